@@ -13,6 +13,10 @@ void standings_update(void);
 int  gate_mean_time(int first_gate, int last_gate);
 // The track-cutting penalty of a rider's first `gates` gates, before any laps are taken off.
 int  standings_penalty(int slot, int gates);
+// The one rule for a rider's best lap in the results, on the board and in "@results.txt": the
+// first lap starts from the gate and is no measure of the lap, so laps 2 and up count, and lap 1
+// only when it is the only lap the rider completed (a one-lap race).
+inline int results_lap_counts(int lap, int laps_completed) { return lap >= 2 || (lap == 1 && laps_completed == 1); }
 // Clears the results-final flag and the estimate of a race run by time (the race reset).
 void standings_reset(void);
 
@@ -23,3 +27,7 @@ extern standings_entry results[160];   // the standings with penalties, when fin
 // The points series being raced and the event of it (-1 = none); the race menus set them.
 extern int active_series;
 extern int active_series_event;
+
+// Writes the series' standings file (its rounds done); 1, or 0 with the reason logged.
+struct points_series;
+int series_standings_write(const points_series *series);
