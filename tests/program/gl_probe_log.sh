@@ -12,7 +12,7 @@ make_temp_home
 # The program ends at once without an installed track.
 make_track "$home/Rutline/tracks/plain"
 
-start_xvfb 121 150
+start_xvfb
 start_game
 wait_for_window
 loop_running

@@ -46,18 +46,31 @@ cleanup() {
     rm -rf "$root"
 }
 
-# Without a DISPLAY, starts Xvfb on the first free display in FIRST..LAST (90..120).
+# Starts an X server of its own on a display no other server holds (the server itself picks the
+# display, so tests started side by side never race for one); new_display is ":N", new_xvfb_pid
+# its process. Kept up between clients: a reset would take a game's window with it.
+new_xvfb() {
+    local out=$root/xvfb_display.$RANDOM n=
+    Xvfb -displayfd 3 -screen 0 1280x720x24 -noreset -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+    new_xvfb_pid=$!
+    for _ in $(seq $((100 * ${RL_TEST_PATIENCE:-3}))); do
+        n=$(head -n 1 "$out" 2>/dev/null)
+        [ -n "$n" ] && break
+        kill -0 "$new_xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$out"
+    [ -n "$n" ] || fail "Xvfb did not start"
+    new_display=:$n
+}
+
+# Without a DISPLAY (the test build clears it for these tests, so they can run side by side),
+# starts an X server of the test's own.
 start_xvfb() {
     [ -z "${DISPLAY:-}" ] || return 0
-    local n
-    for n in $(seq "${1:-90}" "${2:-120}"); do
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-        Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=:$n
-        for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-        break
-    done
+    new_xvfb
+    xvfb_pid=$new_xvfb_pid
+    export DISPLAY=$new_display
 }
 
 # Starts rutline in the background on the temporary home with ARGS; its output goes to

@@ -50,17 +50,10 @@ trap stop_all EXIT
 
 start_xvfb
 displays[0]=$DISPLAY
-# The second player's X server on the first free display from 121 (kept up between clients:
-# a reset would take the game's window with it).
-for n in $(seq 121 160); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1280x720x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-    extra_xvfb=$!
-    displays[1]=:$n
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-    break
-done
-[ -n "${displays[1]:-}" ] || fail "no free display for the second player"
+# The second player's X server.
+new_xvfb
+extra_xvfb=$new_xvfb_pid
+displays[1]=$new_display
 
 # The track, the same files for the server and both players.
 make_track "$root/straight" "Straight"
