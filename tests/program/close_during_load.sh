@@ -15,7 +15,7 @@ config=$home/Rutline/config
 
 # The generated default track beside the program: its ground takes seconds to load.
 wait_for_terrain_loading() {
-    for _ in $(seq 1200); do
+    for _ in $(seq $(patient 1200)); do
         grep -qE '^\[[0-9:.]+\] Loading terrain$' "$log" 2>/dev/null && return 0
         kill -0 "$game_pid" 2>/dev/null || fail "rutline ended before it loaded the terrain"
         sleep 0.05
@@ -25,7 +25,7 @@ wait_for_terrain_loading() {
 
 # The game must end by itself once the load is over; a lost request would keep it running.
 wait_for_end() {
-    for _ in $(seq 900); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq $(patient 900)); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$game_pid" 2>/dev/null && fail "$1: rutline still runs 90 s after the request"
     wait "$game_pid"
     local code=$?

@@ -40,7 +40,7 @@ wait_paused 640
 frame_drawn   # the ground textures around the camera compose over a few frames
 shot=$home/Rutline/screenshot001.png
 send_keys s
-for _ in $(seq 300); do [ -f "$shot" ] && break; sleep 0.1; done
+for _ in $(seq $(patient 300)); do [ -f "$shot" ] && break; sleep 0.1; done
 [ -f "$shot" ] || fail "the screenshot key saved no picture"
 
 close_game

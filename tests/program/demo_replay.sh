@@ -47,12 +47,12 @@ send_keys Escape
 wait_paused 2560
 frame_drawn
 send_keys s
-for _ in $(seq 300); do [ -f "$home/Rutline/screenshot001.png" ] && break; sleep 0.1; done
+for _ in $(seq $(patient 300)); do [ -f "$home/Rutline/screenshot001.png" ] && break; sleep 0.1; done
 [ -f "$home/Rutline/screenshot001.png" ] || fail "the screenshot key saved no picture"
 send_keys slash backslash
 frame_drawn
 send_keys s
-for _ in $(seq 300); do [ -f "$home/Rutline/screenshot002.png" ] && break; sleep 0.1; done
+for _ in $(seq $(patient 300)); do [ -f "$home/Rutline/screenshot002.png" ] && break; sleep 0.1; done
 [ -f "$home/Rutline/screenshot002.png" ] || fail "the screenshot key saved no second picture"
 kill -0 "$game_pid" 2>/dev/null || fail "rutline ended during the playback"
 close_game

@@ -53,7 +53,7 @@ grep -v nan "$track/statues" | cmp -s - "$saved/statues" ||
     fail "statues after the damaged record were lost: $(cat "$saved/statues")"
 
 kill -TERM "$game_pid"
-for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $(patient 150)); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "rutline still runs 15 s after SIGTERM"
 wait "$game_pid"
 code=$?

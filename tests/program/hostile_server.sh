@@ -28,7 +28,7 @@ RL_HOME="$(dirname "$rutline")/" XDG_DATA_HOME=$root/server_home ASAN_OPTIONS=de
     "$server" --track ridgeback --log "$root/server" >"$root/server/out" 2>"$root/server/err" &
 server_pid=$!
 port=
-for _ in $(seq 600); do
+for _ in $(seq $(patient 600)); do
     port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$root/server/out" 2>/dev/null)
     [ -n "$port" ] && break
     kill -0 "$server_pid" 2>/dev/null || break

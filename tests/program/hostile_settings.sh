@@ -56,12 +56,12 @@ fi
 # The box is a top-level window named Rutline (xdotool does not find SDL's box by its name).
 box_up() { xwininfo -root -children 2>/dev/null | grep -q '^ *0x[0-9a-f]* "Rutline":'; }
 XAUTHORITY=$authority CI= RL_NO_MESSAGE_BOX=0 start_game
-for _ in $(seq 300); do box_up && break; kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $(patient 300)); do box_up && break; kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 box_up || { cat "$root/stderr" >&2; fail "no error box for the window that cannot open"; }
 grep -q "Can't open a 100000x480 window" "$root/stderr" || { cat "$root/stderr" >&2; fail "the box came without its reason on standard error"; }
 kill -KILL "$game_pid"
 wait "$game_pid" 2>/dev/null
 game_pid=
-for _ in $(seq 300); do box_up || break; sleep 0.1; done
+for _ in $(seq $(patient 300)); do box_up || break; sleep 0.1; done
 box_up && fail "the error box outlived the game"
 echo "hostile_settings: ok"

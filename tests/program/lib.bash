@@ -11,6 +11,11 @@ export RL_NO_MESSAGE_BOX=1
 # A sanitized build reports the system libraries' leaks at exit (as the test build's settings do).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
+# The waits of the whole-program tests: COUNT (the steps an idle machine needs at most) times
+# RL_TEST_PATIENCE (default 3), so a machine several times slower still passes. The seconds a
+# test's message names are the idle machine's.
+patient() { echo $(($1 * ${RL_TEST_PATIENCE:-3})); }
+
 # The x11_close helper: X11_CLOSE, beside these scripts, or in the test build beside rutline.
 find_closer() {
     closer=${X11_CLOSE:-$here/x11_close}

@@ -37,7 +37,7 @@ compare_with_reference "$root/shot.xwd" menu_race_chase 0.6
 
 send_keys Escape Down Down Down Down Down Down Down Down Return
 xdotool key x   # the program ends: no mark answers this one
-for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $(patient 600)); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "the quit page did not end the program"
 wait "$game_pid"
 code=$?

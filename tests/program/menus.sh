@@ -51,7 +51,7 @@ click_at 725 183
 
 send_keys Escape Escape Down Down Down Down Down Down Down Down Return
 xdotool key x   # the program ends: no mark answers this one
-for _ in $(seq 600); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $(patient 600)); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "the quit page did not end the program"
 wait "$game_pid"
 code=$?

@@ -35,7 +35,7 @@ start_server() {
 # server_port LOG-FOLDER: waits for that server's "port N" line; port is set from it.
 server_port() {
     port=
-    for _ in $(seq 600); do
+    for _ in $(seq $(patient 600)); do
         port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$1/out" 2>/dev/null)
         [ -n "$port" ] && return 0
         sleep 0.1
@@ -79,10 +79,10 @@ chat=$(printf 'Chat%03d...' $(seq 13))
 send_keys t
 type_text "$chat"
 send_keys Return
-for _ in $(seq 300); do grep -q '^chat Chat' "$root/server1/server.log" && break; sleep 0.1; done
+for _ in $(seq $(patient 300)); do grep -q '^chat Chat' "$root/server1/server.log" && break; sleep 0.1; done
 type_text "/sendfile lap.bin"
 send_keys Return
-for _ in $(seq 600); do grep -q '^file ' "$root/server1/server.log" && break; sleep 0.1; done
+for _ in $(seq $(patient 600)); do grep -q '^file ' "$root/server1/server.log" && break; sleep 0.1; done
 grep -qxF "chat ${chat:0:119}" "$root/server1/server.log" ||
     { grep '^chat' "$root/server1/server.log" >&2; fail "the chat line did not reach the server as typed"; }
 grep -qx 'file lap.bin 3000' "$root/server1/server.log" ||

@@ -52,7 +52,7 @@ wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the game did not finish star
 wait_for_selected "$root/menu.xwd" || fail "the main menu did not come up"
 send_keys Return Down Return
 wait_for_loads 1 120 || fail "New Race, Start did not start the race"
-for _ in $(seq 3000); do
+for _ in $(seq $(patient 3000)); do
     [ -s "$results" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "rutline ended during the race"
     sleep 0.1
@@ -67,7 +67,7 @@ recorded_inode=$(stat -c %i "$results")
 send_keys Escape Down Return Down Down Down Return
 wait_for_loads 2 120 || fail "the recording was not listed, or choosing it started nothing"
 grep -qE "^\[[0-9:.]+\] Resetting$" "$log" || fail "no reset in the log"
-for _ in $(seq 3000); do
+for _ in $(seq $(patient 3000)); do
     now=$(stat -c %i "$results" 2>/dev/null)
     [ -n "$now" ] && [ "$now" != "$recorded_inode" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "rutline ended during the playback"

@@ -32,7 +32,7 @@ xdotool keydown x
 ride_to 8192 600
 send_keys s
 xdotool keyup x
-for _ in $(seq 300); do [ -f "$home/Rutline/screenshot002.png" ] && break; sleep 0.1; done
+for _ in $(seq $(patient 300)); do [ -f "$home/Rutline/screenshot002.png" ] && break; sleep 0.1; done
 [ -f "$home/Rutline/screenshot002.png" ] || fail "the screenshot key saved no second picture"
 kill -0 "$game_pid" 2>/dev/null || fail "rutline ended during the race"
 

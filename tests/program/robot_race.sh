@@ -69,7 +69,7 @@ if [ -z "${robot_race_warp_only:-}" ]; then
     frame_drawn
     shot=$home/Rutline/screenshot001.png
     send_keys s
-    for _ in $(seq 300); do [ -f "$shot" ] && break; sleep 0.1; done
+    for _ in $(seq $(patient 300)); do [ -f "$shot" ] && break; sleep 0.1; done
     [ -f "$shot" ] || fail "the screenshot key saved no picture during the race"
     ride_to 7680 600
     # Every robot picks a line at the reset and again on entering each later section: eight more

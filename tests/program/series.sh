@@ -64,12 +64,12 @@ settle
 send_keys Escape
 enter_next_event
 wait_for_loads 2 120 || fail "Enter Next Event did not start event 2"
-for _ in $(seq 100); do [ -s "$standings" ] && break; sleep 0.1; done
+for _ in $(seq $(patient 100)); do [ -s "$standings" ] && break; sleep 0.1; done
 [ "$(cat "$standings" 2>/dev/null)" = "1 2 " ] || fail "after round 1 the standings hold: $(cat "$standings" 2>/dev/null)"
 settle
 send_keys Escape
 enter_next_event
-for _ in $(seq 100); do [ "$(wc -l <"$standings")" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq $(patient 100)); do [ "$(wc -l <"$standings")" -ge 2 ] && break; sleep 0.1; done
 [ "$(printf '1 2 \n1 2 \n')" = "$(cat "$standings")" ] || fail "after round 2 the standings hold: $(cat "$standings")"
 ls "$home/Rutline/series" | grep -q '\.tmp$' && fail "a temporary file was left beside the standings"
 close_game

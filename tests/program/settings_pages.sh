@@ -97,7 +97,7 @@ compare_with_reference "$shot" settings_graphics_1280
 mask=
 send_keys Down Down Down Down Down Down Right Down Return
 # The window system resizes the window after the game has asked.
-for _ in $(seq 300); do
+for _ in $(seq $(patient 300)); do
     geometry=$(xdotool getwindowgeometry "$window")
     echo "$geometry" | grep -q 'Geometry: 640x480' && break
     sleep 0.1

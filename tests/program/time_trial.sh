@@ -31,7 +31,7 @@ shot() {
     send_keys s
     local f
     f=$(printf '%s/Rutline/screenshot%03d.png' "$home" "$1")
-    for _ in $(seq 300); do [ -f "$f" ] && break; sleep 0.1; done
+    for _ in $(seq $(patient 300)); do [ -f "$f" ] && break; sleep 0.1; done
     [ -f "$f" ] || fail "the screenshot key saved no picture $1"
 }
 shot 1

@@ -26,7 +26,7 @@ log=$home/Rutline/lastlog.txt
 fast=$home/Rutline/tracks/straight/fastlap.rldemo
 # Waits up to 60 s for the COUNT-th log line matching PATTERN.
 wait_for_nth() {
-    for _ in $(seq 600); do
+    for _ in $(seq $(patient 600)); do
         [ "$(grep -cE "$2" "$log")" -ge "$1" ] && return 0
         kill -0 "$game_pid" 2>/dev/null || return 1
         sleep 0.1
