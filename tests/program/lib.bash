@@ -265,15 +265,17 @@ capture_stable() {
 
 # Compares the capture SHOT, shrunk by a quarter, pixel by pixel with the reference NAME.png beside
 # these scripts, leaving out the rectangles given (X0,Y0,X1,Y1 in reference pixels); with remake
-# set, writes the reference instead. The difference picture stays in the temporary folder.
+# set, writes the reference instead. A failed comparison keeps the shot and the difference picture
+# in the temporary folder.
 compare_pixels_with_reference() {
-    local shot=$1 name=$2 keep=${TMPDIR:-/tmp}/$2_failed.xwd
+    local shot=$1 name=$2 keep=${TMPDIR:-/tmp}/$2_failed.xwd diff=${TMPDIR:-/tmp}/$2_diff.png
     shift 2
     if [ -n "${remake:-}" ]; then
         python3 "$here/picture.py" shrink "$shot" "$here/$name.png" 4 || fail "could not write $name.png"
         return 0
     fi
-    python3 "$here/picture.py" pixels "$shot" "$here/$name.png" 4 "${TMPDIR:-/tmp}/${name}_diff.png" "$@" || {
+    python3 "$here/picture.py" pixels "$shot" "$here/$name.png" 4 "$root/${name}_diff.png" "$@" || {
         cp "$shot" "$keep"
-        fail "$name differs from its reference (the window is kept as $keep)"; }
+        cp "$root/${name}_diff.png" "$diff"
+        fail "$name differs from its reference (the window is kept as $keep, the difference as $diff)"; }
 }
