@@ -20,6 +20,7 @@ struct track_plan {
     int start_count, trees;
     std::uint32_t seed;
     double sun_ahead_degrees;   // a low sun this high straight ahead of the start; 0: the usual sun
+    double lines_turn_grip = 25;   // ft/s² the robots' lines turn with, about 0.8 g
 };
 
 // Points in a 2048-unit plan, scaled onto the world.
@@ -58,6 +59,10 @@ inline track_plan main_track()
     t.trees = 420;
     t.seed = 2024;
     t.sun_ahead_degrees = 0;
+    // A robot leans to about 0.6 g at most, keeping the rest of the tyre's grip in hand. Lines
+    // turning at 0.8 g ran it wide here, off line into the jumps after the turns and past a
+    // gate on more than half its laps.
+    t.lines_turn_grip = 20;
     return t;
 }
 
