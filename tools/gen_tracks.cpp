@@ -225,7 +225,7 @@ bool make_track(const std::string &out, const track_plan &base, const tile_set &
     ok = write_text(dir + "flaggers", join_lines(o.flaggers)) && ok;
     ok = write_text(dir + "cameras", join_lines(o.cameras)) && ok;
 
-    const plan_lines lines = plan_track_lines(c, o, t.get());
+    const plan_lines lines = plan_track_lines(c, o, t.get(), plan.lines);
     const std::string lines_text = lines_file_text(lines);
     for (const char *name : {"lines_novice", "lines_amateur", "lines_expert"}) ok = write_text(dir + name, lines_text) && ok;
     if (lines.broken_joins > 0)

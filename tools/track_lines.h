@@ -23,7 +23,6 @@ constexpr double TICK = 1.0 / 128;
 constexpr int SAMPLE_TICKS = 32;
 constexpr double FRAME_HEIGHT = 1.67;   // ft of the frame body above the ground, a bike at rest
 constexpr double TOP_SPEED = 64;        // ft/s, about 44 mph
-constexpr double LATERAL_GRIP = 25;     // ft/s², about 0.8 g
 constexpr double ACCELERATION = 15;     // ft/s², below what full throttle gives
 constexpr double BRAKING = 18;          // ft/s², about 0.55 g
 constexpr double GRAVITY = 32.174;      // ft/s²
@@ -126,16 +125,17 @@ inline void path_curvature(plan_path &p)
     }
 }
 
-// Speeds along the path: what grip allows in the turns, then accelerating forward from v0 and
-// braking backward into every slower stretch (and into v1 at the end when v1 >= 0).
-inline void path_speeds(plan_path &p, double v0, double v1)
+// Speeds along the path: what a turning grip of `grip` ft/s² allows in the turns, then
+// accelerating forward from v0 and braking backward into every slower stretch (and into v1 at
+// the end when v1 >= 0).
+inline void path_speeds(plan_path &p, double v0, double v1, double grip)
 {
     using namespace lines_plan;
     const std::size_t n = p.x.size();
     p.speed = p.cap;
     for (std::size_t i = 0; i < n; ++i) {
         double k = std::fabs(p.kappa[i]);
-        if (k > 1e-9) p.speed[i] = std::min(p.speed[i], std::sqrt(LATERAL_GRIP / k));
+        if (k > 1e-9) p.speed[i] = std::min(p.speed[i], std::sqrt(grip / k));
     }
     if (v1 >= 0) p.speed[n - 1] = std::min(p.speed[n - 1], v1);
     p.speed[0] = std::min(p.speed[0], v0);
@@ -273,12 +273,13 @@ inline std::vector<double> swing_offsets(int count, double side)
 // plateau). Rhythm rollers and whoops are ridden slower than the straight allows.
 // Only speeds up to the one the rider can reach by the feature count; with none landing within
 // ten feet of the spot the rider rolls the feature slowly.
-inline double feature_speed(const course &c, const feature &f, const terrain_field *t, double reachable)
+inline double feature_speed(const course &c, const feature &f, const terrain_field *t, double reachable,
+                            const lines_pace &pace)
 {
     using namespace lines_plan;
     double target;
     switch (f.kind) {
-    case FEAT_RHYTHM: return 34;
+    case FEAT_RHYTHM: return pace.rhythm_speed;
     case FEAT_WHOOPS: return 42;
     case FEAT_TABLETOP: target = 60; break;
     case FEAT_DOUBLE: target = 72; break;
@@ -309,10 +310,10 @@ inline double feature_speed(const course &c, const feature &f, const terrain_fie
 }
 
 // Slows the route's points on each feature (and on its approach) to the feature's speed.
-inline void cap_features(plan_route &r, const course &c, const terrain_field *t, double v0)
+inline void cap_features(plan_route &r, const course &c, const terrain_field *t, double v0, const lines_pace &pace)
 {
     plan_path p = offset_path(r, 0, (int)r.at.size(), std::vector<double>(r.at.size(), 0.0));
-    path_speeds(p, v0, -1);
+    path_speeds(p, v0, -1, pace.turn_grip);
     auto into = [&](const course_sample &k, const feature &f) {
         double u = std::fmod(k.s - f.s0 + 2 * c.loop_length, c.loop_length);
         return u > c.loop_length - 30 ? u - c.loop_length : u;
@@ -322,7 +323,7 @@ inline void cap_features(plan_route &r, const course &c, const terrain_field *t,
         for (std::size_t i = 1; i < r.at.size(); ++i)
             if (r.at[i].path == 0 && r.at[i - 1].path == 0 && into(r.at[i - 1], f) < 0 && into(r.at[i], f) >= 0)
                 reachable = std::min(reachable, p.speed[i]);
-        const double v = feature_speed(c, f, t, reachable);
+        const double v = feature_speed(c, f, t, reachable, pace);
         const double reach = f.kind == FEAT_RHYTHM || f.kind == FEAT_WHOOPS ? f.length : 0.6 * f.length;
         for (std::size_t i = 0; i < r.at.size(); ++i) {
             const course_sample &k = r.at[i];
@@ -339,8 +340,8 @@ struct plan_cut {
 
 // The ride cut into sections: the first lap's from the start, the laps' from the last switch
 // point of a lap. False when the course misses a gate of the sequence.
-inline bool plan_cuts(const course &c, const track_objects &o, const terrain_field *t, plan_route &first,
-                      plan_route &laps, std::vector<plan_cut> &cuts)
+inline bool plan_cuts(const course &c, const track_objects &o, const terrain_field *t, const lines_pace &pace,
+                      plan_route &first, plan_route &laps, std::vector<plan_cut> &cuts)
 {
     auto plain = [](int e) { return e < 100000; };
     int last_plain = 0;
@@ -349,8 +350,8 @@ inline bool plan_cuts(const course &c, const track_objects &o, const terrain_fie
     const gate_line &lap_gate = o.gates[(std::size_t)last_plain];
     first = route_first_lap(c);
     laps = route_laps(c, loop_s_near(c.loop, lap_gate.centre[0], lap_gate.centre[2]) - 20);
-    cap_features(first, c, t, 0);
-    cap_features(laps, c, t, lines_plan::TOP_SPEED);
+    cap_features(first, c, t, 0, pace);
+    cap_features(laps, c, t, lines_plan::TOP_SPEED, pace);
     int at = 0, from = 0;
     for (int e : o.first_lap) {
         int i = route_crossing(first, o.gates[(std::size_t)(e % 100000)], at);
@@ -369,7 +370,7 @@ inline bool plan_cuts(const course &c, const track_objects &o, const terrain_fie
     return true;
 }
 
-inline plan_lines plan_track_lines(const course &c, const track_objects &o, const terrain_field *t)
+inline plan_lines plan_track_lines(const course &c, const track_objects &o, const terrain_field *t, const lines_pace &pace)
 {
     using namespace lines_plan;
     plan_lines out;
@@ -379,14 +380,14 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
     out.sections.resize((std::size_t)(F + P));
     plan_route first, laps;
     std::vector<plan_cut> cuts;
-    if (F == 0 || P == 0 || !plan_cuts(c, o, t, first, laps, cuts)) return out;
+    if (F == 0 || P == 0 || !plan_cuts(c, o, t, pace, first, laps, cuts)) return out;
 
     // The middle line's ride over each route gives every section's entry speed and state.
     struct middle_ride { plan_path path; std::vector<plan_ride_state> states; };
     auto ride_middle = [&](const plan_route &r, double v0) {
         middle_ride m;
         m.path = offset_path(r, 0, (int)r.at.size(), std::vector<double>(r.at.size(), 0.0));
-        path_speeds(m.path, v0, -1);
+        path_speeds(m.path, v0, -1, pace.turn_grip);
         plan_ride_state s = {0, 0, (double)terrain_height_at(t, (float)m.path.x[0], (float)m.path.z[0]) + FRAME_HEIGHT, 0, false};
         m.states.push_back(s);
         for (int i = 1; i < (int)r.at.size() - 2; ++i) {
@@ -404,7 +405,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
         std::vector<double> off = offset;
         off.resize((std::size_t)(k.to - k.from + tail), offset.back());
         plan_path p = offset_path(*k.route, k.from, k.to + tail, off);
-        path_speeds(p, m.path.speed[(std::size_t)k.from], -1);
+        path_speeds(p, m.path.speed[(std::size_t)k.from], -1, pace.turn_grip);
         for (std::size_t i = (std::size_t)(k.to - k.from); i < p.speed.size(); ++i)
             p.speed[i] = std::min(p.speed[i], m.path.speed[(std::size_t)k.from + i]);
         for (std::size_t i = p.speed.size() - 1; i-- > 0;) {

@@ -275,14 +275,17 @@ inline void place_gates(track_objects &o, const course &c, const ground &g)
         o.gates.push_back(gate_at(g, c.spur[(std::size_t)(frac * (c.spur.size() - 1))]));
         o.first_lap.push_back(entry((int)o.gates.size() - 1, n++));
     }
-    // Loop gates from the joint on, up to and including the finish.
+    // Loop gates from the joint on, up to and including the finish. They switch lines where they
+    // do on later laps: the section after the first lap is the laps' first section, so the first
+    // lap's last switch point must be the one the laps' sections start from. Counted on from the
+    // start straight instead, an odd number of loop gates put a switch point on the finish line,
+    // and the robots turned back there to a line that began two gates behind.
     const double join = sp.spur_join_s;
     for (int i = 1; i <= loop_gates; ++i) {
         int gi = i % loop_gates;
         double ahead = std::fmod(gate_s[(std::size_t)gi] - join + c.loop_length, c.loop_length);
         double finish = std::fmod(sp.finish_s - join + c.loop_length, c.loop_length);
-        if (ahead > 5 && ahead <= finish + 1e-6) o.first_lap.push_back(entry(gi, n++));
-        else if (gi == 0) o.first_lap.push_back(entry(0, n++));
+        if ((ahead > 5 && ahead <= finish + 1e-6) || gi == 0) o.first_lap.push_back(entry(gi, i));
     }
 }
 

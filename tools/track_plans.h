@@ -8,6 +8,12 @@
 
 namespace gen {
 
+// How the robots' first lines ride a track.
+struct lines_pace {
+    double turn_grip = 25;      // ft/s² of sideways acceleration in the turns, about 0.8 g
+    double rhythm_speed = 34;   // ft/s over rhythm rollers
+};
+
 struct track_plan {
     const char *folder;
     const char *long_name;
@@ -20,6 +26,7 @@ struct track_plan {
     int start_count, trees;
     std::uint32_t seed;
     double sun_ahead_degrees;   // a low sun this high straight ahead of the start; 0: the usual sun
+    lines_pace lines;          // how the robots' lines ride
 };
 
 // Points in a 2048-unit plan, scaled onto the world.
@@ -58,6 +65,13 @@ inline track_plan main_track()
     t.trees = 420;
     t.seed = 2024;
     t.sun_ahead_degrees = 0;
+    // A robot leans to about 0.6 g at most, keeping the rest of the tyre's grip in hand. Lines
+    // turning at 0.8 g ran it wide here, off line into the jumps after the turns and past a
+    // gate on more than half its laps.
+    t.lines.turn_grip = 20;
+    // At 34 ft/s a robot took off from every roller of the rhythm sections and landed with a
+    // roll that its lean could not catch on the next one: most of its falls were there.
+    t.lines.rhythm_speed = 26;
     return t;
 }
 

@@ -1,6 +1,7 @@
 // The robots' first lines that the track generator writes for the default tracks: every line
-// of the files loads, each joins every line of the next section, every skill's chain covers
-// every section, and a rider following a chain takes every gate of the race in order.
+// of the files loads, each joins every line of the next section a little ahead of its end,
+// every skill's chain covers every section, and a rider following a chain takes every gate of
+// the race in order.
 #include "timing_fixture.h"
 
 #include <cmath>
@@ -124,6 +125,32 @@ TEST_F(GeneratedLines, EachLineJoinsEveryLineOfTheNextSection)
                     const learned_line *a = line_slot(s, i), *b = line_slot(next, j);
                     if (a->sample_count && b->sample_count)
                         EXPECT_TRUE(line_joins(a, b)) << "section " << s << " line " << i << " -> " << next << " line " << j;
+                }
+        }
+    }
+}
+
+// The joining test looks only across the path: on a straight it passes a next line that starts
+// far behind, which a robot then turns back to ride. Every next line must start a sample's ride
+// or so ahead of where a line ends.
+TEST_F(GeneratedLines, EachSectionStartsAheadWhereThePreviousEnds)
+{
+    for (const char *track : tracks) {
+        SCOPED_TRACE(track);
+        use(track);
+        lines_load(0);
+        for (int s = 0; s < line_store_sections(); ++s) {
+            const int next = line_next_section(s);
+            for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i)
+                for (int j = 0; j < LINE_SLOTS_PER_SECTION; ++j) {
+                    const learned_line *a = line_slot(s, i), *b = line_slot(next, j);
+                    if (a->sample_count < 2 || !b->sample_count) continue;
+                    const line_sample &p = a->samples[a->sample_count - 2], &q = a->samples[a->sample_count - 1];
+                    const line_sample &r = b->samples[0];
+                    const float gap = std::hypot(r.x - q.x, r.z - q.z);
+                    const float ahead = (r.x - q.x) * (q.x - p.x) + (r.z - q.z) * (q.z - p.z);
+                    EXPECT_LT(gap, 40) << "section " << s << " line " << i << " -> " << next << " line " << j;
+                    EXPECT_GE(ahead, 0) << "section " << s << " line " << i << " -> " << next << " line " << j;
                 }
         }
     }
