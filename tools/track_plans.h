@@ -83,7 +83,14 @@ inline track_plan practice_track()
     t.long_name = "Ridgeback Practice";
     t.depth = 7;
     t.cell = 2.0;
-    t.course.loop_points = scaled({380, 420, 1660, 420, 1660, 1040, 1160, 1160, 1660, 1300, 1660, 1640, 380, 1640}, k);
+    // The hairpin on the right side is a half circle of 40 ft radius drawn with a point every 30
+    // degrees, and the corner after it a quarter circle of 40 ft: one sharp point there made a
+    // turn of a few feet that no bike can follow, and riders ran wide past its gate and lost
+    // their way.
+    t.course.loop_points = scaled({380, 420, 1660, 420, 1660, 1010, 1240, 1010, 1160, 1031, 1101, 1090, 1080, 1170,
+                                   1101, 1250, 1160, 1309, 1240, 1330, 1660, 1330, 1660, 1480, 1639, 1560, 1580, 1619,
+                                   1500, 1640, 380, 1640},
+                                  k);
     t.course.half_width = 11;
     t.course.spur_start_half_width = 11;
     t.course.corner_reach = 70;   // turns wide enough that a robot does not all but stop and topple in them

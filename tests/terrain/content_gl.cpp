@@ -330,4 +330,19 @@ TEST_F(Content, GatesStandAcrossTheCourseAndARideTakesThemInLapOrder)
     }
 }
 
+// A bike turns no tighter than about 14 ft at a walking pace, so neither does any turn of a
+// course, measured as the berms take it (the turn averaged over 30 ft). A hairpin drawn as one
+// sharp point turned within 11 ft there: riders ran past its gate and lost their way.
+TEST_F(Content, EveryTurnOfTheCoursesIsOneABikeCanFollow)
+{
+    for (const track_info &tr : tracks) {
+        SCOPED_TRACE(tr.folder);
+        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+        const gen::course c = gen::track_course(plan);
+        for (const std::vector<gen::course_sample> *path : {&c.loop, &c.spur})
+            for (const gen::course_sample &k : *path)
+                ASSERT_LT(std::fabs(k.curvature), 1.0 / 14) << "at " << k.x << ", " << k.z;
+    }
+}
+
 }   // namespace
