@@ -67,7 +67,7 @@ int detail(int sides, int least)
     return n > least ? n : least;
 }
 
-// From 64 ft a rider is some thirty pixels tall and a quarter of a foot is a pixel.
+// From 64 ft a rider is some thirty pixels tall.
 bool far_variant(void)
 {
     return g_lod >= 3;
@@ -107,10 +107,12 @@ void tube(km_mesh &m, vec3 a, vec3 b, float ra, float rb, int sides, uv_rect uv)
         triangle(m, k, k + 2, k + 3);
         triangle(m, k, k + 3, k + 1);
     }
-    // A wire's ends are lost in what it joins, and from afar nothing sees them; from farther
-    // still, nothing sees the end of any tube but a wheel's rim.
+    // Most tubes end inside what they join, and a wire's ends (the spokes', in the hub and the
+    // tyre) never show; the ends that may show are left off once they are about a pixel across:
+    // a tenth of a foot from 32 ft, a quarter from 64 (all but a wheel's rim).
     const float r = std::fmax(ra, rb);
-    const bool capped = g_lod == 0 || (r > 0.02f && !(far_variant() && r <= 0.25f));
+    const float open_up_to = g_lod < 2 ? 0.02f : g_lod == 2 ? 0.1f : 0.25f;
+    const bool capped = r > open_up_to;
     for (int end = 0; end < (capped ? 2 : 0); ++end) {
         vec3 c = end ? b : a, n = end ? d : d * -1;
         float r = end ? rb : ra;
