@@ -8,6 +8,11 @@
 // each adds to the frame without riders, and (in builds without the address sanitizer) the heap
 // calls our own code makes.
 //
+// Under valgrind's callgrind (--instr-atstart=no --separate-threads=yes) each case's measured
+// frames, and only those, are counted and dumped as one part named after the case: the game
+// thread's instructions a frame are its part's total over the case's iterations, a figure the
+// machine's load does not move.
+//
 // BM_RaceFrame runs with the game's default settings; BM_RaceFrameFugly with the lowest ones
 // ("--fugly", the High FPS preset), the floor. Settings fix how models are built at load, so
 // each runs in a process of its own: pick one with --benchmark_filter. Run under a display of
@@ -40,11 +45,20 @@
 #include <ode/ode.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <new>
 #include <string>
 #include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FRAME_COUNT_BEGIN() do { CALLGRIND_START_INSTRUMENTATION; CALLGRIND_ZERO_STATS; } while (0)
+#define FRAME_COUNT_END(name) do { CALLGRIND_DUMP_STATS_AT(name); CALLGRIND_STOP_INSTRUMENTATION; } while (0)
+#else
+#define FRAME_COUNT_BEGIN() do { } while (0)
+#define FRAME_COUNT_END(name) do { (void)(name); } while (0)
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -299,12 +313,17 @@ void run(benchmark::State &state, int settings)
     counting = 1;
 #endif
     double cpu = 0, wall = 0;
+    FRAME_COUNT_BEGIN();
     for (auto _ : state) {
         const double c0 = thread_ms(), w0 = wall_ms();
         frame(view, riders);
         cpu += thread_ms() - c0;
         wall += wall_ms() - w0;
     }
+    char part[64];
+    snprintf(part, sizeof part, "%s/riders:%d/onboard:%d", settings == SETTINGS_FUGLY ? "fugly" : "default", riders,
+             view);
+    FRAME_COUNT_END(part);
     const double n = (double)state.iterations();
 #ifndef RACE_FRAME_SANITIZED
     counting = 0;
@@ -319,10 +338,15 @@ void run(benchmark::State &state, int settings)
     const int drawn = std::min(riders, 1 + g_in_view_count);
     state.counters["in_view"] = drawn;
     // What each rider adds to the same frame without riders (that case runs first).
-    static double empty_draws[2] = {-1, -1};
-    if (riders == 0) empty_draws[view] = gl_counts.draw_calls / n;
-    if (drawn > 0 && empty_draws[view] >= 0)
+    static double empty_draws[2] = {-1, -1}, empty_vertices[2] = {-1, -1};
+    if (riders == 0) {
+        empty_draws[view] = gl_counts.draw_calls / n;
+        empty_vertices[view] = gl_counts.vertices / n;
+    }
+    if (drawn > 0 && empty_draws[view] >= 0) {
         state.counters["draws_per_rider"] = (gl_counts.draw_calls / n - empty_draws[view]) / drawn;
+        state.counters["vertices_per_rider"] = (gl_counts.vertices / n - empty_vertices[view]) / drawn;
+    }
 }
 
 void BM_RaceFrame(benchmark::State &state)

@@ -59,8 +59,7 @@ void mesh_draw(const km_mesh *m)
 const km_model *pass_begin(const km_model *model, const float *position, const float *centres,
                            const float *translations, const float *rotations, int bone_count)
 {
-    const km_model *chosen = model_choose_lod(model, distance(position, listener), g_render.model_lod_scale,
-                                              g_render.model_lod_bias);
+    const km_model *chosen = model_drawn_variant(model, position);
     shader_set_bones(bone_count, centres, translations, rotations);
     return chosen;
 }
@@ -79,6 +78,11 @@ const km_model *model_choose_lod(const km_model *model, float distance, float sc
         chosen = lod;
     }
     return chosen;
+}
+
+const km_model *model_drawn_variant(const km_model *model, const float *position)
+{
+    return model_choose_lod(model, distance(position, listener), g_render.model_lod_scale, g_render.model_lod_bias);
 }
 
 void model_draw_lit_impl(const km_model *model, const float *eye, const float *position, const float *rotation,

@@ -25,6 +25,8 @@ void model_draw_wire(const km_mesh *mesh);   // the editor's wire frame
 // The entry of the model's level-of-detail chain drawn at that distance from the camera, with
 // scale and bias from the render options.
 const km_model *model_choose_lod(const km_model *model, float distance, float scale, float bias);
+// The variant both passes draw of the model at that object position from the current camera.
+const km_model *model_drawn_variant(const km_model *model, const float *position);
 
 // A caller that draws one bone pose several times (a rider's lit, reflective and layer passes)
 // gives it a non-zero serial here; a skinned mesh already posed under the current serial is not

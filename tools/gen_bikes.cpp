@@ -12,7 +12,7 @@
 //   rider_body-NAME.png, rider_head-NAME.png, wheels-NAME.png   three choosable looks each
 //   NAME_lod4.km, NAME_lod5.km, NAME_lod6.km   each bike model, the wheels, the helmet and the
 //                                  rider body again with fewer sides, drawn from 16, 32 and 64 ft
-//                                  (from 32 ft without spokes or glint, one mesh a model)
+//                                  (from 16 ft without spokes or glint, one mesh a model)
 //   <graphics prefix>NAME.png(.info)   two looks per model, painted for its stem's meshes
 // Meshes are shared by the engine kind (two- or four-stroke) and sized by class; the stems
 // differ in paint.
@@ -67,6 +67,12 @@ int detail(int sides, int least)
     return n > least ? n : least;
 }
 
+// From 64 ft a rider is some thirty pixels tall.
+bool far_variant(void)
+{
+    return g_lod >= 3;
+}
+
 struct uv_rect { float u0, v0, u1, v1; };
 
 // A triangle turned so it faces the way its vertices' normals point.
@@ -101,8 +107,12 @@ void tube(km_mesh &m, vec3 a, vec3 b, float ra, float rb, int sides, uv_rect uv)
         triangle(m, k, k + 2, k + 3);
         triangle(m, k, k + 3, k + 1);
     }
-    // A wire's ends are lost in what it joins, and from afar nothing sees them.
-    const bool capped = g_lod == 0 || std::fmax(ra, rb) > 0.02f;
+    // Most tubes end inside what they join, and a wire's ends (the spokes', in the hub and the
+    // tyre) never show; the ends that may show are left off once they are about a pixel across:
+    // a tenth of a foot from 32 ft, a quarter from 64 (all but a wheel's rim).
+    const float r = std::fmax(ra, rb);
+    const float open_up_to = g_lod < 2 ? 0.02f : g_lod == 2 ? 0.1f : 0.25f;
+    const bool capped = r > open_up_to;
     for (int end = 0; end < (capped ? 2 : 0); ++end) {
         vec3 c = end ? b : a, n = end ? d : d * -1;
         float r = end ? rb : ra;
@@ -154,8 +164,8 @@ void ellipsoid(km_mesh &m, vec3 c, vec3 r, int stacks, int slices, uv_rect uv)
 // A torus round the x axis through c: major radius big, tube radius small.
 void torus_x(km_mesh &m, vec3 c, float big, float small, int segments, int sides, uv_rect uv)
 {
-    segments = detail(segments, 12);
-    sides = detail(sides, 4);
+    segments = detail(segments, far_variant() ? 8 : 12);
+    sides = detail(sides, far_variant() ? 3 : 4);
     int first = (int)m.vertices.size();
     for (int i = 0; i <= segments; ++i) {
         double t = 2 * PI * i / segments;
@@ -212,11 +222,11 @@ km_mesh material(float shininess, float r, float g, float b)
     return m;
 }
 
-// From 32 ft the materials' highlights are a pixel or two apart: a variant's solid meshes become
+// From 16 ft the materials' highlights are a few pixels apart: a variant's solid meshes become
 // one, in the material of the one with the most triangles, so a far part is drawn in one go.
 bool write_lean_km(const std::string &path, std::vector<km_mesh> meshes)
 {
-    if (g_lod < 2) return write_km(path, meshes);
+    if (g_lod < 1) return write_km(path, meshes);
     std::size_t most = 0;
     for (std::size_t i = 0; i < meshes.size(); ++i)
         if (meshes[i].shininess >= 0 && meshes[i].triangles.size() > meshes[most].triangles.size()) most = i;
@@ -351,8 +361,8 @@ std::vector<km_mesh> frame_meshes(const row_style &st)
     chrome.shininess = -1;
     chrome.alpha = 0.35f;
     std::vector<km_mesh> meshes = {plastic, metal, dark, chrome};
-    // From 32 ft the glint is a pixel or two.
-    if (g_lod >= 2) meshes.pop_back();
+    // From 16 ft the glint is a pixel or two.
+    if (g_lod >= 1) meshes.pop_back();
     for (km_mesh &m : meshes) to_body(m, FRAME_AT);
     return meshes;
 }
@@ -440,9 +450,10 @@ bool make_wheel(const std::string &path, float big)
     float rim_r = big - TUBE_R * 0.9f;
     // The rim band, open inside: a tube along x seen from outside.
     tube(rim, {-0.12f, 0, 0}, {0.12f, 0, 0}, rim_r, rim_r, 32, RIM);
-    tube(rim, {-0.2f, 0, 0}, {0.2f, 0, 0}, 0.12f, 0.12f, 12, HUB);
-    // Spokes thinner than a pixel from 32 ft are left off there.
-    for (int i = 0; i < (g_lod < 2 ? 16 : 0); ++i) {
+    // From 64 ft the hub is lost inside the rim's disc.
+    if (!far_variant()) tube(rim, {-0.2f, 0, 0}, {0.2f, 0, 0}, 0.12f, 0.12f, 12, HUB);
+    // Spokes thinner than a pixel from 16 ft are left off there.
+    for (int i = 0; i < (g_lod < 1 ? 16 : 0); ++i) {
         double t = 2 * PI * i / 16;
         float side = i % 2 ? 0.15f : -0.15f;
         vec3 out = {0, rim_r * (float)std::cos(t), rim_r * (float)std::sin(t)};

@@ -253,6 +253,25 @@ void bind_counted(unsigned texture)
     ++render_stats.texture_binds;
 }
 
+// Texture units 1 and 2 as one bike's drawing has set them (the map enabled there, 0 when
+// disabled): its groups share them more often than not, and a group that finds its maps in
+// place leaves the units alone. Known only inside bike_draw, once its first group has set them.
+struct {
+    bool drawing, known;
+    unsigned normal, specular;
+} map_units;
+
+void set_map_unit(unsigned unit, unsigned texture)
+{
+    active_unit(unit);
+    if (texture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
 } // namespace
 
 void rider_pose_build(bike *b, const float body_position[3], const float body_rotation[9], rider_pose *pose)
@@ -327,21 +346,15 @@ void bike_body_matrix(dBodyID body, float position[3], float rotation[9])
 void bind_model_maps(unsigned base, unsigned normal, unsigned specular)
 {
     if (shaders_on()) {
-        active_unit(GL_TEXTURE2_ARB);
-        if (normal && specular) {
-            glBindTexture(GL_TEXTURE_2D, specular);
-            glEnable(GL_TEXTURE_2D);
-        } else {
-            glDisable(GL_TEXTURE_2D);
-        }
-        active_unit(GL_TEXTURE1_ARB);
-        if (normal) {
-            glBindTexture(GL_TEXTURE_2D, normal);
-            glEnable(GL_TEXTURE_2D);
-        } else {
-            glDisable(GL_TEXTURE_2D);
-        }
-        active_unit(GL_TEXTURE0_ARB);
+        const unsigned unit2 = normal && specular ? specular : 0;
+        const bool set2 = !map_units.known || map_units.specular != unit2;
+        const bool set1 = !map_units.known || map_units.normal != normal;
+        if (set2) set_map_unit(GL_TEXTURE2_ARB, unit2);
+        if (set1) set_map_unit(GL_TEXTURE1_ARB, normal);
+        if (set1 || set2) active_unit(GL_TEXTURE0_ARB);
+        map_units.normal = normal;
+        map_units.specular = unit2;
+        map_units.known = map_units.drawing;
         shader_use(normal && specular ? SHADER_NORM_SPEC_LIT : normal ? SHADER_NORM_LIT : SHADER_LIT);
     }
     bind_counted(base);
@@ -350,14 +363,11 @@ void bind_model_maps(unsigned base, unsigned normal, unsigned specular)
 void bind_env_maps(unsigned normal)
 {
     if (!shaders_on()) return;
-    active_unit(GL_TEXTURE1_ARB);
-    if (normal) {
-        glBindTexture(GL_TEXTURE_2D, normal);
-        glEnable(GL_TEXTURE_2D);
-    } else {
-        glDisable(GL_TEXTURE_2D);
+    if (!map_units.known || map_units.normal != normal) {
+        set_map_unit(GL_TEXTURE1_ARB, normal);
+        active_unit(GL_TEXTURE0_ARB);
+        map_units.normal = normal;
     }
-    active_unit(GL_TEXTURE0_ARB);
     shader_use(normal ? SHADER_NORM_ENV : SHADER_ENV);
 }
 
@@ -401,6 +411,8 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
     const int crashed = b->crash_counter != 0;
     const int lit_parts = bike_parts_drawn(rider_view, crashed, 0);
     const int env_parts = bike_parts_drawn(rider_view, crashed, 1);
+    map_units.drawing = true;
+    map_units.known = false;
 
     pose3 rider;
     rider_draw_pose(b, &rider);
@@ -491,52 +503,75 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
     }
 
     // Reflective pass: the same models again, additively, with the sky's environment texture.
-    glDisable(GL_LIGHTING);
-    glBlendFunc(GL_ONE, GL_ONE);
-    if (shaders_on()) {
-        active_unit(GL_TEXTURE2_ARB);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_2D);
-        active_unit(GL_TEXTURE0_ARB);
-    }
-    bind_counted((unsigned)track_lighting.sky_env);
-    group = -1;
-    auto reflect_rigid = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const rigid_part &r = parts[i];
-            if (!(env_parts & r.part) || !r.model || !b->bodies[r.body] || !model_is_env_mapped(r.model)) continue;
-            if (r.group != group) bind_env_maps(maps[r.group][1]);
-            group = r.group;
-            draw_rigid(b, r, eye, true);
-        }
+    // What counts is the variant drawn at this distance: the far ones have no reflective mesh,
+    // and a rider none of whose drawn variants has one leaves the pass and its state out.
+    auto shiny = [](const km_model *m, const float at[3]) {
+        return m && model_is_env_mapped(model_drawn_variant(m, at));
     };
-    reflect_rigid(0, 6);
-    if (has_rider && rider_model && model_is_env_mapped(rider_model)) {
-        bind_env_maps(h.rider_body_normal_map);
+    bool shiny_part[8];
+    bool any = false;
+    for (int i = 0; i < 8; ++i) {
+        const rigid_part &r = parts[i];
+        shiny_part[i] = false;
+        if (!(env_parts & r.part) || !r.model || !b->bodies[r.body]) continue;
+        const dReal *p = dBodyGetPosition(b->bodies[r.body]);
+        const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+        shiny_part[i] = shiny(r.model, at);
+        any = any || shiny_part[i];
+    }
+    const bool shiny_rider = has_rider && shiny(rider_model, rider.p);
+    const bool shiny_helmet = helmet && shiny(h.head_model, head_at);
+    const bool shiny_layer = layer && shiny(h.rider_plate_model, rider.p);
+    glDisable(GL_LIGHTING);
+    if (any || shiny_rider || shiny_helmet || shiny_layer) {
+        glBlendFunc(GL_ONE, GL_ONE);
+        if (shaders_on()) {
+            active_unit(GL_TEXTURE2_ARB);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDisable(GL_TEXTURE_2D);
+            active_unit(GL_TEXTURE0_ARB);
+            map_units.specular = 0;
+        }
+        bind_counted((unsigned)track_lighting.sky_env);
         group = -1;
-        glPushMatrix();
-        glMultMatrixf(rider_matrix);
-        model_draw_colored_impl(rider_model, eye, rider.p, rider.m, pose.centres, pose.translations,
-                                pose.rotations, RIDER_BONES);
-        glPopMatrix();
+        auto reflect_rigid = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                const rigid_part &r = parts[i];
+                if (!shiny_part[i]) continue;
+                if (r.group != group) bind_env_maps(maps[r.group][1]);
+                group = r.group;
+                draw_rigid(b, r, eye, true);
+            }
+        };
+        reflect_rigid(0, 6);
+        if (shiny_rider) {
+            bind_env_maps(h.rider_body_normal_map);
+            group = -1;
+            glPushMatrix();
+            glMultMatrixf(rider_matrix);
+            model_draw_colored_impl(rider_model, eye, rider.p, rider.m, pose.centres, pose.translations,
+                                    pose.rotations, RIDER_BONES);
+            glPopMatrix();
+        }
+        if (shiny_helmet) {
+            bind_env_maps(h.head_normal_map);
+            group = -1;
+            glPushMatrix();
+            glMultMatrixf(head_matrix);
+            model_draw_colored(h.head_model, eye, head_at, head_m);
+            glPopMatrix();
+        }
+        reflect_rigid(6, 8);
+        if (shiny_layer) {
+            bind_env_maps(0);
+            glPushMatrix();
+            glMultMatrixf(rider_matrix);
+            model_draw_colored_impl(h.rider_plate_model, eye, rider.p, rider.m, pose.centres, pose.translations,
+                                    pose.rotations, RIDER_BONES);
+            glPopMatrix();
+        }
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    if (helmet && model_is_env_mapped(h.head_model)) {
-        bind_env_maps(h.head_normal_map);
-        group = -1;
-        glPushMatrix();
-        glMultMatrixf(head_matrix);
-        model_draw_colored(h.head_model, eye, head_at, head_m);
-        glPopMatrix();
-    }
-    reflect_rigid(6, 8);
-    if (layer && model_is_env_mapped(h.rider_plate_model)) {
-        bind_env_maps(0);
-        glPushMatrix();
-        glMultMatrixf(rider_matrix);
-        model_draw_colored_impl(h.rider_plate_model, eye, rider.p, rider.m, pose.centres, pose.translations,
-                                pose.rotations, RIDER_BONES);
-        glPopMatrix();
-    }
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     model_pose_serial = 0;
+    map_units.drawing = map_units.known = false;
 }

@@ -9,6 +9,7 @@
 #include "data/paths.h"
 #include "graphics/font.h"
 #include "graphics/glcaps.h"
+#include "graphics/shader.h"
 #include "platform/display.h"
 #include "racing/race.h"
 #include "shell/config.h"
@@ -71,15 +72,15 @@ bike *race_bike(void)
     return b;
 }
 
-// bike_draw alone from 11 ft to the bike's left, looking at a point 1.5 ft above its frame,
-// under the track's light, on grey.
-std::vector<unsigned char> draw(bike *b, int view, int crashed)
+// bike_draw alone from `away` ft (11 unless given) to the bike's left, looking at a point 1.5 ft
+// above its frame, under the track's light, on grey.
+std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
 {
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
     const float centre[3] = {(float)p[0], (float)p[1] + 1.5f, (float)p[2]};
     // The frame's x axis (its right) in the world, from the ODE rotation's first column.
     const float side[3] = {(float)r[0], (float)r[4], (float)r[8]};
-    const float eye[3] = {centre[0] - 11 * side[0], centre[1] + 1, centre[2] - 11 * side[2]};
+    const float eye[3] = {centre[0] - away * side[0], centre[1] + 1, centre[2] - away * side[2]};
     // The models' level of detail is chosen by the distance from the view's camera, as every
     // view sets it before drawing.
     for (int k = 0; k < 3; ++k) listener[k] = eye[k];
@@ -155,6 +156,46 @@ TEST(BikeDrawGl, ViewsAndCrashAgainstReferences)
     const std::vector<unsigned char> dull = draw(b, RIDER_VIEW_OUTSIDE, 0);
     g_render.reflections = reflections;
     EXPECT_GT(changed(frames[0], dull), 20);
+}
+
+// What bike_draw leaves for the scene's next step is the same whether its reflective pass ran
+// (near: the frame's glint) or was left out (far: no variant drawn there reflects), on the fixed
+// pipeline and with the shader programs, whose texture units it sets only when a group's maps
+// differ from the last group's.
+TEST(BikeDrawGl, LeavesTheSameStateNearAndFar)
+{
+    bike *b = race_bike();
+    ASSERT_NE(b, nullptr) << "no window or no generated practice track";
+    const bike_handles saved = b->handles;
+    const bool shaders = gl_shader_capable() && gl_ext.glActiveTextureARB && shader_build_programs();
+    for (int use_shader = 0; use_shader <= (shaders ? 1 : 0); ++use_shader) {
+        g_render.use_shader = use_shader;
+        // Maps on the wheels only: the rider after them must empty units 1 and 2 again.
+        b->handles.wheel_normal_map = use_shader ? saved.bike_texture : 0;
+        b->handles.wheel_specular_map = use_shader ? saved.rider_body_texture : 0;
+        for (float away : {11.0f, 90.0f}) {
+            SCOPED_TRACE(testing::Message() << "shaders " << use_shader << ", " << away << " ft");
+            draw(b, RIDER_VIEW_OUTSIDE, 0, away);
+            EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+            EXPECT_TRUE(glIsEnabled(GL_BLEND));
+            GLint src = 0, dst = 0, unit = 0;
+            glGetIntegerv(GL_BLEND_SRC, &src);
+            glGetIntegerv(GL_BLEND_DST, &dst);
+            EXPECT_EQ(src, GL_SRC_ALPHA);
+            EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+            if (!gl_ext.glActiveTextureARB) continue;
+            glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+            EXPECT_EQ(unit, GL_TEXTURE0_ARB);
+            for (GLenum u : {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB}) {
+                gl_ext.glActiveTextureARB(u);
+                EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "unit " << u - GL_TEXTURE0_ARB;
+            }
+            gl_ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+        }
+    }
+    b->handles = saved;
+    shader_use(SHADER_FIXED);
+    g_render.use_shader = 0;
 }
 
 }   // namespace
