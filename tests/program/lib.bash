@@ -136,13 +136,24 @@ wait_for_window() {
     [ -n "$window" ] || fail "no window named Rutline"
 }
 
-# Closes the window as a window manager's close button does; rutline must end within 15 s
-# (times RL_TEST_PATIENCE) with exit code 0.
+# Closes the window as a window manager's close button does; rutline must end with exit code 0,
+# logging at least every 15 s (times RL_TEST_PATIENCE) until its window is gone.
 close_game() {
-    local tenths=$((150 * ${RL_TEST_PATIENCE:-3}))
+    local tenths=$((150 * ${RL_TEST_PATIENCE:-3})) quiet=0 size last=-1
+    local log_file=$home/Rutline/lastlog.txt
     "$closer" Rutline || fail "could not send the close request"
-    for _ in $(seq "$tenths"); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$game_pid" 2>/dev/null && fail "rutline still runs $((tenths / 10)) s after the close request"
+    # On a busy machine the shutdown takes as long as it takes: the game is stuck only when its
+    # log stops growing before the window is gone. After "Window shutdown complete" only the
+    # process's own exit is left (the sanitizers' leak check scans the whole heap then); the
+    # test's time limit ends a hang there.
+    while kill -0 "$game_pid" 2>/dev/null; do
+        grep -qE '^\[[0-9:.]+\] Window shutdown complete$' "$log_file" 2>/dev/null && break
+        size=$(stat -c %s "$log_file" 2>/dev/null || echo 0)
+        if [ "$size" != "$last" ]; then last=$size quiet=0; else quiet=$((quiet + 1)); fi
+        [ "$quiet" -ge "$tenths" ] &&
+            fail "rutline still runs $((tenths / 10)) s after the close request and its last log line"
+        sleep 0.1
+    done
     wait "$game_pid"
     local code=$?
     game_pid=

@@ -39,8 +39,9 @@ sleep 3
 send_keys Return Down Return
 wait_for_log '^\[[0-9:.]+\] Resetting$' 60 || fail "New Race, Start did not reset the race"
 wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "the race's load did not end"
-sleep 1
+loop_running
 xdotool mousemove_relative -- 0 $((HEIGHT / 2))
+input_mark
 
 # From the middle of the window, steady motion right for 1.2 s, then left for twice as long (the
 # bars come back first): two pixels every 10 ms, in one xdotool run per way so that the motion
@@ -50,9 +51,12 @@ steady() {
     for i in $(seq "$2"); do args+=(mousemove_relative -- "$1" 0 sleep 0.01); done
     xdotool "${args[@]}"
 }
+# A mark after each way: on a slow frame rate one frame could otherwise read both ways at once
+# and see only their sum.
 steady 2 120
+input_mark
 steady -2 240
-sleep 1
+input_mark
 close_game
 
 demo=$home/Rutline/demos/default.rldemo
