@@ -48,6 +48,26 @@ struct GeneratedLines : TimingField {
         timing_gates_load((std::string("@") + track + "/timing_gates").c_str());
         ASSERT_TRUE(line_store);
     }
+    // Calls check(a, b, where) for every line a of every section of every generated track and every
+    // line b of the section after it, both with samples.
+    template <class Check> void each_line_and_next(Check check)
+    {
+        for (const char *track : tracks) {
+            SCOPED_TRACE(track);
+            use(track);
+            lines_load(0);
+            for (int s = 0; s < line_store_sections(); ++s) {
+                const int next = line_next_section(s);
+                for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i)
+                    for (int j = 0; j < LINE_SLOTS_PER_SECTION; ++j) {
+                        const learned_line *a = line_slot(s, i), *b = line_slot(next, j);
+                        if (!a->sample_count || !b->sample_count) continue;
+                        check(*a, *b, "section " + std::to_string(s) + " line " + std::to_string(i) + " -> " +
+                                          std::to_string(next) + " line " + std::to_string(j));
+                    }
+            }
+        }
+    }
     void release()
     {
         lines_free();
@@ -114,20 +134,9 @@ TEST_F(GeneratedLines, EveryLineLoadsForEverySkill)
 
 TEST_F(GeneratedLines, EachLineJoinsEveryLineOfTheNextSection)
 {
-    for (const char *track : tracks) {
-        SCOPED_TRACE(track);
-        use(track);
-        lines_load(0);
-        for (int s = 0; s < line_store_sections(); ++s) {
-            const int next = line_next_section(s);
-            for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i)
-                for (int j = 0; j < LINE_SLOTS_PER_SECTION; ++j) {
-                    const learned_line *a = line_slot(s, i), *b = line_slot(next, j);
-                    if (a->sample_count && b->sample_count)
-                        EXPECT_TRUE(line_joins(a, b)) << "section " << s << " line " << i << " -> " << next << " line " << j;
-                }
-        }
-    }
+    each_line_and_next([](const learned_line &a, const learned_line &b, const std::string &where) {
+        EXPECT_TRUE(line_joins(&a, &b)) << where;
+    });
 }
 
 // The joining test looks only across the path: on a straight it passes a next line that starts
@@ -135,25 +144,15 @@ TEST_F(GeneratedLines, EachLineJoinsEveryLineOfTheNextSection)
 // or so ahead of where a line ends.
 TEST_F(GeneratedLines, EachSectionStartsAheadWhereThePreviousEnds)
 {
-    for (const char *track : tracks) {
-        SCOPED_TRACE(track);
-        use(track);
-        lines_load(0);
-        for (int s = 0; s < line_store_sections(); ++s) {
-            const int next = line_next_section(s);
-            for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i)
-                for (int j = 0; j < LINE_SLOTS_PER_SECTION; ++j) {
-                    const learned_line *a = line_slot(s, i), *b = line_slot(next, j);
-                    if (a->sample_count < 2 || !b->sample_count) continue;
-                    const line_sample &p = a->samples[a->sample_count - 2], &q = a->samples[a->sample_count - 1];
-                    const line_sample &r = b->samples[0];
-                    const float gap = std::hypot(r.x - q.x, r.z - q.z);
-                    const float ahead = (r.x - q.x) * (q.x - p.x) + (r.z - q.z) * (q.z - p.z);
-                    EXPECT_LT(gap, 40) << "section " << s << " line " << i << " -> " << next << " line " << j;
-                    EXPECT_GE(ahead, 0) << "section " << s << " line " << i << " -> " << next << " line " << j;
-                }
-        }
-    }
+    each_line_and_next([](const learned_line &a, const learned_line &b, const std::string &where) {
+        if (a.sample_count < 2) return;
+        const line_sample &p = a.samples[a.sample_count - 2], &q = a.samples[a.sample_count - 1];
+        const line_sample &r = b.samples[0];
+        const float gap = std::hypot(r.x - q.x, r.z - q.z);
+        const float ahead = (r.x - q.x) * (q.x - p.x) + (r.z - q.z) * (q.z - p.z);
+        EXPECT_LT(gap, 40) << where;
+        EXPECT_GE(ahead, 0) << where;
+    });
 }
 
 TEST_F(GeneratedLines, ChainsFollowedTakeEveryGateInOrder)
