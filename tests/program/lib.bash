@@ -130,9 +130,16 @@ ride_to() {
     wait_paused "$1" "${2:-300}"
 }
 
-# Waits up to 30 s times RL_TEST_PATIENCE for the game's window; window is its X id.
+# Waits up to 30 s times RL_TEST_PATIENCE for the game's window; window is its X id. One search
+# at a time: a search that meets a window being destroyed under it ends with an X error, and the
+# next one is made.
 wait_for_window() {
-    window=$(timeout $((30 * ${RL_TEST_PATIENCE:-3})) xdotool search --sync --name '^Rutline$' | head -n 1)
+    local end=$((SECONDS + 30 * ${RL_TEST_PATIENCE:-3}))
+    window=
+    while [ -z "$window" ] && [ "$SECONDS" -lt "$end" ]; do
+        window=$(xdotool search --name '^Rutline$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] || sleep 0.2
+    done
     [ -n "$window" ] || fail "no window named Rutline"
 }
 
