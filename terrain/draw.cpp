@@ -9,6 +9,7 @@
 #include "terrain/terrain_seams.h"
 #include "graphics/glcaps.h"
 #include "graphics/shader.h"
+#include "graphics/texture_unit.h"
 #include <cmath>
 #include <cstring>
 
@@ -229,11 +230,6 @@ void terrain_walk(terrain_field *t, const terrain_draw_ops *ops)
     g_draw.ops = &gl_ops;
 }
 
-static void active_texture(GLenum unit)
-{
-    if (gl_ext.glActiveTextureARB) gl_ext.glActiveTextureARB(unit);
-}
-
 void terrain_bind_patch_texture(terrain_field *t, int depth, int x, int z, int level)
 {
     const int N = t->lod_depth;
@@ -256,11 +252,11 @@ void terrain_bind_patch_texture(terrain_field *t, int depth, int x, int z, int l
     g_draw.bound_level = level;
     glBindTexture(GL_TEXTURE_2D, (GLuint)color);
     if (t->terrain_shader) {
-        active_texture(GL_TEXTURE1_ARB);
+        texture_unit_select(GL_TEXTURE1_ARB);
         glBindTexture(GL_TEXTURE_2D, (GLuint)normal);
-        active_texture(GL_TEXTURE2_ARB);
+        texture_unit_select(GL_TEXTURE2_ARB);
         glBindTexture(GL_TEXTURE_2D, (GLuint)specular);
-        active_texture(GL_TEXTURE0_ARB);
+        texture_unit_select(GL_TEXTURE0_ARB);
     }
 }
 
@@ -313,11 +309,11 @@ void terrain_draw(terrain_field *t)
     glDisable(GL_BLEND);
     if (t->terrain_shader) {
         shader_use(SHADER_TERRAIN);
-        active_texture(GL_TEXTURE1_ARB);
+        texture_unit_select(GL_TEXTURE1_ARB);
         glEnable(GL_TEXTURE_2D);
-        active_texture(GL_TEXTURE2_ARB);
+        texture_unit_select(GL_TEXTURE2_ARB);
         glEnable(GL_TEXTURE_2D);
-        active_texture(GL_TEXTURE0_ARB);
+        texture_unit_select(GL_TEXTURE0_ARB);
     }
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
@@ -326,13 +322,13 @@ void terrain_draw(terrain_field *t)
 
     if (t->terrain_shader) {
         shader_use(SHADER_FIXED);
-        active_texture(GL_TEXTURE2_ARB);
+        texture_unit_select(GL_TEXTURE2_ARB);
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
-        active_texture(GL_TEXTURE1_ARB);
+        texture_unit_select(GL_TEXTURE1_ARB);
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
-        active_texture(GL_TEXTURE0_ARB);
+        texture_unit_select(GL_TEXTURE0_ARB);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);

@@ -13,6 +13,7 @@
 #include "graphics/model.h"
 #include "graphics/model_draw.h"
 #include "graphics/texture.h"
+#include "graphics/texture_unit.h"
 #include "graphics/shader.h"
 #include "shell/globals.h"
 #include "terrain/lighting.h"
@@ -242,11 +243,6 @@ bool shaders_on(void)
     return g_render.use_shader != 0;
 }
 
-void active_unit(unsigned unit)
-{
-    if (gl_ext.glActiveTextureARB) gl_ext.glActiveTextureARB(unit);
-}
-
 void bind_counted(unsigned texture)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -260,17 +256,6 @@ struct {
     bool drawing, known;
     unsigned normal, specular;
 } map_units;
-
-void set_map_unit(unsigned unit, unsigned texture)
-{
-    active_unit(unit);
-    if (texture) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glEnable(GL_TEXTURE_2D);
-    } else {
-        glDisable(GL_TEXTURE_2D);
-    }
-}
 
 } // namespace
 
@@ -349,9 +334,9 @@ void bind_model_maps(unsigned base, unsigned normal, unsigned specular)
         const unsigned unit2 = normal && specular ? specular : 0;
         const bool set2 = !map_units.known || map_units.specular != unit2;
         const bool set1 = !map_units.known || map_units.normal != normal;
-        if (set2) set_map_unit(GL_TEXTURE2_ARB, unit2);
-        if (set1) set_map_unit(GL_TEXTURE1_ARB, normal);
-        if (set1 || set2) active_unit(GL_TEXTURE0_ARB);
+        if (set2) texture_unit_bind(GL_TEXTURE2_ARB, unit2);
+        if (set1) texture_unit_bind(GL_TEXTURE1_ARB, normal);
+        if (set1 || set2) texture_unit_select(GL_TEXTURE0_ARB);
         map_units.normal = normal;
         map_units.specular = unit2;
         map_units.known = map_units.drawing;
@@ -364,8 +349,8 @@ void bind_env_maps(unsigned normal)
 {
     if (!shaders_on()) return;
     if (!map_units.known || map_units.normal != normal) {
-        set_map_unit(GL_TEXTURE1_ARB, normal);
-        active_unit(GL_TEXTURE0_ARB);
+        texture_unit_bind(GL_TEXTURE1_ARB, normal);
+        texture_unit_select(GL_TEXTURE0_ARB);
         map_units.normal = normal;
     }
     shader_use(normal ? SHADER_NORM_ENV : SHADER_ENV);
@@ -526,10 +511,10 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
     if (any || shiny_rider || shiny_helmet || shiny_layer) {
         glBlendFunc(GL_ONE, GL_ONE);
         if (shaders_on()) {
-            active_unit(GL_TEXTURE2_ARB);
+            texture_unit_select(GL_TEXTURE2_ARB);
             glBindTexture(GL_TEXTURE_2D, 0);
             glDisable(GL_TEXTURE_2D);
-            active_unit(GL_TEXTURE0_ARB);
+            texture_unit_select(GL_TEXTURE0_ARB);
             map_units.specular = 0;
         }
         bind_counted((unsigned)track_lighting.sky_env);
@@ -571,6 +556,13 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
             glPopMatrix();
         }
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    // Units 1 and 2 go back empty: the last part drawn may have left its normal map there,
+    // and what the scene draws next on the fixed pipeline would be textured by it.
+    if (shaders_on() && map_units.known && (map_units.normal || map_units.specular)) {
+        if (map_units.normal) texture_unit_bind(GL_TEXTURE1_ARB, 0);
+        if (map_units.specular) texture_unit_bind(GL_TEXTURE2_ARB, 0);
+        texture_unit_select(GL_TEXTURE0_ARB);
     }
     model_pose_serial = 0;
     map_units.drawing = map_units.known = false;

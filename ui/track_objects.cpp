@@ -7,6 +7,7 @@
 #include "graphics/model_draw.h"
 #include "graphics/shader.h"
 #include "graphics/texture.h"
+#include "graphics/texture_unit.h"
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "terrain/lighting.h"
@@ -16,21 +17,10 @@
 
 namespace {
 
-void active_unit(unsigned unit)
-{
-    if (gl_ext.glActiveTextureARB) gl_ext.glActiveTextureARB(unit);
-}
-
 void unit_texture(unsigned unit, unsigned texture)
 {
-    active_unit(unit);
-    if (texture) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glEnable(GL_TEXTURE_2D);
-    } else {
-        glDisable(GL_TEXTURE_2D);
-    }
-    active_unit(GL_TEXTURE0_ARB);
+    texture_unit_bind(unit, texture);
+    texture_unit_select(GL_TEXTURE0_ARB);
 }
 
 // Turns the statue about the vertical so that its front (-z) looks at the eye.

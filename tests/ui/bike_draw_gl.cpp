@@ -170,12 +170,22 @@ TEST(BikeDrawGl, LeavesTheSameStateNearAndFar)
     const bool shaders = gl_shader_capable() && gl_ext.glActiveTextureARB && shader_build_programs();
     for (int use_shader = 0; use_shader <= (shaders ? 1 : 0); ++use_shader) {
         g_render.use_shader = use_shader;
-        // Maps on the wheels only: the rider after them must empty units 1 and 2 again.
-        b->handles.wheel_normal_map = use_shader ? saved.bike_texture : 0;
-        b->handles.wheel_specular_map = use_shader ? saved.rider_body_texture : 0;
-        for (float away : {11.0f, 90.0f}) {
-            SCOPED_TRACE(testing::Message() << "shaders " << use_shader << ", " << away << " ft");
-            draw(b, RIDER_VIEW_OUTSIDE, 0, away);
+        // Maps on the wheels only: the rider after them must empty units 1 and 2 again. Then
+        // maps on every part and no plates after them: the reflective frame is drawn last.
+        const struct { bool plates; float away; } cases[] = {{true, 11}, {true, 90}, {false, 11}, {false, 90}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "shaders " << use_shader << ", plates " << c.plates << ", "
+                                            << c.away << " ft");
+            bike_handles &h = b->handles;
+            h = saved;
+            const unsigned normal = use_shader ? saved.bike_texture : 0;
+            h.wheel_normal_map = normal;
+            h.wheel_specular_map = use_shader ? saved.rider_body_texture : 0;
+            if (!c.plates) {
+                h.bike_normal_map = h.rider_body_normal_map = h.head_normal_map = normal;
+                h.front_plate_model = h.side_plates_model = h.rider_plate_model = nullptr;
+            }
+            draw(b, RIDER_VIEW_OUTSIDE, 0, c.away);
             EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
             EXPECT_TRUE(glIsEnabled(GL_BLEND));
             GLint src = 0, dst = 0, unit = 0;
