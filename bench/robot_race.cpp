@@ -2,8 +2,9 @@
 // 40 and 160 robots, timed from 5 s after the gate drop over 10 simulated seconds an iteration;
 // the start (reset to 5 s after the drop) apart; the first step after a reset of 160 robots,
 // when every robot picks its first line; and one pick. The race step also counts the contact
-// joints the collision passes make per tick, the ticks the dense solver gave up on, and the
-// share of riders down or crawling (sampled once a simulated second).
+// joints the collision passes make per tick, the pairs of bikes those joints join, the ticks the
+// dense solver gave up on, and the share of riders down or crawling (sampled once a simulated
+// second).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "race_bench.h"
 #include "bike/bike_record.h"
+#include "bike/collision_passes.h"
 #include "bike/ground_contact.h"
 #include "bike/world_step.h"
 #include "racing/autopilot.h"
@@ -70,7 +72,7 @@ void BM_RobotRaceStep(benchmark::State &state)
     }
     while (tick_count < race_start_tick + 5 * 128) race_step();
     double sim = 0, wall = 0, cpu = 0;
-    const long joints0 = contact_joints_made, fallback0 = world_steps.fallback;
+    const long joints0 = contact_joints_made, fallback0 = world_steps.fallback, pairs0 = bike_pairs_joined;
     long down = 0, slow = 0, looks = 0;
     for (auto _ : state) {
         const double w0 = wall_seconds(), c0 = process_seconds();
@@ -83,6 +85,8 @@ void BM_RobotRaceStep(benchmark::State &state)
     race_counters(state, robots, sim, wall, cpu);
     // Each contact is rows of the world step's work: a change that makes more shows here.
     state.counters["contacts per tick"] = (double)(contact_joints_made - joints0) / (sim * 128);
+    // Two bikes joined by contacts are one system for the dense solver: far more work than two.
+    state.counters["bike pairs joined per tick"] = (double)(bike_pairs_joined - pairs0) / (sim * 128);
     // A tick the dense solver gave up on is stepped twice.
     state.counters["fallback steps per 1000 ticks"] = 1000.0 * (double)(world_steps.fallback - fallback0) / (sim * 128);
     // Riders down or crawling in a pack make more rows and more touching pairs than riders on

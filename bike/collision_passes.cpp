@@ -15,6 +15,7 @@
 #include "terrain/field.h"
 
 int first_bump_tick = -1;
+long bike_pairs_joined;
 
 static const float UPSIDE_DOWN_CRASH_FPS = 5.0f;
 static const float OBJECT_CRASH_FPS = 20.0f;
@@ -264,6 +265,7 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         if (hit) front |= p.flag & FRONT_PARTS;
     }
     if (!touched) return 0;
+    if (mode == 0) ++bike_pairs_joined;
 
     if (front & touched) {
         if (body_speed(a->bodies[BODY_FRAME]) >= BUMP_HITTER_FPS && a->bump_timer < 128)
