@@ -2,7 +2,9 @@
 // 40 and 160 robots, timed from 5 s after the gate drop over 10 simulated seconds an iteration;
 // the start (reset to 5 s after the drop) apart; the first step after a reset of 160 robots,
 // when every robot picks its first line; and one pick. The race step also counts the contact
-// joints the collision passes make per tick.
+// joints the collision passes make per tick, the pairs of bikes those joints join, the ticks the
+// dense solver gave up on, and the share of riders down or crawling (sampled once a simulated
+// second).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,7 +12,9 @@
 
 #include "race_bench.h"
 #include "bike/bike_record.h"
+#include "bike/collision_passes.h"
 #include "bike/ground_contact.h"
+#include "bike/world_step.h"
 #include "racing/autopilot.h"
 #include "racing/lines.h"
 #include "racing/race_state.h"
@@ -48,6 +52,17 @@ void race_counters(benchmark::State &state, int riders, double sim, double wall,
     state.counters["core-ms per rider per sim-s"] = 1000 * cpu / riders / sim;
 }
 
+// Adds the riders down (crashed) and those slower than 5 ft/s to the counts.
+void count_riders(long *down, long *slow)
+{
+    for (bike *b : bike_slot_table) {
+        if (!b) continue;
+        *down += b->crash_counter > 0;
+        const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+        *slow += v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 25;
+    }
+}
+
 void BM_RobotRaceStep(benchmark::State &state)
 {
     const int robots = (int)state.range(0);
@@ -57,15 +72,27 @@ void BM_RobotRaceStep(benchmark::State &state)
     }
     while (tick_count < race_start_tick + 5 * 128) race_step();
     double sim = 0, wall = 0, cpu = 0;
-    const long joints0 = contact_joints_made;
+    const long joints0 = contact_joints_made, fallback0 = world_steps.fallback, pairs0 = bike_pairs_joined;
+    long down = 0, slow = 0, looks = 0;
     for (auto _ : state) {
         const double w0 = wall_seconds(), c0 = process_seconds();
-        for (int i = 0; i < 10 * 128; ++i) race_step();
+        for (int i = 0; i < 10 * 128; ++i) {
+            race_step();
+            if (i % 128 == 127) count_riders(&down, &slow), ++looks;   // once a simulated second
+        }
         wall += wall_seconds() - w0, cpu += process_seconds() - c0, sim += 10;
     }
     race_counters(state, robots, sim, wall, cpu);
     // Each contact is rows of the world step's work: a change that makes more shows here.
     state.counters["contacts per tick"] = (double)(contact_joints_made - joints0) / (sim * 128);
+    // Two bikes joined by contacts are one system for the dense solver: far more work than two.
+    state.counters["bike pairs joined per tick"] = (double)(bike_pairs_joined - pairs0) / (sim * 128);
+    // A tick the dense solver gave up on is stepped twice.
+    state.counters["fallback steps per 1000 ticks"] = 1000.0 * (double)(world_steps.fallback - fallback0) / (sim * 128);
+    // Riders down or crawling in a pack make more rows and more touching pairs than riders on
+    // the move: a field that piles up costs more per rider.
+    state.counters["share of riders down"] = (double)down / ((double)robots * looks);
+    state.counters["share under 5 ft/s"] = (double)slow / ((double)robots * looks);
 }
 BENCHMARK(BM_RobotRaceStep)->Arg(1)->Arg(20)->Arg(40)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RobotRaceStep)->Arg(160)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "terrain/field.h"
 
 int first_bump_tick = -1;
+long bike_pairs_joined;
 
 static const float UPSIDE_DOWN_CRASH_FPS = 5.0f;
 static const float OBJECT_CRASH_FPS = 20.0f;
@@ -95,17 +96,79 @@ static const body_pose &part_pose(bike *b, parts_state *st, int body)
     return st->pose[body];
 }
 
+// A box as centre and half sides; `ok` 0 when there is none, and then it rules nothing out.
+struct held_box { float centre[3], half[3]; int ok; };
+
+// A bike's parts boxed once a tick for the pass over pairs: each part's shape at its body's pose
+// (the wheels' own shapes included) and the reach of each tyre about its wheel's centre. Bodies
+// do not move within the passes, and the boxes sit together, so a pair is mostly settled
+// without reading either bike's bodies or shapes.
+struct bike_boxes {
+    held_box part[BIKE_BODIES];
+    held_box tyre[2];
+};
+
+// Room for the rounding of a tyre's tube centre, placed R from the wheel's centre in float.
+static const float TYRE_BOX_SLACK = 1.0f / 64;
+
+static void bike_boxes_of(const bike *b, bike_boxes *out)
+{
+    const bike_handles &h = b->handles;
+    const struct { shape *s; int body; } parts[] = {
+        {h.front_wheel_shape, BODY_FRONT_WHEEL}, {h.rear_wheel_shape, BODY_REAR_WHEEL},
+        {h.frame_shape, BODY_FRAME}, {h.fork_upper_shape, BODY_FORK_UPPER},
+        {h.fork_lower_shape, BODY_FORK_LOWER}, {h.swingarm_shape, BODY_SWINGARM},
+        {h.rider_shape, BODY_RIDER},
+    };
+    for (held_box &x : out->part) x.ok = 0;
+    for (const auto &part : parts) {
+        if (!part.s) continue;
+        body_pose pose;
+        pose_of(b->bodies[part.body], &pose);
+        held_box &x = out->part[part.body];
+        x.ok = shape_place_bounds(part.s, pose.position, pose.rotation, x.centre, x.half);
+    }
+    // The wheel test places tube spheres of radius r at R from the centre, as shape_vs_wheel
+    // takes the centre: in float.
+    for (int w = 0; w < 2; ++w) {
+        const wheel_record &wheel = b->wheels[w];
+        const dReal *c = dBodyGetPosition(wheel.body);
+        held_box &x = out->tyre[w];
+        const float reach = wheel.radius + wheel.tube_radius + TYRE_BOX_SLACK;
+        for (int k = 0; k < 3; ++k) x.centre[k] = (float)c[k], x.half[k] = reach;
+        x.ok = std::isfinite(x.centre[0] + x.centre[1] + x.centre[2] + reach);
+    }
+}
+
+// Whether two boxes lie apart on some axis. Each holds its spheres with room for rounding, so
+// spheres in boxes apart stay farther apart than their radii: no sphere test between them can
+// report a touch. A missing box is apart from nothing.
+static int held_boxes_apart(const held_box &x, const held_box &y)
+{
+    if (!x.ok || !y.ok) return 0;
+    for (int k = 0; k < 3; ++k)
+        if (x.centre[k] + x.half[k] < y.centre[k] - y.half[k] || x.centre[k] - x.half[k] > y.centre[k] + y.half[k])
+            return 1;
+    return 0;
+}
+
+// With b_boxes (b's boxes this tick) and other_held (the other shape's), a test whose two boxes
+// lie apart is left out: it would have found no touch and made nothing.
 static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID other_body,
                               const float position[3], const float rotation[9], int *other_placed, int mode,
-                              int fork_only_test, placed_box_cache *other_box = nullptr)
+                              int fork_only_test, placed_box_cache *other_box = nullptr,
+                              const bike_boxes *b_boxes = nullptr, const held_box *other_held = nullptr)
 {
     if (!other) return 0;
+    const int boxed = b_boxes && other_held;
     int front_mode = fork_only_test ? -1 : mode;
     int flags = 0;
-    if (shape_vs_wheel_contacts_once(other, other_body, position, rotation, other_placed,
+    if (!(boxed && held_boxes_apart(*other_held, b_boxes->tyre[WHEEL_FRONT])) &&
+        shape_vs_wheel_contacts_once(other, other_body, position, rotation, other_placed,
                                      &b->wheels[WHEEL_FRONT], front_mode))
         flags |= HIT_FRONT_WHEEL;
-    if (shape_vs_wheel_contacts_once(other, other_body, position, rotation, other_placed,
+    if (!(boxed && held_boxes_apart(*other_held, b_boxes->tyre[WHEEL_REAR])) &&
+        shape_vs_wheel_contacts_once(other, other_body, position, rotation, other_placed,
                                      &b->wheels[WHEEL_REAR], mode))
         flags |= HIT_REAR_WHEEL;
 
@@ -119,7 +182,7 @@ static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID ot
         {h.rider_shape, BODY_RIDER, HIT_RIDER, mode},
     };
     for (const part &p : parts) {
-        if (!p.s) continue;
+        if (!p.s || (boxed && held_boxes_apart(*other_held, b_boxes->part[p.body]))) continue;
         const body_pose &pose = part_pose(b, st, p.body);
         if (shape_vs_shape_contacts_once(p.s, b->bodies[p.body], pose.position, pose.rotation,
                                          st->once ? &st->placed[p.body] : nullptr, other, other_body, position,
@@ -230,8 +293,25 @@ static int distinct_shapes(const bike *a, const bike *b)
     return 1;
 }
 
-// bike_collide_bikes with B's box already taken (bodies do not move within the passes).
-static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fork_only_test)
+// Whether the box lies apart from every box of b's tested parts (both tyres, and each body part
+// with a shape).
+static int clear_of_bike(const held_box &x, const bike *b, const bike_boxes &bx)
+{
+    if (!held_boxes_apart(x, bx.tyre[WHEEL_FRONT]) || !held_boxes_apart(x, bx.tyre[WHEEL_REAR])) return 0;
+    const bike_handles &h = b->handles;
+    const struct { shape *s; int body; } parts[] = {
+        {h.frame_shape, BODY_FRAME}, {h.fork_upper_shape, BODY_FORK_UPPER}, {h.fork_lower_shape, BODY_FORK_LOWER},
+        {h.swingarm_shape, BODY_SWINGARM}, {h.rider_shape, BODY_RIDER},
+    };
+    for (const auto &part : parts)
+        if (part.s && !held_boxes_apart(x, bx.part[part.body])) return 0;
+    return 1;
+}
+
+// bike_collide_bikes with B's box already taken (bodies do not move within the passes), and
+// with both bikes' part boxes when the caller has them.
+static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fork_only_test,
+                                 const bike_boxes *a_boxes = nullptr, const bike_boxes *b_boxes = nullptr)
 {
     int mode = (a->last_bump_tick == tick_count || b->last_bump_tick == tick_count) ? 1 : 0;
     const bike_handles &h = a->handles;
@@ -250,8 +330,10 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
     parts_state st = {};
     st.once = distinct_shapes(a, b);
     int touched = 0, front = 0;
+    const int boxed = a_boxes && b_boxes;
     for (const part &p : parts) {
         if (!p.s) continue;
+        if (boxed && clear_of_bike(a_boxes->part[p.body], b, *b_boxes)) continue;
         body_pose pose;
         pose_of(a->bodies[p.body], &pose);
         // A part clear of B's whole box meets none of B's parts.
@@ -259,11 +341,13 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         int placed = 0;
         placed_box_cache box = {};
         int hit = collide_with_parts(b, &st, p.s, a->bodies[p.body], pose.position, pose.rotation,
-                                     st.once ? &placed : nullptr, mode, p.pass_fork ? fork_only_test : 0, &box);
+                                     st.once ? &placed : nullptr, mode, p.pass_fork ? fork_only_test : 0, &box,
+                                     boxed ? b_boxes : nullptr, boxed ? &a_boxes->part[p.body] : nullptr);
         touched |= hit;
         if (hit) front |= p.flag & FRONT_PARTS;
     }
     if (!touched) return 0;
+    if (mode == 0) ++bike_pairs_joined;
 
     if (front & touched) {
         if (body_speed(a->bodies[BODY_FRAME]) >= BUMP_HITTER_FPS && a->bump_timer < 128)
@@ -328,6 +412,7 @@ static int meeting_pairs(const bike_bounds *bounds, int count, int *pairs)
 void bike_collide_list(bike *const *list, int count)
 {
     static bike_bounds bounds[LIST_MAX];
+    static bike_boxes boxes[LIST_MAX];
     static int pairs[LIST_MAX * (LIST_MAX - 1) / 2];
     if (count > LIST_MAX) {
         for (int i = 0; i < count; ++i)
@@ -338,8 +423,13 @@ void bike_collide_list(bike *const *list, int count)
     // In the order of the double loop over the list: a pair's bump decides the next pair's mode.
     const int pair_count = meeting_pairs(bounds, count, pairs);
     std::sort(pairs, pairs + pair_count);
+    // Boxed only when some pair meets, and then each bike once, whatever pairs it is in.
+    static int boxed[LIST_MAX];
+    for (int i = 0; i < count; ++i) boxed[i] = 0;
     for (int k = 0; k < pair_count; ++k) {
         const int i = pairs[k] / LIST_MAX, j = pairs[k] % LIST_MAX;
-        collide_bikes_bounded(list[i], list[j], bounds[j], 0);
+        for (int x : {i, j})
+            if (!boxed[x]) bike_boxes_of(list[x], &boxes[x]), boxed[x] = 1;
+        collide_bikes_bounded(list[i], list[j], bounds[j], 0, &boxes[i], &boxes[j]);
     }
 }

@@ -504,13 +504,12 @@ static int shape_clears_ground(const terrain_field *t, const shape *s)
 // fields, and a part relative to the coordinates for a body thrown far beyond them.
 static const float PLACE_SLACK = 1.0f / 256, PLACE_SLACK_RELATIVE = 1.0f / 1048576;
 
-// shape_clears_ground before the spheres are placed: the box of the spheres in body coordinates,
-// carried into the world by the matrix (centre M c + p, half sides |M| h), holds the box of the
-// placed spheres, so when its cells lie below its lowest point, theirs do below theirs.
-static int body_box_clears_ground(const terrain_field *t, const shape *s, const float p[3], const float M[9])
+// The box of the spheres in body coordinates, carried into the world by the matrix (centre
+// M c + p, half sides |M| h), holds the box of the placed spheres.
+int shape_place_bounds(const shape *s, const float p[3], const float M[9], float wc[3], float wh[3])
 {
     if (!s->has_body_box) return 0;
-    float c[3], h[3], wc[3], wh[3];
+    float c[3], h[3];
     for (int k = 0; k < 3; ++k) {
         c[k] = (s->body_lo[k] + s->body_hi[k]) * 0.5f;
         h[k] = (s->body_hi[k] - s->body_lo[k]) * 0.5f;
@@ -521,7 +520,17 @@ static int body_box_clears_ground(const terrain_field *t, const shape *s, const 
         wh[k] = std::fabs(row[0]) * h[0] + std::fabs(row[1]) * h[1] + std::fabs(row[2]) * h[2];
         wh[k] += PLACE_SLACK + (std::fabs(wc[k]) + wh[k]) * PLACE_SLACK_RELATIVE;
     }
-    if (!std::isfinite(wc[1] - wh[1])) return 0;
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(wc[k] - wh[k]) || !std::isfinite(wc[k] + wh[k])) return 0;
+    return 1;
+}
+
+// shape_clears_ground before the spheres are placed: when the cells under the box that holds
+// the placed spheres lie below its lowest point, theirs do below theirs.
+static int body_box_clears_ground(const terrain_field *t, const shape *s, const float p[3], const float M[9])
+{
+    float wc[3], wh[3];
+    if (!shape_place_bounds(s, p, M, wc, wh)) return 0;
     cell_range cr;
     if (!cells_under(t, wc[0], wc[2], wh[0] + CLEAR_MARGIN, wh[2] + CLEAR_MARGIN, &cr)) return 0;
     const float clear_above = wc[1] - wh[1] - CLEAR_MARGIN;

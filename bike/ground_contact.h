@@ -35,6 +35,11 @@ int  shape_terrain_collide(shape *s, dBodyID body, const float position[3], cons
 void contact_normal_clean(float n[3]);
 // Each body centre c of the shape's spheres becomes M c + p in the instance's world centres.
 void shape_place(shape *s, const float position[3], const float rotation[9]);
+// Without placing: a box (centre and half sides) that holds every sphere of s, radius included,
+// as shape_place would place it at that pose, with room for the placing's rounding. 0 when the
+// shape has no body box (a shape not read from a file) or the box is not finite.
+int  shape_place_bounds(const shape *s, const float position[3], const float rotation[9], float centre[3],
+                        float half[3]);
 
 // The contact a wheel's fields describe (point, velocity, normal, depth as the wheel's ground pass
 // leaves them) as the joint's surface: friction from the tile under the point times grip,

@@ -17,7 +17,17 @@ namespace {
 
 const float PART_RADIUS = 0.3f;
 
-shape *load_part_shape(const char *) { return one_sphere_shape(PART_RADIUS); }
+// Whether the parts carry the box of their sphere, as shapes read from files do: the pass over
+// pairs leaves out the tests whose boxes lie apart.
+bool part_body_box = false;
+
+shape *load_part_shape(const char *)
+{
+    shape *s = one_sphere_shape(PART_RADIUS);
+    s->has_body_box = part_body_box;
+    for (int k = 0; k < 3; ++k) s->body_lo[k] = -PART_RADIUS, s->body_hi[k] = PART_RADIUS;
+    return s;
+}
 void free_part_shape(shape *s) { mem_free(s); }
 
 struct CollisionPasses : BikeWorld {
@@ -241,7 +251,10 @@ TEST_F(CollisionPasses, ListPassMakesTheContactsOfEveryPair)
         {0, 0.599f, 1.2f, 1.801f, 6, 6.3f, 40},
         {1.2f, 40, 0.599f, 6.3f, 1.801f, 0, 6},
     };
+    for (int boxed = 0; boxed < 2; ++boxed)
     for (const auto &xs : rows) {
+        SCOPED_TRACE(boxed ? "parts boxed" : "parts without boxes");
+        part_body_box = boxed;
         bike *bikes[std::size(xs)];
         for (size_t i = 0; i < std::size(xs); ++i) bikes[i] = bike_at(xs[i], 0);
         const int n = (int)std::size(xs);
@@ -269,6 +282,7 @@ TEST_F(CollisionPasses, ListPassMakesTheContactsOfEveryPair)
         }
         for (bike *b : bikes) bike_destroy(b);
     }
+    part_body_box = false;
 
     // A box spoilt by a position that is not a number never counts as apart.
     const float xs[] = {0, 40};
