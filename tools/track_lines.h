@@ -14,6 +14,7 @@
 #include "tools/track_plans.h"
 #include "terrain/field.h"
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gen {
@@ -225,6 +226,44 @@ plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_
     }
 }
 
+// A bike in the air keeps its speed along the ground: a rider brakes before the take-off or
+// after the landing, not between. Planned as if it could, the lines braked for the turn after
+// a double while the bike was still flying, and a robot landed 15 ft/s over its line's speed
+// and ran wide. Rides the path from s at its planned speeds and holds every flight at its
+// take-off speed, then brakes (or accelerates) from the landing back onto the plan. Twice: a
+// flight held at speed lands further on.
+inline void hold_flight_speeds(plan_path &p, const terrain_field *t, const plan_ride_state &from)
+{
+    using namespace lines_plan;
+    const int n = (int)p.x.size();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::pair<int, int>> flights;   // path steps of the take-off and the landing
+        plan_ride_state s = from;
+        int took_off = s.air ? 0 : -1;
+        for (int i = 1; i < n - 1; ++i) {
+            const bool was_air = s.air;
+            s = ride_path(p, t, s, i, 0, [](const plan_sample &) {});
+            if (s.air && !was_air) took_off = i - 1;
+            if (!s.air && was_air && took_off >= 0) flights.emplace_back(took_off, i), took_off = -1;
+        }
+        if (took_off >= 0) flights.emplace_back(took_off, n - 1);
+        for (const std::pair<int, int> &f : flights) {
+            const double v = p.speed[(std::size_t)f.first];
+            for (int i = f.first; i <= f.second; ++i) p.speed[(std::size_t)i] = v;
+            double now = v;
+            for (int i = f.second + 1; i < n; ++i) {
+                const std::size_t k = (std::size_t)i;
+                const double ds = std::hypot(p.x[k] - p.x[k - 1], p.z[k] - p.z[k - 1]);
+                const double slowest = std::sqrt(std::max(now * now - 2 * BRAKING * ds, 0.0));
+                const double fastest = std::sqrt(now * now + 2 * ACCELERATION * ds);
+                const double next = std::min(std::max(p.speed[(std::size_t)i], slowest), fastest);
+                if (next == p.speed[(std::size_t)i]) break;
+                p.speed[(std::size_t)i] = now = next;
+            }
+        }
+    }
+}
+
 // The joining test the robots' line search applies between a line and one of the next
 // section: the next line starts on the circle through this one's last three samples.
 inline bool plan_lines_join(const plan_line &a, const plan_line &b)
@@ -389,6 +428,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
         m.path = offset_path(r, 0, (int)r.at.size(), std::vector<double>(r.at.size(), 0.0));
         path_speeds(m.path, v0, -1, pace.turn_grip);
         plan_ride_state s = {0, 0, (double)terrain_height_at(t, (float)m.path.x[0], (float)m.path.z[0]) + FRAME_HEIGHT, 0, false};
+        hold_flight_speeds(m.path, t, s);
         m.states.push_back(s);
         for (int i = 1; i < (int)r.at.size() - 2; ++i) {
             s = ride_path(m.path, t, s, i, 0, [](const plan_sample &) {});
@@ -417,6 +457,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
         // A line beside the middle starts on its own ground.
         const double g0 = (double)terrain_height_at(t, (float)p.x[0], (float)p.z[0]) + FRAME_HEIGHT;
         if (!s.air || s.y < g0) s.y = g0;
+        hold_flight_speeds(p, t, s);
         plan_line l;
         const long start = s.tick;
         s = ride_path(p, t, s, k.to - k.from, phase, [&](const plan_sample &q) { l.samples.push_back(q); });
