@@ -29,6 +29,11 @@ constexpr double BRAKING = 18;          // ft/s², about 0.55 g
 constexpr double GRAVITY = 32.174;      // ft/s²
 constexpr double SWING = 5;             // ft to either side of the middle line
 constexpr double WHEEL_REACH = 0.3;     // ft the frame rises before the extended wheels leave the ground
+// ft/s the suspension unloading on a jump's lip adds to the frame's climb. Without it the plan
+// flew the ridgeback double 6 ft lower than a robot did, and the jump speed it chose put the
+// robots 30 ft past the landing, off line into the rhythm section after it. The jump speeds
+// are chosen with it; the lines themselves are ridden without (rollers and whoops would fly).
+constexpr double LIP_POP = 4;
 }   // namespace lines_plan
 
 struct plan_sample { double x, y, z, speed, lean; };
@@ -184,9 +189,11 @@ inline double interpolate(const std::vector<double> &v, double f)
 }
 
 // Rides from state s until the place reaches `end` (path steps), calling each(sample) at every
-// tick that is a multiple of 32 after adding phase. Returns the state at the end.
+// tick that is a multiple of 32 after adding phase; pop (ft/s) is added to the climb at every
+// take-off. Returns the state at the end.
 template <class F>
-plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_state s, double end, int phase, F each)
+plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_state s, double end, int phase, F each,
+                          double pop = 0)
 {
     using namespace lines_plan;
     auto ground = [&](double f) {
@@ -217,6 +224,7 @@ plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_
             s.vy -= GRAVITY * TICK;
             s.y = fall_y;
             s.air = true;
+            s.vy += pop;
         } else {
             s.vy = (g - s.y) / TICK;
             s.y = g;
@@ -307,11 +315,11 @@ inline std::vector<double> swing_offsets(int count, double side)
     return o;
 }
 
-// The speed a rider takes a feature at. Jumps: the approach speed whose flight from the lip
-// lands nearest the landing's sweet spot (the top's far end, the landing face, the step's
-// plateau). Rhythm rollers and whoops are ridden slower than the straight allows.
-// Only speeds up to the one the rider can reach by the feature count; with none landing within
-// ten feet of the spot the rider rolls the feature slowly.
+// The speed a rider takes a feature at. Jumps: the approach speed whose flight from the lip,
+// lifted by the suspension's pop, lands nearest the landing's sweet spot (the top's far end,
+// the landing face, the step's plateau). Rhythm rollers and whoops are ridden slower than the
+// straight allows. Only speeds up to the one the rider can reach by the feature count; with
+// none landing within ten feet of the spot the rider rolls the feature slowly.
 inline double feature_speed(const course &c, const feature &f, const terrain_field *t, double reachable,
                             const lines_pace &pace)
 {
@@ -337,7 +345,7 @@ inline double feature_speed(const course &c, const feature &f, const terrain_fie
         double landing = -1e9, took_off = 0, longest = 0;
         bool was_air = false;
         for (int i = 1; i < (int)r.at.size() - 1; ++i) {
-            s = ride_path(p, t, s, i, 1, [](const plan_sample &) {});
+            s = ride_path(p, t, s, i, 1, [](const plan_sample &) {}, LIP_POP);
             if (s.air && !was_air) took_off = s.f;
             if (!s.air && was_air && s.f - took_off > longest) longest = s.f - took_off, landing = s.f - 30;
             was_air = s.air;
