@@ -307,6 +307,67 @@ static int start_phase(bike *b)
     return 0;
 }
 
+// Two robots getting going again at walking pace, both heading for a point of the same line,
+// steered into each other at full lock and stayed locked together for the rest of the race,
+// each pushing the other off its way. Between two such riders the one behind gives way: it
+// stops, or backs out when they touch, until the other has gone on. Side by side the lower
+// rider slot goes first, so exactly one of the pair waits.
+static const float way_reach = 8;     // ft between frames within which another rider can be in the way
+static const float way_lane = 3.5f;   // ft to either side of the bike's heading that its way takes
+static const float way_touch = 4;     // ft between frames within which the two bikes are tangled
+
+// The horizontal unit heading of the frame; 0 when the frame stands on its nose or tail.
+static int frame_heading(bike *b, float out[2])
+{
+    float f[3];
+    frame_forward(b, f);
+    const float l = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+    if (!(l > 1e-3f)) return 0;
+    out[0] = f[0] / l, out[1] = f[2] / l;
+    return 1;
+}
+
+bike *autopilot_rider_in_the_way(bike *b, float *distance)
+{
+    float X[3], h[2];
+    frame_position(b, X);
+    if (!frame_heading(b, h)) return nullptr;
+    bike *found = nullptr;
+    float nearest = 0;
+    for (bike *o : bike_slot_table) {
+        if (!o || o == b) continue;
+        float Y[3], k[2];
+        frame_position(o, Y);
+        const float dx = Y[0] - X[0], dz = Y[2] - X[2], d = std::sqrt(dx * dx + dz * dz);
+        if (!(d < way_reach)) continue;
+        const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
+        // How far this bike is ahead of the other along the other's heading: the one further on
+        // goes first.
+        const float mine = frame_heading(o, k) ? -(dx * k[0] + dz * k[1]) : -ahead;
+        if (mine > ahead + 0.5f || (std::fabs(mine - ahead) <= 0.5f && b->rider_slot < o->rider_slot)) continue;
+        if (!found || d < nearest) found = o, nearest = d;
+    }
+    if (found && distance) *distance = nearest;
+    return found;
+}
+
+// Waiting for the rider in the way: first gear, clutch out, bars straight and a foot down;
+// held on the brakes, or walked backward out of a tangle.
+static void give_way(bike *b, float distance)
+{
+    bike_set_auto_shift(b, 0);
+    bike_set_gear(b, 0);
+    bike_set_throttle(b, 0);
+    bike_set_clutch(b, 0);
+    bike_set_steer(b, 0);
+    bike_set_dab(b, 1);
+    const int back = distance < way_touch;
+    bike_set_back_up(b, back ? 1.0f : 0.0f);
+    bike_set_front_brake(b, back ? 0.0f : 1.0f);
+    bike_set_rear_brake(b, back ? 0.0f : 1.0f);
+}
+
 void autopilot_recover(bike *b)
 {
     const int count = path_count(b);
@@ -325,6 +386,11 @@ void autopilot_recover(bike *b)
             break;
         }
     dBodyID frame = b->bodies[BODY_FRAME];
+    float apart = 0;
+    if (autopilot_rider_in_the_way(b, &apart)) {
+        give_way(b, apart);
+        return;
+    }
     if (race_seconds(tick_count - robot_last_advance(b)) <= 19) {
         const dReal *lv = dBodyGetLinearVel(frame);
         const float v = (float)std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
@@ -376,6 +442,7 @@ void autopilot_step(bike *b)
     bike_set_front_brake_aid(b, 1);
     bike_set_rear_brake_aid(b, 1);
     bike_set_auto_shift(b, 1);
+    bike_set_back_up(b, 0);
     autopilot_advance(b);
     autopilot_pick(b);
     if (robot_look_ahead(b) >= path_count(b)) {

@@ -14,6 +14,7 @@
 #include "tools/track_plans.h"
 #include "terrain/field.h"
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gen {
@@ -28,6 +29,11 @@ constexpr double BRAKING = 18;          // ft/s², about 0.55 g
 constexpr double GRAVITY = 32.174;      // ft/s²
 constexpr double SWING = 5;             // ft to either side of the middle line
 constexpr double WHEEL_REACH = 0.3;     // ft the frame rises before the extended wheels leave the ground
+// ft/s the suspension unloading on a jump's lip adds to the frame's climb. Without it the plan
+// flew the ridgeback double 6 ft lower than a robot did, and the jump speed it chose put the
+// robots 30 ft past the landing, off line into the rhythm section after it. The jump speeds
+// are chosen with it; the lines themselves are ridden without (rollers and whoops would fly).
+constexpr double LIP_POP = 4;
 }   // namespace lines_plan
 
 struct plan_sample { double x, y, z, speed, lean; };
@@ -183,9 +189,11 @@ inline double interpolate(const std::vector<double> &v, double f)
 }
 
 // Rides from state s until the place reaches `end` (path steps), calling each(sample) at every
-// tick that is a multiple of 32 after adding phase. Returns the state at the end.
+// tick that is a multiple of 32 after adding phase; pop (ft/s) is added to the climb at every
+// take-off. Returns the state at the end.
 template <class F>
-plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_state s, double end, int phase, F each)
+plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_state s, double end, int phase, F each,
+                          double pop = 0)
 {
     using namespace lines_plan;
     auto ground = [&](double f) {
@@ -216,12 +224,51 @@ plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_
             s.vy -= GRAVITY * TICK;
             s.y = fall_y;
             s.air = true;
+            s.vy += pop;
         } else {
             s.vy = (g - s.y) / TICK;
             s.y = g;
         }
         s.f = f;
         ++s.tick;
+    }
+}
+
+// A bike in the air keeps its speed along the ground: a rider brakes before the take-off or
+// after the landing, not between. Planned as if it could, the lines braked for the turn after
+// a double while the bike was still flying, and a robot landed 15 ft/s over its line's speed
+// and ran wide. Rides the path from s at its planned speeds and holds every flight at its
+// take-off speed, then brakes (or accelerates) from the landing back onto the plan. Twice: a
+// flight held at speed lands further on.
+inline void hold_flight_speeds(plan_path &p, const terrain_field *t, const plan_ride_state &from)
+{
+    using namespace lines_plan;
+    const int n = (int)p.x.size();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::pair<int, int>> flights;   // path steps of the take-off and the landing
+        plan_ride_state s = from;
+        int took_off = s.air ? 0 : -1;
+        for (int i = 1; i < n - 1; ++i) {
+            const bool was_air = s.air;
+            s = ride_path(p, t, s, i, 0, [](const plan_sample &) {});
+            if (s.air && !was_air) took_off = i - 1;
+            if (!s.air && was_air && took_off >= 0) flights.emplace_back(took_off, i), took_off = -1;
+        }
+        if (took_off >= 0) flights.emplace_back(took_off, n - 1);
+        for (const std::pair<int, int> &f : flights) {
+            const double v = p.speed[(std::size_t)f.first];
+            for (int i = f.first; i <= f.second; ++i) p.speed[(std::size_t)i] = v;
+            double now = v;
+            for (int i = f.second + 1; i < n; ++i) {
+                const std::size_t k = (std::size_t)i;
+                const double ds = std::hypot(p.x[k] - p.x[k - 1], p.z[k] - p.z[k - 1]);
+                const double slowest = std::sqrt(std::max(now * now - 2 * BRAKING * ds, 0.0));
+                const double fastest = std::sqrt(now * now + 2 * ACCELERATION * ds);
+                const double next = std::min(std::max(p.speed[(std::size_t)i], slowest), fastest);
+                if (next == p.speed[(std::size_t)i]) break;
+                p.speed[(std::size_t)i] = now = next;
+            }
+        }
     }
 }
 
@@ -268,11 +315,11 @@ inline std::vector<double> swing_offsets(int count, double side)
     return o;
 }
 
-// The speed a rider takes a feature at. Jumps: the approach speed whose flight from the lip
-// lands nearest the landing's sweet spot (the top's far end, the landing face, the step's
-// plateau). Rhythm rollers and whoops are ridden slower than the straight allows.
-// Only speeds up to the one the rider can reach by the feature count; with none landing within
-// ten feet of the spot the rider rolls the feature slowly.
+// The speed a rider takes a feature at. Jumps: the approach speed whose flight from the lip,
+// lifted by the suspension's pop, lands nearest the landing's sweet spot (the top's far end,
+// the landing face, the step's plateau). Rhythm rollers and whoops are ridden slower than the
+// straight allows. Only speeds up to the one the rider can reach by the feature count; with
+// none landing within ten feet of the spot the rider rolls the feature slowly.
 inline double feature_speed(const course &c, const feature &f, const terrain_field *t, double reachable,
                             const lines_pace &pace)
 {
@@ -298,7 +345,7 @@ inline double feature_speed(const course &c, const feature &f, const terrain_fie
         double landing = -1e9, took_off = 0, longest = 0;
         bool was_air = false;
         for (int i = 1; i < (int)r.at.size() - 1; ++i) {
-            s = ride_path(p, t, s, i, 1, [](const plan_sample &) {});
+            s = ride_path(p, t, s, i, 1, [](const plan_sample &) {}, LIP_POP);
             if (s.air && !was_air) took_off = s.f;
             if (!s.air && was_air && s.f - took_off > longest) longest = s.f - took_off, landing = s.f - 30;
             was_air = s.air;
@@ -389,6 +436,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
         m.path = offset_path(r, 0, (int)r.at.size(), std::vector<double>(r.at.size(), 0.0));
         path_speeds(m.path, v0, -1, pace.turn_grip);
         plan_ride_state s = {0, 0, (double)terrain_height_at(t, (float)m.path.x[0], (float)m.path.z[0]) + FRAME_HEIGHT, 0, false};
+        hold_flight_speeds(m.path, t, s);
         m.states.push_back(s);
         for (int i = 1; i < (int)r.at.size() - 2; ++i) {
             s = ride_path(m.path, t, s, i, 0, [](const plan_sample &) {});
@@ -417,6 +465,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
         // A line beside the middle starts on its own ground.
         const double g0 = (double)terrain_height_at(t, (float)p.x[0], (float)p.z[0]) + FRAME_HEIGHT;
         if (!s.air || s.y < g0) s.y = g0;
+        hold_flight_speeds(p, t, s);
         plan_line l;
         const long start = s.tick;
         s = ride_path(p, t, s, k.to - k.from, phase, [&](const plan_sample &q) { l.samples.push_back(q); });

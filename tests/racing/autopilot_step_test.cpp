@@ -1,18 +1,25 @@
 // A robot's tick outside the follower: the look-ahead index moving along the path, lines
-// appended and blended in, the start on the line, the roll-out after the finish, and the
-// "empty" personality that leaves its bike alone.
+// appended and blended in, the start on the line, the roll-out after the finish, the
+// "empty" personality that leaves its bike alone, and a recovering robot giving way.
 #include "autopilot_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "bike/bike.h"
 #include "bike/bike_create.h"
+#include "bike/collision_passes.h"
 #include "bike/dab.h"
+#include "bike/physics_step.h"
 #include "bike/setters.h"
 #include "bike/small_ops.h"
+#include "bike/world_step.h"
 #include "data/util.h"
 #include "racing/gate_passing.h"
 #include "shell/globals.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -329,6 +336,86 @@ TEST_F(RobotField, AimPointOnOwnPath)
     set_path(b, straight_samples(4, (float)at[0], (float)at[1], (float)at[2] + 4, 4, 20), 3);
     bike_aim_point(b, 0, aim);
     EXPECT_FLOAT_EQ(aim[2], (float)at[2] + 4 - 4 * 3);
+}
+
+}   // namespace
+
+namespace {
+
+// Who a recovering robot gives way to: another rider in its way (ahead in its lane, or tangled
+// close by) that is not behind it; side by side the higher rider slot waits.
+TEST_F(RobotField, RiderInTheWay)
+{
+    bike *b = robot(3, 1, 60, 60);
+    bike *o = robot(5, 1, 60, 60);
+    const float still[3] = {0, 0, 0};
+    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
+    struct {
+        const char *name;
+        float dx, dz;   // the other's frame from this one's (both face -z)
+        int slot;       // the other's rider slot
+        bool waits;
+    } cases[] = {
+        {"ahead in the lane", 1, -6, 5, true},
+        {"ahead beside the lane", 4.5f, -6, 5, false},
+        {"beyond reach", 0, -9, 5, false},
+        {"behind in the lane", 0, 6, 5, false},
+        {"level, higher slot beside", 3, 0, 5, false},
+        {"level, lower slot beside", 3, 0, 1, true},
+        {"tangled, a little behind", 3.5f, 1.5f, 5, false},
+        {"tangled, a little ahead", 3.5f, -1.5f, 5, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        o->rider_slot = c.slot;
+        const float p[3] = {X[0] + c.dx, X[1], X[2] + c.dz};
+        pose(o, p, still);
+        dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
+        float d = -1;
+        EXPECT_EQ(autopilot_rider_in_the_way(b, &d) == o, c.waits);
+        if (c.waits) {
+            EXPECT_NEAR(d, std::hypot(c.dx, c.dz), 1e-3);
+        }
+    }
+}
+
+// Two robots getting going again side by side, the right one turned in toward the left, each
+// heading for a stretch of path past the other's side. Left to push, they rode on welded
+// together, shoving each other off their ways; the one that waits lets them part at once.
+TEST_F(RobotField, RecoveringSideBySideTheyPart)
+{
+    bike *a = robot(0, 1, 60, 110), *c = robot(1, 1, 0, 0);
+    bike_rotate(c, 0, 1, 0, 0.5f);
+    bike_translate(c, 62.5f, 0, 110);
+    h->run(128);   // settle on the ground
+    race_start_tick = tick_count - 128 * 60;
+    auto head_for = [&](bike *b, float x) {
+        const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        std::vector<line_sample> s;
+        for (int k = 0; k < 40; ++k) s.push_back({x, (float)p[1], (float)p[2] - 40 - 4 * (float)k, 15, 0});
+        set_path(b, s, 0);
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+    };
+    head_for(a, 80);
+    head_for(c, 43);
+    bike *both[2] = {a, c};
+    int close = 0, longest = 0;
+    for (int t = 0; t < 128 * 30; ++t) {
+        for (bike *b : both) autopilot_step(b);
+        for (bike *b : both) bike_terrain_collide(b);
+        bike_collide_list(both, 2);
+        world_step(physics_world, tick, both, 2);
+        dJointGroupEmpty(contact_group);
+        for (bike *b : both) bike_physics_step(b);
+        tick_count += 1;
+        const dReal *p = dBodyGetPosition(a->bodies[BODY_FRAME]), *q = dBodyGetPosition(c->bodies[BODY_FRAME]);
+        close = std::hypot(p[0] - q[0], p[2] - q[2]) < 3 ? close + 1 : 0;
+        longest = std::max(longest, close);
+    }
+    EXPECT_LT(longest, 128 * 2) << "ticks within 3 ft";
+    for (bike *b : both) EXPECT_EQ(b->line_record.count, 0) << "the path was not ridden to its end";
 }
 
 }   // namespace

@@ -1,7 +1,7 @@
 // The robots' first lines that the track generator writes for the default tracks: every line
 // of the files loads, each joins every line of the next section a little ahead of its end,
-// every skill's chain covers every section, and a rider following a chain takes every gate of
-// the race in order.
+// none slows in the air, every skill's chain covers every section, and a rider following a
+// chain takes every gate of the race in order.
 #include "timing_fixture.h"
 
 #include <cmath>
@@ -153,6 +153,28 @@ TEST_F(GeneratedLines, EachSectionStartsAheadWhereThePreviousEnds)
         EXPECT_LT(gap, 40) << where;
         EXPECT_GE(ahead, 0) << where;
     });
+}
+
+// A bike in the air cannot brake: over three airborne samples in a row the ground covered per
+// sample does not shrink. Lines that slowed in flight for the turn after a landing had the
+// robots land far over their speed and run wide past the next gate.
+TEST_F(GeneratedLines, NoLineSlowsInTheAir)
+{
+    for (const char *track : tracks) {
+        SCOPED_TRACE(track);
+        use(track);
+        lines_load(0);
+        for (int s = 0; s < line_store_sections(); ++s)
+            for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
+                const learned_line *l = line_slot(s, i);
+                for (int k = 0; k + 2 < l->sample_count; ++k) {
+                    const line_sample &a = l->samples[k], &b = l->samples[k + 1], &c = l->samples[k + 2];
+                    if (!(a.speed < 0 && b.speed < 0 && c.speed < 0)) continue;
+                    const float before = std::hypot(b.x - a.x, b.z - a.z), after = std::hypot(c.x - b.x, c.z - b.z);
+                    EXPECT_GE(after, 0.97f * before) << "section " << s << " line " << i << " sample " << k;
+                }
+            }
+    }
 }
 
 TEST_F(GeneratedLines, ChainsFollowedTakeEveryGateInOrder)
