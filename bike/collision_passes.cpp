@@ -111,22 +111,24 @@ struct bike_boxes {
 // Room for the rounding of a tyre's tube centre, placed R from the wheel's centre in float.
 static const float TYRE_BOX_SLACK = 1.0f / 64;
 
+// Every body with a shape of its own, the wheels' included.
+static const struct { shape *bike_handles::*s; int body; } shaped_bodies[] = {
+    {&bike_handles::front_wheel_shape, BODY_FRONT_WHEEL}, {&bike_handles::rear_wheel_shape, BODY_REAR_WHEEL},
+    {&bike_handles::frame_shape, BODY_FRAME}, {&bike_handles::fork_upper_shape, BODY_FORK_UPPER},
+    {&bike_handles::fork_lower_shape, BODY_FORK_LOWER}, {&bike_handles::swingarm_shape, BODY_SWINGARM},
+    {&bike_handles::rider_shape, BODY_RIDER},
+};
+
 static void bike_boxes_of(const bike *b, bike_boxes *out)
 {
-    const bike_handles &h = b->handles;
-    const struct { shape *s; int body; } parts[] = {
-        {h.front_wheel_shape, BODY_FRONT_WHEEL}, {h.rear_wheel_shape, BODY_REAR_WHEEL},
-        {h.frame_shape, BODY_FRAME}, {h.fork_upper_shape, BODY_FORK_UPPER},
-        {h.fork_lower_shape, BODY_FORK_LOWER}, {h.swingarm_shape, BODY_SWINGARM},
-        {h.rider_shape, BODY_RIDER},
-    };
     for (held_box &x : out->part) x.ok = 0;
-    for (const auto &part : parts) {
-        if (!part.s) continue;
+    for (const auto &part : shaped_bodies) {
+        shape *s = b->handles.*part.s;
+        if (!s) continue;
         body_pose pose;
         pose_of(b->bodies[part.body], &pose);
         held_box &x = out->part[part.body];
-        x.ok = shape_place_bounds(part.s, pose.position, pose.rotation, x.centre, x.half);
+        x.ok = shape_place_bounds(s, pose.position, pose.rotation, x.centre, x.half);
     }
     // The wheel test places tube spheres of radius r at R from the centre, as shape_vs_wheel
     // takes the centre: in float.
@@ -246,15 +248,8 @@ void bike_bounds_of(const bike *b, bike_bounds *out)
 {
     // A non-finite position spoils the box, which then meets everything (see bike_bounds_apart).
     for (int k = 0; k < 3; ++k) out->lo[k] = INFINITY, out->hi[k] = -INFINITY;
-    const bike_handles &h = b->handles;
-    const struct { shape *s; int body; } parts[] = {
-        {h.front_wheel_shape, BODY_FRONT_WHEEL}, {h.rear_wheel_shape, BODY_REAR_WHEEL},
-        {h.frame_shape, BODY_FRAME}, {h.fork_upper_shape, BODY_FORK_UPPER},
-        {h.fork_lower_shape, BODY_FORK_LOWER}, {h.swingarm_shape, BODY_SWINGARM},
-        {h.rider_shape, BODY_RIDER},
-    };
-    for (const auto &part : parts)
-        if (part.s) bounds_add(out, b->bodies[part.body], part.s->bounding_radius);
+    for (const auto &part : shaped_bodies)
+        if (shape *s = b->handles.*part.s) bounds_add(out, b->bodies[part.body], s->bounding_radius);
     for (const wheel_record &w : b->wheels) bounds_add(out, w.body, (double)w.radius + w.tube_radius);
     for (int k = 0; k < 3; ++k)
         if (!std::isfinite(out->lo[k]) || !std::isfinite(out->hi[k])) out->lo[k] = out->hi[k] = NAN;
