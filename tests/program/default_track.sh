@@ -48,12 +48,12 @@ close_game
 if [ -n "$reference" ]; then
     python3 "$here/picture.py" shrink "$shot" "$reference" 4 || fail "could not write $reference"
 fi
-python3 "$here/picture.py" check "$shot" || { cp "$shot" "${TMPDIR:-/tmp}/default_track_failed.png"; fail "the picture does not show a track (kept as ${TMPDIR:-/tmp}/default_track_failed.png)"; }
+python3 "$here/picture.py" check "$shot" || { cp "$shot" "$kept/default_track_failed.png"; fail "the picture does not show a track (kept as $kept/default_track_failed.png)"; }
 grep -q 'Saved "screenshot001.png"' "$log" || fail "the console did not say the screenshot was saved"
 if [ -z "$reference" ]; then
     # The reference is this same view shrunk to a quarter; drawing may drift a little.
     python3 "$here/picture.py" compare "$shot" "$here/default_track.png" 4 8 || {
-        cp "$shot" "${TMPDIR:-/tmp}/default_track_failed.png"
-        fail "the picture differs from the reference (kept as ${TMPDIR:-/tmp}/default_track_failed.png)"; }
+        cp "$shot" "$kept/default_track_failed.png"
+        fail "the picture differs from the reference (kept as $kept/default_track_failed.png)"; }
 fi
 echo "default_track: ok"

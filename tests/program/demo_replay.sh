@@ -74,8 +74,8 @@ PY
 then
     :
 else
-    cp "$home/Rutline/screenshot001.png" "${TMPDIR:-/tmp}/demo_replay_a.png"
-    cp "$home/Rutline/screenshot002.png" "${TMPDIR:-/tmp}/demo_replay_b.png"
-    fail "after skipping ahead and back the riders are elsewhere (kept as ${TMPDIR:-/tmp}/demo_replay_[ab].png)"
+    cp "$home/Rutline/screenshot001.png" "$kept/demo_replay_a.png"
+    cp "$home/Rutline/screenshot002.png" "$kept/demo_replay_b.png"
+    fail "after skipping ahead and back the riders are elsewhere (kept as $kept/demo_replay_[ab].png)"
 fi
 echo "demo_replay: ok"

@@ -5,7 +5,8 @@
 # folder; Backspace and 's' save the old heights again; '7' and "New Gradient" save one gradient
 # to "edinfo"; in Billboards mode a click selects the track billboard, a click away adds a copy
 # and 'x' over it removes it; 'p' writes "track.pov". The data folder is never written.
-# A capture of the editor view is kept as ${TMPDIR:-/tmp}/editor_view.png for a person to see.
+# A capture of the editor view is kept as editor_view.png among the pictures the tests keep, for a
+# person to see.
 # Usage: editor.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -55,7 +56,7 @@ awk -v H="$H" '
     END { exit !(centre > 7.9998 && centre < 8.0002 && !high && !outside) }' "$root/raised" ||
     fail "the stroke did not raise the centre by 8 alone: $(awk '$1 == 128 && $2 == 128' "$root/raised")"
 capture_window "$root/editor.xwd"
-python3 "$here/picture.py" shrink "$root/editor.xwd" "${TMPDIR:-/tmp}/editor_view.png" 1 ||
+python3 "$here/picture.py" shrink "$root/editor.xwd" "$kept/editor_view.png" 1 ||
     fail "could not keep the editor view"
 
 send_keys BackSpace
@@ -107,4 +108,4 @@ grep -q '^#declare ground = height_field {$' "$saved/track.pov" || fail "track.p
 close_game
 after=$(cd "$data/tracks" && find . -type f -exec md5sum {} + | sort)
 [ "$before" = "$after" ] || fail "the data folder changed"
-echo "editor: ok (the editor view is kept as ${TMPDIR:-/tmp}/editor_view.png)"
+echo "editor: ok (the editor view is kept as $kept/editor_view.png)"

@@ -67,7 +67,7 @@ race_shot 1280 720 "$root/wide.xwd"
 # the message lines are below it.
 first_slot=Robot after_pause="Tab Tab 1" race_shot 640 480 "$root/tower.xwd"
 
-python3 - "$here" "$root" "${remake:-}" <<'PY' || fail "the HUD pictures do not match (kept in ${TMPDIR:-/tmp}/hud_*.xwd)"
+python3 - "$here" "$root" "${remake:-}" <<'PY' || fail "the HUD pictures do not match (kept in $kept/hud_*.xwd)"
 import shutil, sys, os
 sys.path.insert(0, sys.argv[1])
 import picture
@@ -191,7 +191,7 @@ for f in failed:
     print('FAIL: ' + f)
 if failed:
     for name in ('hud.xwd', 'plain.xwd', 'wide.xwd', 'tower.xwd'):
-        shutil.copy(os.path.join(root, name), os.path.join(os.environ.get('TMPDIR', '/tmp'), 'hud_' + name))
+        shutil.copy(os.path.join(root, name), os.path.join(os.environ['RL_TEST_KEPT_DIR'], 'hud_' + name))
 sys.exit(1 if failed else 0)
 PY
 echo "hud: ok"

@@ -11,6 +11,13 @@ export RL_NO_MESSAGE_BOX=1
 # A sanitized build reports the system libraries' leaks at exit (as the test build's settings do).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
+# Pictures a test keeps for a person to look at, or keeps when it fails: in the test build's own
+# folder for them (RL_TEST_KEPT_DIR, set by the test build), or in the temporary folder when a
+# script is run by hand.
+export RL_TEST_KEPT_DIR=${RL_TEST_KEPT_DIR:-${TMPDIR:-/tmp}}
+kept=$RL_TEST_KEPT_DIR
+mkdir -p "$kept"
+
 # The waits of the whole-program tests: COUNT (the steps an idle machine needs at most) times
 # RL_TEST_PATIENCE (default 3), so a machine several times slower still passes. The seconds a
 # test's message names are the idle machine's.
@@ -245,7 +252,7 @@ capture_window() {
 # scripts; with remake set, writes the reference instead. A failed comparison keeps the shot.
 # With mask set to "X0 Y0 X1 Y1" (window pixels) that box counts in neither picture.
 compare_with_reference() {
-    local shot=$1 name=$2 tolerance=${3:-4} keep=${TMPDIR:-/tmp}/$2_failed.xwd
+    local shot=$1 name=$2 tolerance=${3:-4} keep=$kept/$2_failed.xwd
     if [ -n "${remake:-}" ]; then
         python3 "$here/picture.py" shrink "$shot" "$here/$name.png" 4 ${mask:-} || fail "could not write $name.png"
         return 0
@@ -286,7 +293,7 @@ capture_stable() {
 # set, writes the reference instead. A failed comparison keeps the shot and the difference picture
 # in the temporary folder.
 compare_pixels_with_reference() {
-    local shot=$1 name=$2 keep=${TMPDIR:-/tmp}/$2_failed.xwd diff=${TMPDIR:-/tmp}/$2_diff.png
+    local shot=$1 name=$2 keep=$kept/$2_failed.xwd diff=$kept/$2_diff.png
     shift 2
     if [ -n "${remake:-}" ]; then
         python3 "$here/picture.py" shrink "$shot" "$here/$name.png" 4 || fail "could not write $name.png"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # An online race in the whole program: "rutline --connect 127.0.0.1:PORT" against the loopback
 # race server on the default track logs the connection lines and the race format line, loads
-# the track, shows the remote riders (the window is kept as online_race.xwd in the temporary
-# folder), prints the server's chat and, on closing, sends the disconnect packet the server
+# the track, shows the remote riders (the window is kept as online_race.xwd among the pictures the
+# tests keep), prints the server's chat and, on closing, sends the disconnect packet the server
 # records; exit code 0. On the way a chat line typed into the console reaches the server cut to
 # the input line, and "/sendfile" delivers a file. Then once more with "--fake-loss 30", which
 # still reaches the race.
@@ -66,7 +66,7 @@ expect_in_order "$log" "Contacting server" "Sending client info" "Sending track 
     "Sending bike acknowledgment 1" "Sending bike acknowledgment 5" "Max loading delay was .*" "3 laps"
 wait_for_log '\] Welcome to the loopback server$' 20 || fail "the server's chat was not printed"
 capture_window "$root/online.xwd"
-cp "$root/online.xwd" "${TMPDIR:-/tmp}/online_race.xwd"
+cp "$root/online.xwd" "$kept/online_race.xwd"
 
 # The console online: "t" opens it; a chat line of 130 characters reaches the server as the
 # input line's first 119, and "/sendfile" sends "outgoing/lap.bin" byte for byte, ending with

@@ -22,8 +22,8 @@ shot=$root/shot.xwd
 # Fails unless the window comes to show its selected row within 12 px of WANT.
 expect_selected() {
     wait_for_selected "$shot" "$1" && return 0
-    cp "$shot" "${TMPDIR:-/tmp}/pointer_failed.xwd"
-    fail "$2 (the selected row is at y '${got}'; the window is kept as ${TMPDIR:-/tmp}/pointer_failed.xwd)"
+    cp "$shot" "$kept/pointer_failed.xwd"
+    fail "$2 (the selected row is at y '${got}'; the window is kept as $kept/pointer_failed.xwd)"
 }
 
 start_game

@@ -60,8 +60,8 @@ PY
 then
     :
 else
-    cp "$home/Rutline/screenshot001.png" "${TMPDIR:-/tmp}/race_start_1.png"
-    cp "$home/Rutline/screenshot002.png" "${TMPDIR:-/tmp}/race_start_2.png"
-    fail "the view at the start and a minute later are the same: the bike did not ride (kept as ${TMPDIR:-/tmp}/race_start_[12].png)"
+    cp "$home/Rutline/screenshot001.png" "$kept/race_start_1.png"
+    cp "$home/Rutline/screenshot002.png" "$kept/race_start_2.png"
+    fail "the view at the start and a minute later are the same: the bike did not ride (kept as $kept/race_start_[12].png)"
 fi
 echo "race_start: ok"

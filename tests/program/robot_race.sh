@@ -78,8 +78,8 @@ if [ -z "${robot_race_warp_only:-}" ]; then
     echo "robot_race: $picks line picks in the first minute of race ($(($(date +%s) - race_started)) s of wall time)"
     [ "$picks" -ge 16 ] || fail "the robots picked $picks lines in the race's first minute: they are not riding the course"
     # Kept for a look.
-    cp "$shot" "${TMPDIR:-/tmp}/robot_race_field.png"
-    echo "robot_race: the picture of the race is ${TMPDIR:-/tmp}/robot_race_field.png"
+    cp "$shot" "$kept/robot_race_field.png"
+    echo "robot_race: the picture of the race is $kept/robot_race_field.png"
 
     if [ -n "${robot_race_full:-}" ]; then
         xdotool key Pause

@@ -70,7 +70,7 @@ shots=$home/Rutline/screenshot
 ridden=$(differ "${shots}001.png" "${shots}002.png")
 back=$(differ "${shots}001.png" "${shots}003.png")
 echo "ridden off: $ridden/1000 differ; backed up: $back/1000 differ"
-keep() { cp "${shots}00$1.png" "${TMPDIR:-/tmp}/time_trial_$1.png"; }
-[ "$ridden" -ge 150 ] || { keep 1; keep 2; fail "the throttle did not ride the bike off (kept as ${TMPDIR:-/tmp}/time_trial_[12].png)"; }
-[ "$back" -le 60 ] || { keep 1; keep 3; fail "backing up did not put the bike back (kept as ${TMPDIR:-/tmp}/time_trial_[13].png)"; }
+keep() { cp "${shots}00$1.png" "$kept/time_trial_$1.png"; }
+[ "$ridden" -ge 150 ] || { keep 1; keep 2; fail "the throttle did not ride the bike off (kept as $kept/time_trial_[12].png)"; }
+[ "$back" -le 60 ] || { keep 1; keep 3; fail "backing up did not put the bike back (kept as $kept/time_trial_[13].png)"; }
 echo "time_trial: ok"

@@ -36,6 +36,6 @@ editor_save() {
     now=$(stat -c %i "$saved/edinfo" 2>/dev/null)
     [ -n "$now" ] && [ "$now" != "$was" ] && return 0
     capture_window "$root/unsaved.xwd"
-    python3 "$here/picture.py" shrink "$root/unsaved.xwd" "${TMPDIR:-/tmp}/editor_unsaved.png" 1
-    fail "'s' saved nothing (the window is kept as ${TMPDIR:-/tmp}/editor_unsaved.png)"
+    python3 "$here/picture.py" shrink "$root/unsaved.xwd" "$kept/editor_unsaved.png" 1
+    fail "'s' saved nothing (the window is kept as $kept/editor_unsaved.png)"
 }
