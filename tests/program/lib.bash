@@ -291,7 +291,7 @@ capture_stable() {
 # Compares the capture SHOT, shrunk by a quarter, pixel by pixel with the reference NAME.png beside
 # these scripts, leaving out the rectangles given (X0,Y0,X1,Y1 in reference pixels); with remake
 # set, writes the reference instead. A failed comparison keeps the shot and the difference picture
-# in the temporary folder.
+# with the kept pictures.
 compare_pixels_with_reference() {
     local shot=$1 name=$2 keep=$kept/$2_failed.xwd diff=$kept/$2_diff.png
     shift 2

@@ -28,7 +28,7 @@ link_content() {
 # Usage: editor_save
 # 's' in the editor; the tick that takes it writes the files, "edinfo" last, so once the game has
 # taken the key "edinfo" in $saved must have been replaced. On failure the window is kept as
-# editor_unsaved.png in the temporary folder.
+# editor_unsaved.png with the kept pictures.
 editor_save() {
     local was now
     was=$(stat -c %i "$saved/edinfo" 2>/dev/null)
