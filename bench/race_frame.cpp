@@ -13,6 +13,12 @@
 // thread's instructions a frame are its part's total over the case's iterations, a figure the
 // machine's load does not move.
 //
+// Our own code's time: a timer samples where the game thread is every 200 microseconds of wall
+// time; own_ms is wall_ms times the share of samples that land in the program's own code (the
+// driver's work on the thread, libc, the kernel and the waits are not ours). CPU-clock timers
+// fire only at the scheduler's tick, too seldom for a frame of a few milliseconds. Not under
+// valgrind, whose instruction counts say the same thing exactly.
+//
 // BM_RaceFrame runs with the game's default settings; BM_RaceFrameFugly with the lowest ones
 // ("--fugly", the High FPS preset), the floor. Settings fix how models are built at load, so
 // each runs in a process of its own: pick one with --benchmark_filter. Run under a display of
@@ -51,11 +57,15 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <csignal>
+#include <ucontext.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define FRAME_COUNT_BEGIN() do { CALLGRIND_START_INSTRUMENTATION; CALLGRIND_ZERO_STATS; } while (0)
 #define FRAME_COUNT_END(name) do { CALLGRIND_DUMP_STATS_AT(name); CALLGRIND_STOP_INSTRUMENTATION; } while (0)
+#define UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
 #else
+#define UNDER_VALGRIND() false
 #define FRAME_COUNT_BEGIN() do { } while (0)
 #define FRAME_COUNT_END(name) do { (void)(name); } while (0)
 #endif
@@ -114,7 +124,61 @@ void operator delete(void *p, size_t) noexcept
 }
 #endif
 
+extern "C" char __executable_start, etext;
+
 namespace {
+
+volatile sig_atomic_t own_samples, all_samples, sampling;
+timer_t sample_timer;
+bool sample_timer_made;
+
+void on_sample(int, siginfo_t *, void *context)
+{
+    if (!sampling) return;
+#if defined(__x86_64__)
+    const char *pc = (const char *)((ucontext_t *)context)->uc_mcontext.gregs[REG_RIP];
+    own_samples = own_samples + (pc >= &__executable_start && pc < &etext);
+#else
+    (void)context;
+#endif
+    all_samples = all_samples + 1;
+}
+
+// Arms the sampler for the calling thread; false where it cannot run.
+bool sampler_start(void)
+{
+#if defined(__x86_64__) && defined(SIGEV_THREAD_ID)
+    if (UNDER_VALGRIND()) return false;
+    if (!sample_timer_made) {
+        struct sigaction sa = {};
+        sa.sa_sigaction = on_sample;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        if (sigaction(SIGPROF, &sa, nullptr) != 0) return false;
+        sigevent ev = {};
+        ev.sigev_notify = SIGEV_THREAD_ID;
+        ev.sigev_signo = SIGPROF;
+        ev._sigev_un._tid = gettid();   // glibc names it only in newer headers
+        if (timer_create(CLOCK_MONOTONIC, &ev, &sample_timer) != 0) return false;
+        sample_timer_made = true;
+    }
+    own_samples = 0;
+    all_samples = 0;
+    sampling = 1;
+    itimerspec every = {{0, 200000}, {0, 200000}};
+    return timer_settime(sample_timer, 0, &every, nullptr) == 0;
+#else
+    return false;
+#endif
+}
+
+void sampler_stop(void)
+{
+    sampling = 0;
+    if (!sample_timer_made) return;
+    itimerspec off = {};
+    timer_settime(sample_timer, 0, &off, nullptr);
+}
 
 enum { WIDTH = 1280, HEIGHT = 720, SLOTS = 160 };
 enum { SETTINGS_NONE, SETTINGS_DEFAULT, SETTINGS_FUGLY };
@@ -313,6 +377,7 @@ void run(benchmark::State &state, int settings)
     counting = 1;
 #endif
     double cpu = 0, wall = 0;
+    const bool sampled = sampler_start();
     FRAME_COUNT_BEGIN();
     for (auto _ : state) {
         const double c0 = thread_ms(), w0 = wall_ms();
@@ -324,6 +389,7 @@ void run(benchmark::State &state, int settings)
     snprintf(part, sizeof part, "%s/riders:%d/onboard:%d", settings == SETTINGS_FUGLY ? "fugly" : "default", riders,
              view);
     FRAME_COUNT_END(part);
+    sampler_stop();
     const double n = (double)state.iterations();
 #ifndef RACE_FRAME_SANITIZED
     counting = 0;
@@ -331,6 +397,7 @@ void run(benchmark::State &state, int settings)
 #endif
     state.counters["wall_ms"] = wall / n;
     state.counters["cpu_ms"] = cpu / n;
+    if (sampled && all_samples > 0) state.counters["own_ms"] = wall / n * own_samples / all_samples;
     state.counters["draws"] = gl_counts.draw_calls / n;
     state.counters["vertices"] = gl_counts.vertices / n;
     state.counters["binds"] = gl_counts.texture_binds / n;
