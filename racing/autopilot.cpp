@@ -390,6 +390,25 @@ static void give_way(bike *b, float distance)
     bike_set_rear_brake(b, back ? 0.0f : 1.0f);
 }
 
+// A robot finding its way back after a fall heads for a point of its path 30 to 60 ft on, and
+// one that fell before a turn cut across it, past the turn's gate: while the next gate lies
+// between the bike and that point, within 60 ft, the robot heads for the gate's centre instead.
+static void recovery_through_gate(bike *b, line_sample *target)
+{
+    const int g = b->gate_index, f = first_lap_count, q = normal_lap_count;
+    if (!lap_list || g < 0 || (g >= f && q <= 0)) return;
+    const int gate = (g < f ? lap_list[g] : lap_list[f + (g - f) % q]) % LAP_NO_SWITCH;
+    if (gate < 0 || gate >= gate_count) return;
+    const timing_gate &t = gates[gate];
+    float X[3];
+    frame_position(b, X);
+    const float before = (X[0] - t.centre[0]) * t.direction[0] + (X[2] - t.centre[2]) * t.direction[2];
+    const float beyond = (target->x - t.centre[0]) * t.direction[0] + (target->z - t.centre[2]) * t.direction[2];
+    const float dx = t.centre[0] - X[0], dz = t.centre[2] - X[2];
+    if (!(before < 0 && beyond > 0) || dx * dx + dz * dz > 60 * 60) return;
+    target->x = t.centre[0], target->y = t.centre[1] + 2, target->z = t.centre[2];
+}
+
 void autopilot_recover(bike *b)
 {
     const int count = path_count(b);
@@ -399,7 +418,8 @@ void autopilot_recover(bike *b)
         robot_look_ahead(b) = count > 0 ? ((tick_count % count) + count) % count : 0;
         robot_last_advance(b) = tick_count;
     }
-    const line_sample &p = sample(b, robot_look_ahead(b));
+    line_sample p = sample(b, robot_look_ahead(b));
+    recovery_through_gate(b, &p);
     const int n = (int)std::lround(autopilot_path_position(b));
     int k = -1;
     for (int j = std::max(n, 0); j < std::min(n + 20, count) - 1; ++j)
