@@ -326,6 +326,7 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
     st.once = distinct_shapes(a, b);
     int touched = 0, front = 0;
     const int boxed = a_boxes && b_boxes;
+    shape_contact_friction_scale = 0;   // bikes push each other apart without dragging along
     for (const part &p : parts) {
         if (!p.s) continue;
         if (boxed && clear_of_bike(a_boxes->part[p.body], b, *b_boxes)) continue;
@@ -341,6 +342,7 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         touched |= hit;
         if (hit) front |= p.flag & FRONT_PARTS;
     }
+    shape_contact_friction_scale = 1;
     if (!touched) return 0;
     if (mode == 0) ++bike_pairs_joined;
 

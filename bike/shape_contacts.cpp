@@ -18,6 +18,8 @@ static const float NEAR_CENTRE = 1.0f / 256.0f;
 // the rounding of the placed centres (about 1e-4 ft on the largest fields).
 static const float CLEAR_MARGIN = 1.0f / 64;
 
+float shape_contact_friction_scale = 1;
+
 static void point_velocity(dBodyID body, const float p[3], float out[3])
 {
     if (!body) {
@@ -72,7 +74,7 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
         dContact contact;
         memset(&contact, 0, sizeof contact);
         contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-        contact.surface.mu = mu;
+        contact.surface.mu = mu * shape_contact_friction_scale;
         contact.surface.soft_erp = TICK * k * cfm;
         contact.surface.soft_cfm = cfm;
         for (int i = 0; i < 3; ++i) {

@@ -20,6 +20,10 @@ struct contact_report {
     dJointFeedback feedback;   // always zero
 };
 
+// Multiplies the friction of the contact joints (mode 0) made: 1, but 0 while the bike-bike
+// pass collides two bikes. With friction a bike leaning on another rode along glued to its side.
+extern float shape_contact_friction_scale;
+
 // 1 when the spheres overlap (strictly). Either body may be null.
 int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sphere *b,
                           dBodyID body_b, int mode, contact_report *report);

@@ -315,6 +315,7 @@ static int start_phase(bike *b)
 static const float way_reach = 8;     // ft between frames within which another rider can be in the way
 static const float way_lane = 3.5f;   // ft to either side of the bike's heading that its way takes
 static const float way_touch = 4;     // ft between frames within which the two bikes are tangled
+static const float way_walk = 3;      // ft/s up to which a tangled rider walks backward
 
 // The horizontal unit heading of the frame; 0 when the frame stands on its nose or tail.
 static int frame_heading(bike *b, float out[2])
@@ -335,7 +336,9 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
     bike *found = nullptr;
     float nearest = 0;
     for (bike *o : bike_slot_table) {
-        if (!o || o == b) continue;
+        // A rider who has finished stops where its path ends and never goes on: waiting for it
+        // kept a robot behind it to the end of the race.
+        if (!o || o == b || o->finished) continue;
         float Y[3], k[2];
         frame_position(o, Y);
         const float dx = Y[0] - X[0], dz = Y[2] - X[2], d = std::sqrt(dx * dx + dz * dz);
@@ -352,6 +355,21 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
     return found;
 }
 
+// Whether another bike's frame is within the tangle distance of this one's.
+static int tangled(bike *b)
+{
+    float X[3];
+    frame_position(b, X);
+    for (bike *o : bike_slot_table) {
+        if (!o || o == b) continue;
+        float Y[3];
+        frame_position(o, Y);
+        const float dx = Y[0] - X[0], dz = Y[2] - X[2];
+        if (dx * dx + dz * dz < way_touch * way_touch) return 1;
+    }
+    return 0;
+}
+
 // Waiting for the rider in the way: first gear, clutch out, bars straight and a foot down;
 // held on the brakes, or walked backward out of a tangle.
 static void give_way(bike *b, float distance)
@@ -362,10 +380,33 @@ static void give_way(bike *b, float distance)
     bike_set_clutch(b, 0);
     bike_set_steer(b, 0);
     bike_set_dab(b, 1);
-    const int back = distance < way_touch;
+    // Backing out only from a standstill: a robot tangled with one that rode on leaned on it with
+    // its brakes off and was carried along at its side for the rest of the lap; on the brakes it
+    // drops off.
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    const int back = distance < way_touch && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < way_walk * way_walk;
     bike_set_back_up(b, back ? 1.0f : 0.0f);
     bike_set_front_brake(b, back ? 0.0f : 1.0f);
     bike_set_rear_brake(b, back ? 0.0f : 1.0f);
+}
+
+// A robot finding its way back after a fall heads for a point of its path 30 to 60 ft on, and
+// one that fell before a turn cut across it, past the turn's gate: while the next gate lies
+// between the bike and that point, within 60 ft, the robot heads for the gate's centre instead.
+static void recovery_through_gate(bike *b, line_sample *target)
+{
+    const int g = b->gate_index, f = first_lap_count, q = normal_lap_count;
+    if (!lap_list || g < 0 || (g >= f && q <= 0)) return;
+    const int gate = (g < f ? lap_list[g] : lap_list[f + (g - f) % q]) % LAP_NO_SWITCH;
+    if (gate < 0 || gate >= gate_count) return;
+    const timing_gate &t = gates[gate];
+    float X[3];
+    frame_position(b, X);
+    const float before = (X[0] - t.centre[0]) * t.direction[0] + (X[2] - t.centre[2]) * t.direction[2];
+    const float beyond = (target->x - t.centre[0]) * t.direction[0] + (target->z - t.centre[2]) * t.direction[2];
+    const float dx = t.centre[0] - X[0], dz = t.centre[2] - X[2];
+    if (!(before < 0 && beyond > 0) || dx * dx + dz * dz > 60 * 60) return;
+    target->x = t.centre[0], target->y = t.centre[1] + 2, target->z = t.centre[2];
 }
 
 void autopilot_recover(bike *b)
@@ -377,7 +418,8 @@ void autopilot_recover(bike *b)
         robot_look_ahead(b) = count > 0 ? ((tick_count % count) + count) % count : 0;
         robot_last_advance(b) = tick_count;
     }
-    const line_sample &p = sample(b, robot_look_ahead(b));
+    line_sample p = sample(b, robot_look_ahead(b));
+    recovery_through_gate(b, &p);
     const int n = (int)std::lround(autopilot_path_position(b));
     int k = -1;
     for (int j = std::max(n, 0); j < std::min(n + 20, count) - 1; ++j)
@@ -391,7 +433,9 @@ void autopilot_recover(bike *b)
         give_way(b, apart);
         return;
     }
-    if (race_seconds(tick_count - robot_last_advance(b)) <= 19) {
+    // Tangled with another bike that lies against it, a robot drove into it at full throttle for
+    // the 19 s before help came, pinning both: tangled, help comes after 5 s.
+    if (race_seconds(tick_count - robot_last_advance(b)) <= (tangled(b) ? 5 : 19)) {
         const dReal *lv = dBodyGetLinearVel(frame);
         const float v = (float)std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
         dVector3 w, r;

@@ -290,6 +290,11 @@ void autopilot_follow(bike *b)
 
     bike *ahead = rider_ahead(b, &frame, v);
     if (ahead) S = autopilot_neighbour_speed(b, R, &frame, v, S, ahead);
+    // Side by side and touching, two robots rode elbow to elbow for seconds on end: the one that
+    // gives way (the rider further on goes first) drops back until they are apart.
+    float apart = 0;
+    bike *beside = autopilot_rider_in_the_way(b, &apart);
+    if (beside && apart < 4) S = std::min(S, 0.875f * frame_speed(beside));
 
     float A[3], K = lean_gain;
     if (b->gate_index < 1) {

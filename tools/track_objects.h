@@ -250,6 +250,30 @@ inline gate_line gate_at(const ground &g, const course_sample &k)
     return gl;
 }
 
+// A gate does not stand on the take-off of a jump that a bend runs on to: from 20 ft before the
+// lip to the middle of the jump, riders line up with the run-up wherever the bend left them, and
+// the robots flew the second double of ridgeback 6 to 10 ft wide of their lines, past the gate
+// there on one lap in ten. Such a gate moves on to 24 ft past the landing, where the riders are
+// back on line, unless that comes within 50 ft of the next gate or on another take-off.
+inline double gate_off_take_off(const course &c, double s, double spacing)
+{
+    auto take_off_of = [&](double at) -> const feature * {
+        for (const feature &f : c.features) {
+            if (f.kind != FEAT_TABLETOP && f.kind != FEAT_DOUBLE && f.kind != FEAT_STEPUP) continue;
+            const double u = std::fmod(at - f.s0 + 2 * c.loop_length, c.loop_length);
+            if (u >= c.loop_length - 20 || u <= f.length / 2) return &f;
+        }
+        return nullptr;
+    };
+    const feature *f = take_off_of(s);
+    bool bend = false;   // within 80 ft before the lip, as place_features tells a straight
+    for (double u = 25; f && u <= 80 && !bend; u += 2) bend = std::fabs(c.loop_at(f->s0 - u).curvature) > 1.0 / 260.0;
+    if (!bend) return s;
+    const double moved = std::fmod(f->s0 + f->length + 24, c.loop_length);
+    const double ahead = std::fmod(moved - s + 2 * c.loop_length, c.loop_length);
+    return ahead <= spacing - 50 && !take_off_of(moved) ? moved : s;
+}
+
 // Gates every ~180 ft round the loop starting at the finish line (gate 0), then on the start
 // straight. The first lap runs the start straight and the loop from where it joins to the
 // finish; later laps run the whole loop. Every other gate is a switch point of the robots'
@@ -261,6 +285,7 @@ inline void place_gates(track_objects &o, const course &c, const ground &g)
     std::vector<double> gate_s;
     for (int i = 0; i < loop_gates; ++i) {
         double s = std::fmod(sp.finish_s + c.loop_length * i / loop_gates, c.loop_length);
+        if (i > 0) s = gate_off_take_off(c, s, c.loop_length / loop_gates);
         gate_s.push_back(s);
         o.gates.push_back(gate_at(g, c.loop_at(s)));
     }

@@ -65,10 +65,11 @@ inline track_plan main_track()
     t.trees = 420;
     t.seed = 2024;
     t.sun_ahead_degrees = 0;
-    // A robot leans to about 0.6 g at most, keeping the rest of the tyre's grip in hand. Lines
-    // turning at 0.8 g ran it wide here, off line into the jumps after the turns and past a
-    // gate on more than half its laps.
-    t.lines.turn_grip = 20;
+    // A robot leans to about 0.55 g at most (atan 0.6 mu on dirt), keeping the rest of the tyre's
+    // grip in hand, and takes a moment to lean in. Lines turning at 0.8 g ran it wide here, off
+    // line into the jumps after the turns and past a gate on more than half its laps; at 0.6 g
+    // it still left the bend before the second double, and fell more on the way round.
+    t.lines.turn_grip = 16;
     // At 34 ft/s a robot took off from every roller of the rhythm sections and landed with a
     // roll that its lean could not catch on the next one: most of its falls were there.
     t.lines.rhythm_speed = 26;

@@ -356,6 +356,7 @@ TEST_F(RobotField, RiderInTheWay)
         float dx, dz;   // the other's frame from this one's (both face -z)
         int slot;       // the other's rider slot
         bool waits;
+        int finished = 0;   // the other's finished flag
     } cases[] = {
         {"ahead in the lane", 1, -6, 5, true},
         {"ahead beside the lane", 4.5f, -6, 5, false},
@@ -365,10 +366,15 @@ TEST_F(RobotField, RiderInTheWay)
         {"level, lower slot beside", 3, 0, 1, true},
         {"tangled, a little behind", 3.5f, 1.5f, 5, false},
         {"tangled, a little ahead", 3.5f, -1.5f, 5, true},
+        // A finisher stops where its path ends and stays: waiting for it kept a robot there to
+        // the end of the race.
+        {"finished, ahead in the lane", 1, -6, 5, false, 1},
+        {"finished, tangled a little ahead", 3.5f, -1.5f, 5, false, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         o->rider_slot = c.slot;
+        o->finished = c.finished;
         const float p[3] = {X[0] + c.dx, X[1], X[2] + c.dz};
         pose(o, p, still);
         dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
