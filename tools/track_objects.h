@@ -244,7 +244,7 @@ inline double heading_along(double tx, double tz) { return std::atan2(-tz, tx); 
 inline gate_line gate_at(const ground &g, const course_sample &k)
 {
     gate_line gl;
-    gl.radius = k.half_width + 2;
+    gl.radius = k.half_width + 6;
     gl.centre[0] = k.x, gl.centre[1] = terrain_at(g, k.x, k.z), gl.centre[2] = k.z;
     gl.direction[0] = k.tx * gl.radius, gl.direction[1] = 0, gl.direction[2] = k.tz * gl.radius;
     return gl;
