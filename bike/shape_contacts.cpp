@@ -140,10 +140,10 @@ static void placed_box(const shape *s, float lo[3], float hi[3])
     for (int k = 0; k < 3; ++k) lo[k] -= CLEAR_MARGIN, hi[k] += CLEAR_MARGIN;
 }
 
-static int sphere_clear_of_box(const shape_sphere &s, const float lo[3], const float hi[3])
+static int sphere_clear_of_box(const float centre[3], float radius, const float lo[3], const float hi[3])
 {
     for (int k = 0; k < 3; ++k)
-        if (s.center[k] - s.radius > hi[k] || s.center[k] + s.radius < lo[k]) return 1;
+        if (centre[k] - radius > hi[k] || centre[k] + radius < lo[k]) return 1;
     return 0;
 }
 
@@ -181,8 +181,8 @@ int shape_vs_shape_contacts_once(shape *a, dBodyID body_a, const float position_
     const float *lo = box->lo, *hi = box->hi;
     int hit = 0;
     for (int i = 0; i < a->sphere_count; ++i) {
+        if (sphere_clear_of_box(a->world_centers[i], a->spheres[i].radius, lo, hi)) continue;
         shape_sphere sa = world_sphere(a, i);
-        if (sphere_clear_of_box(sa, lo, hi)) continue;
         for (int j = 0; j < b->sphere_count; ++j) {
             // sphere_sphere_contact's own first test, in its own arithmetic: most pairs stop here.
             const float *cb = b->world_centers[j];
