@@ -321,9 +321,10 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         {h.rider_shape, BODY_RIDER, HIT_RIDER, 1},
     };
     // B's poses are read once for all of A's parts, and each shape is placed once, unless two
-    // parts share a shape instance (each would then need placing again for its own pose).
-    parts_state st = {};
-    st.once = distinct_shapes(a, b);
+    // parts share a shape instance (each would then need placing again for its own pose). Most
+    // pairs whose bikes' boxes meet have no part near the other bike: that is settled first.
+    parts_state st;
+    int started = 0;
     int touched = 0, front = 0;
     const int boxed = a_boxes && b_boxes;
     for (const part &p : parts) {
@@ -333,6 +334,11 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         pose_of(a->bodies[p.body], &pose);
         // A part clear of B's whole box meets none of B's parts.
         if (bike_bounds_miss_sphere(&bb, pose.position, p.s->bounding_radius)) continue;
+        if (!started) {
+            st = {};
+            st.once = distinct_shapes(a, b);
+            started = 1;
+        }
         int placed = 0;
         placed_box_cache box = {};
         int hit = collide_with_parts(b, &st, p.s, a->bodies[p.body], pose.position, pose.rotation,
