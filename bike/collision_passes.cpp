@@ -154,6 +154,16 @@ static int held_boxes_apart(const held_box &x, const held_box &y)
     return 0;
 }
 
+// A held box as low and high corners, for the shape test; not ready when there is none. The
+// corners round by far less than the room the box keeps for the placing's rounding.
+static placed_box_cache held_as_placed(const held_box &x)
+{
+    placed_box_cache out = {};
+    out.ready = x.ok;
+    for (int k = 0; k < 3; ++k) out.lo[k] = x.centre[k] - x.half[k], out.hi[k] = x.centre[k] + x.half[k];
+    return out;
+}
+
 // With b_boxes (b's boxes this tick) and other_held (the other shape's), a test whose two boxes
 // lie apart is left out: it would have found no touch and made nothing.
 static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID other_body,
@@ -186,9 +196,11 @@ static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID ot
     for (const part &p : parts) {
         if (!p.s || (boxed && held_boxes_apart(*other_held, b_boxes->part[p.body]))) continue;
         const body_pose &pose = part_pose(b, st, p.body);
+        placed_box_cache holds = {};
+        if (boxed) holds = held_as_placed(b_boxes->part[p.body]);
         if (shape_vs_shape_contacts_once(p.s, b->bodies[p.body], pose.position, pose.rotation,
                                          st->once ? &st->placed[p.body] : nullptr, other, other_body, position,
-                                         rotation, other_placed, p.mode, other_box))
+                                         rotation, other_placed, p.mode, other_box, &holds))
             flags |= p.flag;
     }
     return flags;

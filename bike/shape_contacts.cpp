@@ -164,19 +164,28 @@ int shape_vs_shape_contacts(shape *a, dBodyID body_a, const float position_a[3],
 
 int shape_vs_shape_contacts_once(shape *a, dBodyID body_a, const float position_a[3], const float rotation_a[9],
                                  int *a_placed, shape *b, dBodyID body_b, const float position_b[3],
-                                 const float rotation_b[9], int *b_placed, int mode, placed_box_cache *b_box)
+                                 const float rotation_b[9], int *b_placed, int mode, placed_box_cache *b_box,
+                                 const placed_box_cache *a_holds)
 {
     float reach = a->bounding_radius + b->bounding_radius;
     if (!(distance2(position_a, position_b) < reach * reach)) return 0;
-    place_once(a, position_a, rotation_a, a_placed);
-    place_once(b, position_b, rotation_b, b_placed);
     // B's spheres as placed, boxed: a sphere of A clear of the box meets none of them. Taken from
     // the placed centres, so it holds whatever matrix placed them; kept while B keeps its place.
+    // Two instances may be placed in either order; one shape serving both must take B's pose last.
     placed_box_cache own = {};
     placed_box_cache *box = b_placed && b_box ? b_box : &own;
+    const int early = a_holds && a_holds->ready && a_placed && b_placed;
+    if (!early) place_once(a, position_a, rotation_a, a_placed);
+    place_once(b, position_b, rotation_b, b_placed);
     if (!box->ready) {
         placed_box(b, box->lo, box->hi);
         box->ready = 1;
+    }
+    if (early) {
+        // Every sphere of A lies in a_holds, so clear of B's box when the two boxes lie apart.
+        for (int k = 0; k < 3; ++k)
+            if (a_holds->lo[k] > box->hi[k] || a_holds->hi[k] < box->lo[k]) return 0;
+        place_once(a, position_a, rotation_a, a_placed);
     }
     const float *lo = box->lo, *hi = box->hi;
     int hit = 0;
