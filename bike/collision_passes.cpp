@@ -154,6 +154,16 @@ static int held_boxes_apart(const held_box &x, const held_box &y)
     return 0;
 }
 
+// A held box as low and high corners, for the shape test; not ready when there is none. The
+// corners round by far less than the room the box keeps for the placing's rounding.
+static placed_box_cache held_as_placed(const held_box &x)
+{
+    placed_box_cache out = {};
+    out.ready = x.ok;
+    for (int k = 0; k < 3; ++k) out.lo[k] = x.centre[k] - x.half[k], out.hi[k] = x.centre[k] + x.half[k];
+    return out;
+}
+
 // With b_boxes (b's boxes this tick) and other_held (the other shape's), a test whose two boxes
 // lie apart is left out: it would have found no touch and made nothing.
 static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID other_body,
@@ -186,9 +196,11 @@ static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID ot
     for (const part &p : parts) {
         if (!p.s || (boxed && held_boxes_apart(*other_held, b_boxes->part[p.body]))) continue;
         const body_pose &pose = part_pose(b, st, p.body);
+        placed_box_cache holds = {};
+        if (boxed) holds = held_as_placed(b_boxes->part[p.body]);
         if (shape_vs_shape_contacts_once(p.s, b->bodies[p.body], pose.position, pose.rotation,
                                          st->once ? &st->placed[p.body] : nullptr, other, other_body, position,
-                                         rotation, other_placed, p.mode, other_box))
+                                         rotation, other_placed, p.mode, other_box, &holds))
             flags |= p.flag;
     }
     return flags;
@@ -321,9 +333,10 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         {h.rider_shape, BODY_RIDER, HIT_RIDER, 1},
     };
     // B's poses are read once for all of A's parts, and each shape is placed once, unless two
-    // parts share a shape instance (each would then need placing again for its own pose).
-    parts_state st = {};
-    st.once = distinct_shapes(a, b);
+    // parts share a shape instance (each would then need placing again for its own pose). Most
+    // pairs whose bikes' boxes meet have no part near the other bike: that is settled first.
+    parts_state st;
+    int started = 0;
     int touched = 0, front = 0;
     const int boxed = a_boxes && b_boxes;
     shape_contact_friction_scale = 0;   // bikes push each other apart without dragging along
@@ -334,6 +347,11 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         pose_of(a->bodies[p.body], &pose);
         // A part clear of B's whole box meets none of B's parts.
         if (bike_bounds_miss_sphere(&bb, pose.position, p.s->bounding_radius)) continue;
+        if (!started) {
+            st = {};
+            st.once = distinct_shapes(a, b);
+            started = 1;
+        }
         int placed = 0;
         placed_box_cache box = {};
         int hit = collide_with_parts(b, &st, p.s, a->bodies[p.body], pose.position, pose.rotation,

@@ -179,27 +179,59 @@ static float edge_candidate(float best_p[3], const float W[3], const float a[3],
 // A distance the edge search can measure for edge T + t e no shorter than, but for rounding:
 // every distance it takes is from a point p of the edge to the circle or disc, so at least
 // sqrt(h² + max(0, ρ - R)²) with h the offset of p along the (unit) axle u and ρ its distance
-// from the axle line. Over the edge, h is at least the nearer end's when both ends lie on one
-// side of the wheel's plane (else 0), and ρ at least the edge's closest approach to the line.
-static float edge_distance_bound(const float W[3], const float u[3], float R, const float T[3], const float e[3])
+// from the axle line. The edge is taken in pieces, each bounded by its own least |h| (0 where it
+// crosses the wheel's plane) and least ρ (ρ² is a parabola along the edge): an edge crossing the
+// plane in front of the wheel comes nearest the axle line beside the wheel, and one bound for the
+// whole edge would pair the two minima and measure the edge as near as a face under the wheel.
+static float edge_distance_bound(const float W[3], const float u[3], float R, const float T[3], const float e[3],
+                                 int pieces)
 {
-    float q[3], v[3], f[3], c[3];
+    float q[3], v[3], f[3];
     sub(q, T, W);
-    const float h0 = dot(q, u), he = dot(e, u), h1 = h0 + he;
-    float h = 0;
-    if (h0 > 0 && h1 > 0) h = h0 < h1 ? h0 : h1;
-    if (h0 < 0 && h1 < 0) h = h0 > h1 ? -h0 : -h1;
+    const float h0 = dot(q, u), he = dot(e, u);
     add_scaled(v, q, -h0, u);
     add_scaled(f, e, -he, u);
     const float f2 = dot(f, f);
-    add_scaled(c, v, f2 > 0 ? clamp01(-dot(v, f) / f2) : 0, f);
-    const float rho = std::sqrt(dot(c, c));
-    const float out = rho > R ? rho - R : 0;
-    return std::sqrt(h * h + out * out);
+    const float nearest_t = f2 > 0 ? clamp01(-dot(v, f) / f2) : 0;
+    float least = INFINITY;
+    for (int k = 0; k < pieces; ++k) {
+        const float t0 = (float)k / pieces, t1 = (float)(k + 1) / pieces;
+        const float ha = h0 + t0 * he, hb = h0 + t1 * he;
+        float h = 0;
+        if (ha > 0 && hb > 0) h = ha < hb ? ha : hb;
+        if (ha < 0 && hb < 0) h = ha > hb ? -ha : -hb;
+        float c[3];
+        add_scaled(c, v, nearest_t < t0 ? t0 : nearest_t > t1 ? t1 : nearest_t, f);
+        const float rho = std::sqrt(dot(c, c));
+        const float out = rho > R ? rho - R : 0;
+        const float d2 = h * h + out * out;
+        least = d2 < least ? d2 : least;
+    }
+    return std::sqrt(least);
 }
+
+// Pieces of an edge the whole edge's bound could not settle: enough to part the minima of the
+// edges under a wheel riding across the grid's diagonals.
+static const int EDGE_BOUND_PIECES = 8;
 
 // Margin of the edge bounds: far above their rounding and the search's (about 1e-6 ft).
 static const float EDGE_BOUND_MARGIN = 1.0f / 1024;
+
+// How far the wheel's disc (centre W, unit axle u, radius R) lies above the plane through T with
+// normal n: the height of its lowest point, R across the axle from W against n. Every point of
+// the plane, so every point of a triangle in it, lies at least that far from the disc and its
+// circle. Not positive when the disc reaches the plane, and NaN (never beyond anything) when n
+// has no length.
+static float disc_height_over_plane(const float W[3], const float u[3], float R, const float T[3],
+                                    const float n[3])
+{
+    const float n2 = dot(n, n);
+    if (!(n2 > 0) || !std::isfinite(n2)) return NAN;
+    float q[3], nu[3];
+    sub(q, W, T);
+    cross(nu, n, u);   // its length is n's part across the axle, kept accurate when that is small
+    return (dot(q, n) - R * std::sqrt(dot(nu, nu))) / std::sqrt(n2);
+}
 
 // circle_edge_closest, leaving out the edges that cannot come nearer than `farthest`, nor than a
 // vertex does: the nearest distance, its winner and point are unchanged unless they lie beyond
@@ -213,13 +245,23 @@ static float circle_edge_closest_within(float point[3], float normal[3], const f
     if (bounded) {
         const float inv = 1.0f / std::sqrt(a2);
         set(u, a[0] * inv, a[1] * inv, a[2] * inv);
-        for (int i = 0; i < 3; ++i) {
-            float e[3];
-            sub(e, tri[(i + 1) % 3], tri[i]);
-            bound[i] = edge_distance_bound(W, u, R, tri[i], e);
+        const float above = disc_height_over_plane(W, u, R, tri[0], n);
+        if (above > farthest + EDGE_BOUND_MARGIN) {
+            copy(point, tri[0]);
+            set(normal, 0, 1, 0);
+            return above;
         }
         // Every distance measured below is from a point of an edge, a vertex's too: with every
-        // edge beyond `farthest`, so is the result, and its point and normal serve no one.
+        // edge beyond `farthest`, so is the result, and its point and normal serve no one. The
+        // edge taken whole settles most; the finer pieces cost more and are for the rest.
+        float e[3][3];
+        for (int i = 0; i < 3; ++i) {
+            sub(e[i], tri[(i + 1) % 3], tri[i]);
+            bound[i] = edge_distance_bound(W, u, R, tri[i], e[i], 1);
+        }
+        for (int i = 0; i < 3; ++i)
+            if (!(bound[i] > farthest + EDGE_BOUND_MARGIN))
+                bound[i] = edge_distance_bound(W, u, R, tri[i], e[i], EDGE_BOUND_PIECES);
         const float nearest = std::fmin(bound[0], std::fmin(bound[1], bound[2]));
         if (nearest > farthest + EDGE_BOUND_MARGIN) {
             copy(point, tri[0]);

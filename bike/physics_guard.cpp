@@ -127,7 +127,13 @@ int physics_world_step(dWorldID world, dReal step_seconds, bike *const *bikes, i
 int physics_step_faults(void) { return g_faults; }
 
 static bool finite3(const dReal *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-static double length3(const dReal *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+// |v| <= limit. The square settles it without a root when well inside (the usual case): the root
+// of a square no larger than limit², itself exact, is no larger than limit.
+static bool within(const dReal *v, double limit)
+{
+    const double s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    return s <= limit * limit || std::sqrt(s) <= limit;
+}
 
 static bool pose_sound(dBodyID body)
 {
@@ -140,8 +146,8 @@ static bool motion_sound(dBodyID body)
 {
     const dReal *v = dBodyGetLinearVel(body), *w = dBodyGetAngularVel(body);
     const dReal *f = dBodyGetForce(body), *t = dBodyGetTorque(body);
-    return finite3(v) && finite3(w) && finite3(f) && finite3(t) && length3(v) <= BIKE_SPEED_MAX_FPS &&
-           length3(w) <= BIKE_SPIN_MAX_RAD_S;
+    return finite3(v) && finite3(w) && finite3(f) && finite3(t) && within(v, BIKE_SPEED_MAX_FPS) &&
+           within(w, BIKE_SPIN_MAX_RAD_S);
 }
 
 static const float *rest_place(const bike_info &in, int body)

@@ -142,10 +142,10 @@ static void placed_box(const shape *s, float lo[3], float hi[3])
     for (int k = 0; k < 3; ++k) lo[k] -= CLEAR_MARGIN, hi[k] += CLEAR_MARGIN;
 }
 
-static int sphere_clear_of_box(const shape_sphere &s, const float lo[3], const float hi[3])
+static int sphere_clear_of_box(const float centre[3], float radius, const float lo[3], const float hi[3])
 {
     for (int k = 0; k < 3; ++k)
-        if (s.center[k] - s.radius > hi[k] || s.center[k] + s.radius < lo[k]) return 1;
+        if (centre[k] - radius > hi[k] || centre[k] + radius < lo[k]) return 1;
     return 0;
 }
 
@@ -166,25 +166,34 @@ int shape_vs_shape_contacts(shape *a, dBodyID body_a, const float position_a[3],
 
 int shape_vs_shape_contacts_once(shape *a, dBodyID body_a, const float position_a[3], const float rotation_a[9],
                                  int *a_placed, shape *b, dBodyID body_b, const float position_b[3],
-                                 const float rotation_b[9], int *b_placed, int mode, placed_box_cache *b_box)
+                                 const float rotation_b[9], int *b_placed, int mode, placed_box_cache *b_box,
+                                 const placed_box_cache *a_holds)
 {
     float reach = a->bounding_radius + b->bounding_radius;
     if (!(distance2(position_a, position_b) < reach * reach)) return 0;
-    place_once(a, position_a, rotation_a, a_placed);
-    place_once(b, position_b, rotation_b, b_placed);
     // B's spheres as placed, boxed: a sphere of A clear of the box meets none of them. Taken from
     // the placed centres, so it holds whatever matrix placed them; kept while B keeps its place.
+    // Two instances may be placed in either order; one shape serving both must take B's pose last.
     placed_box_cache own = {};
     placed_box_cache *box = b_placed && b_box ? b_box : &own;
+    const int early = a_holds && a_holds->ready && a_placed && b_placed;
+    if (!early) place_once(a, position_a, rotation_a, a_placed);
+    place_once(b, position_b, rotation_b, b_placed);
     if (!box->ready) {
         placed_box(b, box->lo, box->hi);
         box->ready = 1;
     }
+    if (early) {
+        // Every sphere of A lies in a_holds, so clear of B's box when the two boxes lie apart.
+        for (int k = 0; k < 3; ++k)
+            if (a_holds->lo[k] > box->hi[k] || a_holds->hi[k] < box->lo[k]) return 0;
+        place_once(a, position_a, rotation_a, a_placed);
+    }
     const float *lo = box->lo, *hi = box->hi;
     int hit = 0;
     for (int i = 0; i < a->sphere_count; ++i) {
+        if (sphere_clear_of_box(a->world_centers[i], a->spheres[i].radius, lo, hi)) continue;
         shape_sphere sa = world_sphere(a, i);
-        if (sphere_clear_of_box(sa, lo, hi)) continue;
         for (int j = 0; j < b->sphere_count; ++j) {
             // sphere_sphere_contact's own first test, in its own arithmetic: most pairs stop here.
             const float *cb = b->world_centers[j];

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "racing/race.h"
+#include "data/util.h"
 #include "bike/bike_record.h"
 #include "bike/collision_passes.h"
 #include "bike/shape.h"
@@ -110,13 +111,42 @@ int rider_object_collisions(bike *b)
     return result;
 }
 
+static float frame_speed(const bike *b)
+{
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    const float x = (float)v[0], y = (float)v[1], z = (float)v[2];
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+static int compare_speeds(float sa, float sb) { return sa > sb ? -1 : sa < sb ? 1 : 0; }
+
 int compare_rider_speed(const void *a, const void *b)
 {
-    auto speed = [](const void *p) {
-        const dReal *v = dBodyGetLinearVel((*(bike *const *)p)->bodies[BODY_FRAME]);
-        const float x = (float)v[0], y = (float)v[1], z = (float)v[2];
-        return std::sqrt(x * x + y * y + z * z);
-    };
-    const float sa = speed(a), sb = speed(b);
-    return sa > sb ? -1 : sa < sb ? 1 : 0;
+    return compare_speeds(frame_speed(*(bike *const *)a), frame_speed(*(bike *const *)b));
+}
+
+// A rider's speed with its place in the list, the size of a pointer: the heap sort makes the
+// same comparisons and moves as over the pointers themselves.
+struct speed_key {
+    float speed;
+    int   at;
+};
+
+static int compare_speed_keys(const void *a, const void *b)
+{
+    return compare_speeds(((const speed_key *)a)->speed, ((const speed_key *)b)->speed);
+}
+
+void sort_riders_by_speed(bike **list, int count)
+{
+    static speed_key keys[160];
+    static bike *sorted[160];
+    if (count > 160) {
+        heap_sort(list, count, sizeof list[0], compare_rider_speed);
+        return;
+    }
+    for (int i = 0; i < count; ++i) keys[i] = {frame_speed(list[i]), i};
+    heap_sort(keys, count, sizeof keys[0], compare_speed_keys);
+    for (int i = 0; i < count; ++i) sorted[i] = list[keys[i].at];
+    for (int i = 0; i < count; ++i) list[i] = sorted[i];
 }

@@ -18,3 +18,6 @@ void object_grid_rebuild(void);
 int  rider_object_collisions(bike *b);
 // Heap-sort order of bike pointers: the faster frame body first.
 int  compare_rider_speed(const void *a, const void *b);
+// The list in compare_rider_speed's heap-sort order, each speed read once rather than at every
+// comparison.
+void sort_riders_by_speed(bike **list, int count);

@@ -133,7 +133,7 @@ static void collide_riders(void)
             list[count++] = b;
             rider_object_collisions(b);
         }
-        heap_sort(list, count, sizeof list[0], compare_rider_speed);
+        sort_riders_by_speed(list, count);
         bike_collide_list(list, count);
         return;
     }
@@ -149,7 +149,7 @@ static void collide_riders(void)
     if (!local) return;
     rider_object_collisions(local);
     if (absent) return;
-    heap_sort(list, count, sizeof list[0], compare_rider_speed);
+    sort_riders_by_speed(list, count);
     for (int i = 0; i < count; ++i) {
         if (!bike_collide_bikes(local, list[i], 1)) continue;
         bike_toggle_bodies(list[i]);

@@ -116,6 +116,22 @@ TEST_F(ObjectGrid, FasterRiderFirst)
     EXPECT_EQ(compare_rider_speed(&list[1], &list[1]), 0);
 }
 
+TEST_F(ObjectGrid, SortBySpeedKeepsTheHeapSortsOrderOfTies)
+{
+    // Which of two equally fast riders comes first decides which pair of bikes meets first, and
+    // so the race: the sort on speeds taken once must place ties as the sort on bikes does.
+    const float speeds[] = {5, 0, 5, 12, 0, 5, 3, 12, 5, 0, NAN, 7};
+    const int n = (int)(sizeof speeds / sizeof speeds[0]);
+    bike *list[n], *want[n];
+    for (int i = 0; i < n; ++i) {
+        list[i] = want[i] = rider(i, CONTROLLER_LOCAL, 20 + 7 * i, 30);
+        dBodySetLinearVel(list[i]->bodies[BODY_FRAME], 0, 0, speeds[i]);
+    }
+    heap_sort(want, n, sizeof want[0], compare_rider_speed);
+    sort_riders_by_speed(list, n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(list[i], want[i]) << i;
+}
+
 roost_type dirt_style(void)
 {
     roost_type r = {};
