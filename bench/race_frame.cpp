@@ -13,11 +13,13 @@
 // thread's instructions a frame are its part's total over the case's iterations, a figure the
 // machine's load does not move.
 //
-// Our own code's time: a timer samples where the game thread is every 200 microseconds of wall
-// time; own_ms is wall_ms times the share of samples that land in the program's own code (the
-// driver's work on the thread, libc, the kernel and the waits are not ours). CPU-clock timers
-// fire only at the scheduler's tick, too seldom for a frame of a few milliseconds. Not under
-// valgrind, whose instruction counts say the same thing exactly.
+// Our own code's time, with RL_BENCH_OWN_TIME set: a timer samples where the game thread is
+// every 200 microseconds of wall time; own_ms is wall_ms times the share of samples that land in
+// the program's own code (the driver's work on the thread, libc, the kernel and the waits are
+// not ours). CPU-clock timers fire only at the scheduler's tick, too seldom for a frame of a few
+// milliseconds. The samples wake the thread from its waits and add to its CPU time, so the other
+// figures come from a run without them. Not under valgrind, whose instruction counts say the
+// same thing exactly.
 //
 // BM_RaceFrame runs with the game's default settings; BM_RaceFrameFugly with the lowest ones
 // ("--fugly", the High FPS preset), the floor. Settings fix how models are built at load, so
@@ -148,7 +150,7 @@ void on_sample(int, siginfo_t *, void *context)
 bool sampler_start(void)
 {
 #if defined(__x86_64__) && defined(SIGEV_THREAD_ID)
-    if (UNDER_VALGRIND()) return false;
+    if (UNDER_VALGRIND() || !getenv("RL_BENCH_OWN_TIME")) return false;
     if (!sample_timer_made) {
         struct sigaction sa = {};
         sa.sa_sigaction = on_sample;
