@@ -81,16 +81,18 @@
 #define RACE_FRAME_SANITIZED 1
 #endif
 
-#ifndef RACE_FRAME_SANITIZED
-// Heap calls made straight from the program's own code (the driver and the libraries allocate
-// as they please), through glibc's own entry points.
-static long heap_calls;
-static int counting;
+// Whether an address lies in the program's own code (not the driver's, nor a library's).
 extern "C" char __executable_start, etext;
 static inline bool from_program(const void *caller)
 {
     return caller >= (const void *)&__executable_start && caller < (const void *)&etext;
 }
+
+#ifndef RACE_FRAME_SANITIZED
+// Heap calls made straight from the program's own code (the driver and the libraries allocate
+// as they please), through glibc's own entry points.
+static long heap_calls;
+static int counting;
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_calloc(size_t, size_t);
 extern "C" void *__libc_realloc(void *, size_t);
@@ -126,8 +128,6 @@ void operator delete(void *p, size_t) noexcept
 }
 #endif
 
-extern "C" char __executable_start, etext;
-
 namespace {
 
 volatile sig_atomic_t own_samples, all_samples, sampling;
@@ -138,8 +138,8 @@ void on_sample(int, siginfo_t *, void *context)
 {
     if (!sampling) return;
 #if defined(__x86_64__)
-    const char *pc = (const char *)((ucontext_t *)context)->uc_mcontext.gregs[REG_RIP];
-    own_samples = own_samples + (pc >= &__executable_start && pc < &etext);
+    const void *pc = (const void *)((ucontext_t *)context)->uc_mcontext.gregs[REG_RIP];
+    own_samples = own_samples + from_program(pc);
 #else
     (void)context;
 #endif
