@@ -26,11 +26,21 @@
 // rider off above 31 ft/s (more in the air); air is 1 while the bike is off the ground, and
 // since_land_s the time since it last came down.
 //
+// With --trace-gates the track's gates are listed first, and every gate a robot is counted past
+// without a time prints where its front wheel came nearest the gate's centre:
+//
+//   gate G centre=X,Z radius_ft=R direction=DX,DZ
+//   miss robot=K t_s=T entry=E gate=G nearest_ft=D radius_ft=R at=X,Z recovery=C since_fall_s=S
+//
+// t_s is when it came nearest, counted from the gate drop; nearest_ft is -1 for a gate skipped
+// along with the one before it; recovery is the robot's recovery counter then (0 while it follows
+// its path); since_fall_s the time since its last fall before then, -1 when none.
+//
 // The seed shuffles the robots' order, hence their bikes, personalities and start places, and with
 // it every random draw of the race, so each seed is a race of its own.
 //
 // usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S]
-//                          [--max-seconds T] [--game FOLDER] [--trace-falls]
+//                          [--max-seconds T] [--game FOLDER] [--trace-falls] [--trace-gates]
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
 // Exit status: 0 when the race ran (whatever its figures), 1 when it could not, 2 on bad usage.
 #include <ode/ode.h>
@@ -85,6 +95,7 @@ struct options {
     double max_seconds = -1;   // -1: 600 s a lap and a minute
     std::string game;
     bool trace_falls = false;
+    bool trace_gates = false;
 };
 
 struct robot_tally {
@@ -95,6 +106,10 @@ struct robot_tally {
     // The tick before: what a fall's trace line tells.
     float pos[3] = {}, speed = 0, pitch = 0, lean = 0, slip = 0;
     int air = 0, landing_tick = 0;
+    // The gate the robot heads for, and how near its front wheel came to that gate's centre.
+    int entry = -1, fall_tick = -1;
+    float nearest = 0, nearest_at[3] = {};
+    int nearest_recovery = 0, nearest_tick = 0;
 };
 
 // The frame's pitch (nose up positive) and lean in radians, and the rider's speed against the frame.
@@ -118,11 +133,44 @@ void take_pose(bike *b, robot_tally *t)
     t->landing_tick = b->landing_tick;
 }
 
+int gate_of_entry(int n);
+
+// Follows the front wheel's nearest approach to the gate a robot heads for; when the robot is
+// counted past that gate without a time, prints how near it came (see the file's head).
+void trace_gate(bike *b, int robot, robot_tally *t)
+{
+    const int e = bike_get_gate_index(b);
+    if (e != t->entry) {
+        for (int n = std::max(t->entry, 0); n < e && t->entry >= 0; ++n) {
+            if (bike_get_gate_time(b, n) >= 0) continue;
+            const int g = gate_of_entry(n);
+            printf("miss robot=%d t_s=%.1f entry=%d gate=%d nearest_ft=%.1f radius_ft=%.1f at=%.0f,%.0f recovery=%d "
+                   "since_fall_s=%.1f\n",
+                   robot, (t->nearest_tick - race_start_tick) * tick, n, g, n == t->entry ? t->nearest : -1.0f,
+                   g >= 0 && g < gate_count ? gates[g].radius : 0.0f, t->nearest_at[0], t->nearest_at[2],
+                   t->nearest_recovery,
+                   t->fall_tick < 0 || t->fall_tick > t->nearest_tick ? -1.0 : (t->nearest_tick - t->fall_tick) * tick);
+        }
+        t->entry = e;
+        t->nearest = 1e9f;
+    }
+    const int g = gate_of_entry(e);
+    if (g < 0 || g >= gate_count) return;
+    const dReal *w = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+    const float d = std::hypot((float)w[0] - gates[g].centre[0], (float)w[2] - gates[g].centre[2]);
+    if (d < t->nearest) {
+        t->nearest = d;
+        t->nearest_tick = tick_count;
+        t->nearest_recovery = robot_recovery(b);
+        for (int k = 0; k < 3; ++k) t->nearest_at[k] = (float)w[k];
+    }
+}
+
 int usage(const char *why)
 {
     fprintf(stderr, "race_report: %s\n", why);
     fprintf(stderr, "usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S] "
-                    "[--max-seconds T] [--game FOLDER] [--trace-falls]\n");
+                    "[--max-seconds T] [--game FOLDER] [--trace-falls] [--trace-gates]\n");
     return 2;
 }
 
@@ -147,6 +195,10 @@ int parse(int argc, char **argv, options *o)
         }
         if (a == "--trace-falls") {
             o->trace_falls = true;
+            continue;
+        }
+        if (a == "--trace-gates") {
+            o->trace_gates = true;
             continue;
         }
         if (i + 1 >= argc) return usage(("no value after " + a).c_str());
@@ -291,6 +343,10 @@ int main(int argc, char **argv)
     if (status == 0) {
         printf("race %s robots=%d laps=%d skill=%s seed=%u max_s=%.0f\n", o.track, o.robots, o.laps, skill_name(o.skill),
                o.seed, o.max_seconds);
+        if (o.trace_gates)
+            for (int g = 0; g < gate_count; ++g)
+                printf("gate %d centre=%.0f,%.0f radius_ft=%.1f direction=%.2f,%.2f\n", g, gates[g].centre[0],
+                       gates[g].centre[2], gates[g].radius, gates[g].direction[0], gates[g].direction[2]);
         std::vector<robot_tally> tally((std::size_t)o.robots);
         for (robot_tally &t : tally) t.lap_falls.assign((std::size_t)o.laps + 1, 0);
         std::vector<bike *> field;
@@ -313,6 +369,7 @@ int main(int argc, char **argv)
                 const int down = rider_down(b);
                 if (down && !t.down) {
                     ++t.falls;
+                    t.fall_tick = tick_count;
                     const int lap = std::min(bike_get_current_lap(b), o.laps);   // laps done: in the next
                     ++t.lap_falls[(std::size_t)lap];
                     if (o.trace_falls) {
@@ -326,6 +383,7 @@ int main(int argc, char **argv)
                 }
                 t.down = down;
                 if (o.trace_falls) take_pose(b, &t);
+                if (o.trace_gates) trace_gate(b, i + 1, &t);
                 const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
                 for (int k = 0; k < 3; ++k) xyz[(std::size_t)i * 3 + k] = (float)p[k];
             }
