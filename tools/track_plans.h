@@ -108,6 +108,9 @@ inline track_plan practice_track()
     t.trees = 40;
     t.seed = 77;
     t.sun_ahead_degrees = 14;   // riders leave the line into the sun
+    // As on the long track: at 34 ft/s the rollers threw the robots into a roll they could not
+    // catch, and two falls in three on this loop came there or just after.
+    t.lines.rhythm_speed = 26;
     return t;
 }
 
