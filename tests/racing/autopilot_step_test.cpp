@@ -357,6 +357,7 @@ TEST_F(RobotField, RiderInTheWay)
         int slot;       // the other's rider slot
         bool waits;
         int finished = 0;   // the other's finished flag
+        int crash = 0;      // the other's crash counter: above 0 while its rider is down
     } cases[] = {
         {"ahead in the lane", 1, -6, 5, true},
         {"ahead beside the lane", 4.5f, -6, 5, false},
@@ -370,11 +371,16 @@ TEST_F(RobotField, RiderInTheWay)
         // the end of the race.
         {"finished, ahead in the lane", 1, -6, 5, false, 1},
         {"finished, tangled a little ahead", 3.5f, -1.5f, 5, false, 1},
+        // A fallen rider goes nowhere until it is up: tangled with it, the robot rides out; one
+        // lying ahead in the lane is still waited for.
+        {"fallen, tangled a little ahead", 3.5f, -1.5f, 5, false, 0, 300},
+        {"fallen, ahead in the lane", 1, -6, 5, true, 0, 300},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         o->rider_slot = c.slot;
         o->finished = c.finished;
+        o->crash_counter = c.crash;
         const float p[3] = {X[0] + c.dx, X[1], X[2] + c.dz};
         pose(o, p, still);
         dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
