@@ -398,11 +398,11 @@ static void give_way(bike *b, float distance)
 // between the bike and that point, within 60 ft, the robot heads for the gate's centre instead.
 static void recovery_through_gate(bike *b, line_sample *target)
 {
-    const int g = b->gate_index, f = first_lap_count, q = normal_lap_count;
-    if (!lap_list || g < 0 || (g >= f && q <= 0)) return;
-    const int gate = (g < f ? lap_list[g] : lap_list[f + (g - f) % q]) % LAP_NO_SWITCH;
-    if (gate < 0 || gate >= gate_count) return;
-    const timing_gate &t = gates[gate];
+    const int g = b->gate_index;
+    if (!lap_list || g < 0 || (g >= first_lap_count && normal_lap_count <= 0)) return;
+    const timing_gate *gate = sequence_gate(g);
+    if (!gate) return;
+    const timing_gate &t = *gate;
     float X[3];
     frame_position(b, X);
     const float before = (X[0] - t.centre[0]) * t.direction[0] + (X[2] - t.centre[2]) * t.direction[2];

@@ -9,9 +9,7 @@
 #include "racing/standings.h"
 #include "terrain/timing_gates.h"
 
-// The gate of running gate number g: the first lap's entries, then the normal lap's over and
-// over; -1 when the sequence names none.
-static const timing_gate *sequence_gate(int g)
+const timing_gate *sequence_gate(int g)
 {
     const int f = first_lap_count, p = normal_lap_count;
     int entry;

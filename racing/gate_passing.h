@@ -4,6 +4,11 @@
 #pragma once
 
 struct bike;
+struct timing_gate;
+
+// The track gate of running gate number g of the race's sequence: the first lap's entries, then
+// the normal lap's over and over; null when the entry names no gate.
+const timing_gate *sequence_gate(int g);
 
 void learn_sample(bike *b);                  // every 32 ticks: a human rider's path sample
 void learn_mishap(bike *b);                  // a mishap was just noticed: a robot's line fails

@@ -11,7 +11,9 @@ namespace gen {
 // How the robots' first lines ride a track.
 struct lines_pace {
     double turn_grip = 25;      // ft/s² of sideways acceleration in the turns, about 0.8 g
-    double rhythm_speed = 34;   // ft/s over rhythm rollers
+    // ft/s over rhythm rollers. At 34 a robot took off from every roller and landed with a roll
+    // that its lean could not catch on the next one: most of its falls were there.
+    double rhythm_speed = 26;
 };
 
 struct track_plan {
@@ -70,9 +72,6 @@ inline track_plan main_track()
     // line into the jumps after the turns and past a gate on more than half its laps; at 0.6 g
     // it still left the bend before the second double, and fell more on the way round.
     t.lines.turn_grip = 16;
-    // At 34 ft/s a robot took off from every roller of the rhythm sections and landed with a
-    // roll that its lean could not catch on the next one: most of its falls were there.
-    t.lines.rhythm_speed = 26;
     return t;
 }
 
@@ -108,9 +107,6 @@ inline track_plan practice_track()
     t.trees = 40;
     t.seed = 77;
     t.sun_ahead_degrees = 14;   // riders leave the line into the sun
-    // As on the long track: at 34 ft/s the rollers threw the robots into a roll they could not
-    // catch, and two falls in three on this loop came there or just after.
-    t.lines.rhythm_speed = 26;
     return t;
 }
 
