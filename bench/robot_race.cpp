@@ -2,7 +2,7 @@
 // 40 and 160 robots, timed from 5 s after the gate drop over 10 simulated seconds an iteration;
 // the start (reset to 5 s after the drop) apart; the first step after a reset of 160 robots,
 // when every robot picks its first line; and one pick. The race step also counts the contact
-// joints the collision passes make per tick, the pairs of bikes those joints join, the ticks the
+// joints the collision passes make per tick, the pairs of bikes touching with joints, the ticks the
 // dense solver gave up on, and the share of riders down or crawling (sampled once a simulated
 // second).
 #include <benchmark/benchmark.h>
@@ -85,8 +85,8 @@ void BM_RobotRaceStep(benchmark::State &state)
     race_counters(state, robots, sim, wall, cpu);
     // Each contact is rows of the world step's work: a change that makes more shows here.
     state.counters["contacts per tick"] = (double)(contact_joints_made - joints0) / (sim * 128);
-    // Two bikes joined by contacts are one system for the dense solver: far more work than two.
-    state.counters["bike pairs joined per tick"] = (double)(bike_pairs_joined - pairs0) / (sim * 128);
+    // Bikes touching each other: every touching sphere pair makes a joint on each bike.
+    state.counters["bike pairs touching per tick"] = (double)(bike_pairs_joined - pairs0) / (sim * 128);
     // A tick the dense solver gave up on is stepped twice.
     state.counters["fallback steps per 1000 ticks"] = 1000.0 * (double)(world_steps.fallback - fallback0) / (sim * 128);
     // Riders down or crawling in a pack make more rows and more touching pairs than riders on

@@ -340,6 +340,7 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
     int touched = 0, front = 0;
     const int boxed = a_boxes && b_boxes;
     shape_contact_friction_scale = 0;   // bikes push each other apart without dragging along
+    shape_contact_per_body = 1;          // and each bike stays a system of its own
     for (const part &p : parts) {
         if (!p.s) continue;
         if (boxed && clear_of_bike(a_boxes->part[p.body], b, *b_boxes)) continue;
@@ -361,6 +362,7 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
         if (hit) front |= p.flag & FRONT_PARTS;
     }
     shape_contact_friction_scale = 1;
+    shape_contact_per_body = 0;
     if (!touched) return 0;
     if (mode == 0) ++bike_pairs_joined;
 

@@ -15,9 +15,8 @@ enum {
 
 // The tick of the race's first bike-bike contact; -1 until then (the race reset sets it).
 extern int first_bump_tick;
-// Every pair of bikes that has touched with contact joints since the start: the world step then
-// solves the two bikes as one system, about eight times one bike's work where two bikes apart
-// cost two. A benchmark reads it.
+// Every pair of bikes that has touched with contact joints since the start (each bike gets its
+// own joints: see shape_contact_per_body). A benchmark reads it.
 extern long bike_pairs_joined;
 
 // Declared in bike/bike.h for the shell: int bike_terrain_collide(bike *b);

@@ -19,6 +19,7 @@ static const float NEAR_CENTRE = 1.0f / 256.0f;
 static const float CLEAR_MARGIN = 1.0f / 64;
 
 float shape_contact_friction_scale = 1;
+int shape_contact_per_body = 0;
 
 static void point_velocity(dBodyID body, const float p[3], float out[3])
 {
@@ -31,6 +32,26 @@ static void point_velocity(dBodyID body, const float p[3], float out[3])
     out[0] = (float)v[0];
     out[1] = (float)v[1];
     out[2] = (float)v[2];
+}
+
+// The body's inverse mass along n at p, as a contact row sees it: 1/m + (r x n) I^-1 (r x n),
+// the inertia taken in the body's frame.
+static float inverse_mass_along(dBodyID body, const float p[3], const float n[3])
+{
+    dMass m;
+    dBodyGetMass(body, &m);
+    const dReal *x = dBodyGetPosition(body);
+    const dReal *R = dBodyGetRotation(body);
+    const dReal r[3] = {p[0] - x[0], p[1] - x[1], p[2] - x[2]};
+    const dReal rn[3] = {r[1] * n[2] - r[2] * n[1], r[2] * n[0] - r[0] * n[2], r[0] * n[1] - r[1] * n[0]};
+    // Into the body's frame, through its inverse inertia, and the dot with itself there.
+    dReal b[3], inv[12];
+    for (int i = 0; i < 3; ++i) b[i] = R[0 * 4 + i] * rn[0] + R[1 * 4 + i] * rn[1] + R[2 * 4 + i] * rn[2];
+    if (!dInvertPDMatrix(m.I, inv, 3)) return (float)(1 / m.mass);
+    dReal q = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q += b[i] * inv[i * 4 + j] * b[j];
+    return (float)(1 / m.mass + q);
 }
 
 int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sphere *b,
@@ -82,6 +103,28 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
             contact.geom.normal[i] = n[i];
         }
         contact.geom.depth = depth;
+        if (shape_contact_per_body && body_a && body_b) {
+            // Each body meets the other as a wall moving at the other's speed along n, as soft
+            // as the spring plus the other body's give at the point: for one touching pair that
+            // is the force a joint between both would make, while the solver keeps the two
+            // bodies in separate systems.
+            float va[3], vb[3];
+            point_velocity(body_a, p, va);
+            point_velocity(body_b, p, vb);
+            contact.surface.mu = 0;   // a wall moving along n only: no drag from the other's slide
+            contact.surface.mode |= dContactMotionN;
+            contact.surface.motionN = va[0] * n[0] + va[1] * n[1] + va[2] * n[2];
+            contact.surface.soft_cfm = cfm + TICK * inverse_mass_along(body_a, p, n);
+            dJointID joint = dJointCreateContact(physics_world, contact_group, &contact);
+            dJointAttach(joint, body_b, nullptr);
+            for (int i = 0; i < 3; ++i) contact.geom.normal[i] = -n[i];
+            contact.surface.motionN = -(vb[0] * n[0] + vb[1] * n[1] + vb[2] * n[2]);
+            contact.surface.soft_cfm = cfm + TICK * inverse_mass_along(body_b, p, n);
+            joint = dJointCreateContact(physics_world, contact_group, &contact);
+            dJointAttach(joint, body_a, nullptr);
+            contact_joints_made += 2;
+            return 1;
+        }
         dJointID joint = dJointCreateContact(physics_world, contact_group, &contact);
         ++contact_joints_made;
         // B first, so the normal points into B.
@@ -246,7 +289,7 @@ int shape_vs_wheel_contacts_once(shape *s, dBodyID body, const float position[3]
         const shape_sphere *sphere = &placed;
         float rel[3] = {sphere->center[0] - centre[0], sphere->center[1] - centre[1],
                         sphere->center[2] - centre[2]};
-        float u[3];
+        float u[3] = {};
         float u2 = a2 > 0 ? radial(rel, axis, a2, u) : 0;
         if (u2 < big_r * 1e-6f) {
             // On the axle line: take the first fallback direction that leaves the axle.

@@ -175,6 +175,59 @@ TEST_F(ContactWorld, ForceModeCapsAndSkipsDisabledBodies)
     }
 }
 
+// A joint on each body, against the other's motion and softened by its give, moves two free
+// bodies as one joint between them does: same linear and angular velocities after a step.
+TEST_F(ContactWorld, PerBodyJointsPushLikeAJointBetween)
+{
+    struct Case {
+        const char *what;
+        float mass_a, va;      // A's mass and x velocity (B lies at +x, at rest)
+        float a_offset_y;      // A's body centre above its sphere: the push turns A
+        float a_turn;          // A's box turned about an oblique axis, rad
+    };
+    const Case cases[] = {
+        {"equal at rest", 0.3f, 0, 0, 0},
+        {"A closing fast", 0.3f, 20, 0, 0},
+        {"lighter A, off its centre, turned", 0.1f, 8, 0.6f, 0.5f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dReal after[2][2][6];   // [per body][body][linear, angular]
+        for (int per_body = 0; per_body < 2; ++per_body) {
+            // Light enough that each body's give weighs against the spring's.
+            dBodyID a = body_at(0, c.a_offset_y, 0, c.mass_a), b = body_at(0.75f, 0, 0, 0.3f);
+            dMass box;
+            dMassSetBoxTotal(&box, c.mass_a, 0.5, 1.5, 1);
+            dBodySetMass(a, &box);
+            dMatrix3 turn;
+            dRFromAxisAndAngle(turn, 1, 0.5, 1, c.a_turn);
+            dBodySetRotation(a, turn);
+            dBodySetLinearVel(a, c.va, 0, 0);
+            shape_sphere sa = ball(0, 0, 0, 0.5f, 2000, 10, 0), sb = ball(0.75f, 0, 0, 0.5f, 2000, 10, 0);
+            shape_contact_per_body = per_body;
+            EXPECT_EQ(sphere_sphere_contact(&sa, a, &sb, b, 0, nullptr), 1);
+            shape_contact_per_body = 0;
+            EXPECT_EQ(dBodyGetNumJoints(a), 1);
+            EXPECT_EQ(dBodyGetNumJoints(b), 1);
+            EXPECT_EQ(dJointGetBody(dBodyGetJoint(b, 0), 1) == nullptr, per_body == 1);
+            dWorldStep(physics_world, 1.0 / 128);
+            dJointGroupEmpty(contact_group);
+            const dBodyID both[2] = {a, b};
+            for (int k = 0; k < 2; ++k)
+                for (int i = 0; i < 3; ++i) {
+                    after[per_body][k][i] = dBodyGetLinearVel(both[k])[i];
+                    after[per_body][k][3 + i] = dBodyGetAngularVel(both[k])[i];
+                }
+            dBodyDestroy(a);
+            dBodyDestroy(b);
+        }
+        EXPECT_GT(after[0][1][0], 1);   // B was pushed
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < 6; ++i)
+                EXPECT_NEAR(after[1][k][i], after[0][k][i], 1e-4 * (1 + std::fabs(after[0][k][i]))) << k << " " << i;
+    }
+}
+
 // Spheres that bring no spring and no damper between them, or share a centre with a zero
 // radius, make no joint and nothing non-finite.
 TEST_F(ContactWorld, DegeneratePairsBuildNothing)
