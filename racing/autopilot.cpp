@@ -343,10 +343,12 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         frame_position(o, Y);
         const float dx = Y[0] - X[0], dz = Y[2] - X[2], d = std::sqrt(dx * dx + dz * dz);
         if (!(d < way_reach)) continue;
-        // Nor one lying tangled with it: a fallen rider goes nowhere until it is up, and the robot
-        // waiting beside it stayed within a yard of it for 7-10 s. It rides out of the tangle.
-        if (o->crash_counter > 0 && d < way_touch) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        // Nor one lying tangled with it beside or behind: a fallen rider goes nowhere until it is
+        // up, and the robot waiting beside it stayed within a yard of it for 7-10 s. It rides out
+        // of the tangle. One lying in front of it is backed away from: ridden out of, it was
+        // shoved along ahead of the robot for 7 s and could not get up.
+        if (o->crash_counter > 0 && d < way_touch && !(ahead > 0 && std::fabs(side) < way_lane)) continue;
         if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
         // How far this bike is ahead of the other along the other's heading: the one further on
         // goes first.

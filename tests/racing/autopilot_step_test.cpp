@@ -371,9 +371,10 @@ TEST_F(RobotField, RiderInTheWay)
         // the end of the race.
         {"finished, ahead in the lane", 1, -6, 5, false, 1},
         {"finished, tangled a little ahead", 3.5f, -1.5f, 5, false, 1},
-        // A fallen rider goes nowhere until it is up: tangled with it, the robot rides out; one
-        // lying ahead in the lane is still waited for.
+        // A fallen rider goes nowhere until it is up: tangled with it, the robot rides out, but
+        // not through one lying in front of it; one lying ahead in the lane is still waited for.
         {"fallen, tangled a little ahead", 3.5f, -1.5f, 5, false, 0, 300},
+        {"fallen, tangled in front", 0.5f, -3, 5, true, 0, 300},
         {"fallen, ahead in the lane", 1, -6, 5, true, 0, 300},
     };
     for (const auto &c : cases) {
