@@ -24,9 +24,9 @@ struct contact_report {
 // pass collides two bikes. With friction a bike leaning on another rode along glued to its side.
 extern float shape_contact_friction_scale;
 // 1 while the bike-bike pass collides two bikes, else 0: each touching sphere pair of mode 0 then
-// becomes one joint on each body, against the other body's motion along the normal and softened
-// by its inverse mass there, and without friction, instead of one joint between both. Joined, two bikes are one system
-// of the world step, whose dense solver costs about eight times one bike's.
+// becomes one joint on each body, against the other body's motion along the normal, softened by
+// its inverse mass there and without friction, instead of one joint between both. Joined, two
+// bikes are one system of the world step, whose dense solver costs about eight times one bike's.
 extern int shape_contact_per_body;
 
 // 1 when the spheres overlap (strictly). Either body may be null.

@@ -45,8 +45,9 @@ int   autopilot_skill(bike *b);
 // Getting going again while the recovery counter is above 0.
 void  autopilot_recover(bike *b);
 // The nearest other rider that a recovering robot gives way to, or null: within 8 ft and in
-// its way (ahead within 3.5 ft of its heading, or tangled within 4 ft, unless fallen), and not
-// behind it (side by side, the lower rider slot goes first); never one that has finished.
+// its way (ahead within 3.5 ft of its heading, or tangled within 4 ft unless fallen beside or
+// behind it), and not behind it (side by side, the lower rider slot goes first); never one that
+// has finished.
 // distance: the horizontal distance between frames.
 bike *autopilot_rider_in_the_way(bike *b, float *distance);
 
