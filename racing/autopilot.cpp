@@ -456,10 +456,14 @@ void autopilot_recover(bike *b)
         } else if (v < 20) {
             a = 0.5f * (1.0f / 3 + (v - 10) * 0.1f * 2 / 3);
         }
-        const float target = v < 10 && std::fabs(lean) > 1.0f / 6 ? 5.0f : 15.0f;
+        float target = v < 10 && std::fabs(lean) > 1.0f / 6 ? 5.0f : 15.0f;
         float l;
         if (std::fabs(rx) <= -rz) l = rz < 0 ? clampf(0.5f * rx / rz, -a, a) : 0;   // straight under the bike: upright
         else l = rx >= 0 ? -a : a;
+        // A point near and off to the side lies inside the turning circle at 15 ft/s: the robot
+        // rode round it 20 to 40 ft wide, past the gate it headed for. At walking pace it turns
+        // onto it.
+        if (std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) target = 5;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
         bike_set_steer(b, clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1));
         autopilot_speed_control(b, v, target);

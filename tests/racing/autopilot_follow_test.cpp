@@ -263,3 +263,46 @@ TEST(AutopilotRide, FollowsTurnsOnFlatGround)
 }
 
 }   // namespace
+
+namespace {
+
+// A robot finding its way back heads for a point beside and behind it, as when its path leads
+// back the way it faces. At the recovery's usual 15 ft/s the point lay inside the bike's turning
+// circle and the robot rode round it, 20 to 40 ft wide, past the gate it was heading for.
+TEST(AutopilotRide, RecoveryTurnsOntoAPointBesideIt)
+{
+    struct placement { const char *name; float side; };
+    const placement cases[] = {{"to the right", 1}, {"to the left", -1}};
+    for (const placement &c : cases) {
+        SCOPED_TRACE(c.name);
+        ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+        bike *b = h.add(nullptr, 200, 600);
+        b->personality = 1;
+        b->rider_slot = 0;
+        bike_slot_table[0] = b;
+        h.run(64);   // settle on the ground
+        // The path starts 10 ft to the side and 6 ft behind, and runs back the way the bike faces.
+        std::vector<line_sample> s;
+        for (int k = 0; k < 60; ++k) s.push_back({200 + 10 * c.side, 2.2f, 606.0f + 4 * (float)k, 15, 0});
+        RobotField::set_path(b, s, 1);
+        b->gate_index = 1;
+        race_start_tick = tick_count - 128 * 10;   // the start is over
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        float widest = 0;
+        int ticks = 0;
+        while (b->robot_state[ROBOT_LOOK_AHEAD] < 3 && ticks < 128 * 15) {
+            autopilot_step(b);
+            h.tick();
+            ++ticks;
+            const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+            widest = std::max(widest, (float)std::hypot(p[0] - s[1].x, p[2] - s[1].z));
+        }
+        bike_slot_table[0] = nullptr;
+        EXPECT_GE(b->robot_state[ROBOT_LOOK_AHEAD], 3) << "never came onto its path";
+        EXPECT_LT(widest, 25.0f) << "rode round the point instead of onto it";
+        EXPECT_EQ(b->crash_count, 0);
+    }
+}
+
+}   // namespace
