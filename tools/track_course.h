@@ -172,9 +172,11 @@ inline double feature_height(feature_kind k, double u)
         double p = u / 22.0;
         return 1.5 * std::pow(std::sin(PI * (p - std::floor(p))), 2);
     }
-    case FEAT_WHOOPS: {   // fourteen whoops, 1 ft, tapering in and out
+    case FEAT_WHOOPS: {   // fourteen whoops, 0.6 ft, tapering in and out
+        // At 1 ft a robot riding them alone, straight, at 35 to 45 ft/s went down on one run in
+        // six, and half the falls of a race on ridgeback came in its first whoops.
         double p = u / (150.0 / 14.0), env = smoothstep(0, 12, u) * (1 - smoothstep(138, 150, u));
-        return 1.0 * env * std::pow(std::sin(PI * (p - std::floor(p))), 2);
+        return 0.6 * env * std::pow(std::sin(PI * (p - std::floor(p))), 2);
     }
     case FEAT_STEPUP:     // up 5 ft onto a plateau, then a long gentle slope down
         return 5.0 * (ramp(u, 0, 18) - ramp(u, 40, 90));

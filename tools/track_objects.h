@@ -239,13 +239,13 @@ inline double terrain_at(const ground &g, double x, double z)
 inline double heading_along(double tx, double tz) { return std::atan2(-tz, tx); }
 
 // A gate across the course at k: its centre on the centre line, its direction the way riders
-// go, as long as the radius (as the editor makes it), and a radius reaching 5 ft past both
-// edges of the track: a rider finding his way back after a fall, or thrown wide over a jump,
-// still takes it.
+// go, as long as the radius (as the editor makes it), and a radius reaching 10 ft past both
+// edges of the track: a rider finding his way back after a fall, or knocked wide by another
+// bike, still takes it. At 5 ft robots pushed wide in a bunch missed one gate in 500.
 inline gate_line gate_at(const ground &g, const course_sample &k)
 {
     gate_line gl;
-    gl.radius = k.half_width + 5;
+    gl.radius = k.half_width + 10;
     gl.centre[0] = k.x, gl.centre[1] = terrain_at(g, k.x, k.z), gl.centre[2] = k.z;
     gl.direction[0] = k.tx * gl.radius, gl.direction[1] = 0, gl.direction[2] = k.tz * gl.radius;
     return gl;

@@ -287,7 +287,7 @@ TEST_F(Content, GatesStandAcrossTheCourseAndARideTakesThemInLapOrder)
             const double cosine = (g.direction[0] * k.tx + g.direction[2] * k.tz) / length;
             EXPECT_GT(cosine, std::cos(3 * M_PI / 180)) << "not along the course";
             EXPECT_GE(g.radius, k.half_width);
-            EXPECT_LE(g.radius, k.half_width + 6);
+            EXPECT_LE(g.radius, k.half_width + 11);
         }
         terrain_free(t.get());
 
