@@ -42,6 +42,38 @@ static void frame_position(bike *b, float out[3])
     out[0] = (float)p[0], out[1] = (float)p[1], out[2] = (float)p[2];
 }
 
+namespace {
+float field_at[160][3], field_speeds[160];
+int field_taken;
+}   // namespace
+
+void autopilot_field_take(void)
+{
+    for (int s = 0; s < 160; ++s) {
+        bike *o = bike_slot_table[s];
+        if (!o) continue;
+        frame_position(o, field_at[s]);
+        const dReal *v = dBodyGetLinearVel(o->bodies[BODY_FRAME]);
+        field_speeds[s] = (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    }
+    field_taken = 1;
+}
+
+void autopilot_field_drop(void) { field_taken = 0; }
+
+void autopilot_detail::field_position(int s, bike *o, float out[3])
+{
+    if (!field_taken) return frame_position(o, out);
+    out[0] = field_at[s][0], out[1] = field_at[s][1], out[2] = field_at[s][2];
+}
+
+float autopilot_detail::field_speed(int s, bike *o)
+{
+    if (field_taken) return field_speeds[s];
+    const dReal *v = dBodyGetLinearVel(o->bodies[BODY_FRAME]);
+    return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
 // The frame's forward axis in world terms (the bike faces -z in its own coordinates).
 static void frame_forward(bike *b, float out[3])
 {
@@ -335,12 +367,13 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
     if (!frame_heading(b, h)) return nullptr;
     bike *found = nullptr;
     float nearest = 0;
-    for (bike *o : bike_slot_table) {
+    for (int s = 0; s < 160; ++s) {
+        bike *o = bike_slot_table[s];
         // A rider who has finished stops where its path ends and never goes on: waiting for it
         // kept a robot behind it to the end of the race.
         if (!o || o == b || o->finished) continue;
         float Y[3], k[2];
-        frame_position(o, Y);
+        field_position(s, o, Y);
         const float dx = Y[0] - X[0], dz = Y[2] - X[2], d = std::sqrt(dx * dx + dz * dz);
         if (!(d < way_reach)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
@@ -365,10 +398,11 @@ static int tangled(bike *b)
 {
     float X[3];
     frame_position(b, X);
-    for (bike *o : bike_slot_table) {
+    for (int s = 0; s < 160; ++s) {
+        bike *o = bike_slot_table[s];
         if (!o || o == b) continue;
         float Y[3];
-        frame_position(o, Y);
+        field_position(s, o, Y);
         const float dx = Y[0] - X[0], dz = Y[2] - X[2];
         if (dx * dx + dz * dz < way_touch * way_touch) return 1;
     }

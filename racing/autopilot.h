@@ -30,6 +30,12 @@ void velocity_frame_of(bike *b, velocity_frame *out);
 
 // The whole per-tick control of one robot, before its physics step.
 void  autopilot_step(bike *b);
+// The riders' frame positions and speeds, read once for all the robots of a tick: nothing moves
+// a frame between the robots' steps, and 160 robots each reading every other rider's bodies was
+// the robots' largest cost. Between take and drop the robots read them from here; otherwise
+// from the bodies.
+void  autopilot_field_take(void);
+void  autopilot_field_drop(void);
 // The launch from the start line, seconds after it began: the clutch comes in over 0.25 s
 // while the rider keeps the bike upright and the fork straight.
 void  autopilot_launch(bike *b, float seconds);

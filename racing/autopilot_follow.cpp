@@ -192,18 +192,19 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
     autopilot_footprint(mine, at, frame, -2, -(4 + v), 2, 4);
     bike *best = nullptr;
     float best_d2 = 0;
-    for (bike *o : bike_slot_table) {
+    for (int s = 0; s < 160; ++s) {
+        bike *o = bike_slot_table[s];
         if (!o || o == b) continue;
         float pos[3], theirs[4][2];
-        frame_position(o, pos);
+        field_position(s, o, pos);
         const float dx = pos[0] - own[0], dz = pos[2] - own[2], d2 = dx * dx + dz * dz;
         // Footprints reach at most 4 + v ft from their riders: far riders cannot overlap.
-        const float reach = 8 + v + frame_speed(o) + 4;
+        const float reach = 8 + v + field_speed(s, o) + 4;
         if (d2 > reach * reach) continue;
         velocity_frame of;
         velocity_frame_of(o, &of);
         const float oat[3] = {pos[0], 0, pos[2]};
-        autopilot_footprint(theirs, oat, &of, -2, -(4 + frame_speed(o)), 2, 4);
+        autopilot_footprint(theirs, oat, &of, -2, -(4 + field_speed(s, o)), 2, 4);
         if (!autopilot_footprints_cross(mine, theirs)) continue;
         if (!best || d2 < best_d2) best = o, best_d2 = d2;
     }

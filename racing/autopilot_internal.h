@@ -8,6 +8,10 @@
 
 namespace autopilot_detail {
 
+// Rider slot s's frame position and speed, as autopilot_field_take read them or from its bodies.
+void field_position(int s, bike *o, float out[3]);
+float field_speed(int s, bike *o);
+
 inline line_sample *path(bike *b) { return (line_sample *)b->line_record.items; }
 inline int path_count(const bike *b) { return b->line_record.count; }
 

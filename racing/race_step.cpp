@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "racing/autopilot.h"
 #include "racing/demo.h"
 #include "racing/object_grid.h"
 #include "racing/particles.h"
@@ -310,7 +311,9 @@ void race_step(void)
         for (bike *b : bike_slot_table) bike_guard_state(b);
     if (contact_group) dJointGroupEmpty(contact_group);
     erosion();
+    autopilot_field_take();
     riders_step();
+    autopilot_field_drop();
     particles_update();
     start_gates();
 
