@@ -24,6 +24,7 @@ using namespace autopilot_detail;
 
 static const float pi = 3.14159265358979f;
 static const float straight = 1000000;   // the radius of a straight run, and the time to no jump
+static const float lost_line = 20;       // ft from the path's samples about the bike: off its line
 
 void velocity_frame_of(bike *b, velocity_frame *out)
 {
@@ -260,6 +261,18 @@ void autopilot_follow(bike *b)
     const float v = frame_speed(b);
     float X[3];
     frame_position(b, X);
+    // Knocked far off its line by another bike, a robot following it steered for the path's
+    // point abeam, crossed the line at right angles, and circled back round it 30 to 50 ft wide,
+    // past the gate there. Away from the start it finds its way back as after a fall.
+    if (b->gate_index >= 1) {
+        float off = straight;
+        for (int j = std::max(i - 4, 0); j <= std::min(i + 8, count - 1); ++j)
+            off = std::min(off, std::hypot(sample(b, j).x - X[0], sample(b, j).z - X[2]));
+        if (off > lost_line) {
+            state[ROBOT_RECOVERY] = 3;
+            return;
+        }
+    }
 
     // A jump ahead: two airborne samples in a row.
     int k = -1;

@@ -306,3 +306,34 @@ TEST(AutopilotRide, RecoveryTurnsOntoAPointBesideIt)
 }
 
 }   // namespace
+
+namespace {
+
+// A robot following its path hands over to the recovery when it is far off its line (knocked
+// off by another bike), but not when it is merely wide, nor in the bunch off the start.
+TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
+{
+    struct Case { const char *what; float side; int gate_index, recovering; };
+    const Case cases[] = {
+        {"on its line", 0, 1, 0},
+        {"wide of it", 12, 1, 0},
+        {"knocked far off it", 30, 1, 1},
+        {"far off it in the start's bunch", 30, 0, 0},
+    };
+    bike *b = robot(0, 1, 0, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]}, moving[3] = {0, 0, -30};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pose(b, at, moving);
+        set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 30), 8);
+        b->gate_index = c.gate_index;
+        b->robot_state[ROBOT_RECOVERY] = 0;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        autopilot_follow(b);
+        EXPECT_EQ(b->robot_state[ROBOT_RECOVERY] != 0, c.recovering != 0);
+    }
+}
+
+}   // namespace
