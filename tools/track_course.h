@@ -174,7 +174,7 @@ inline double feature_height(feature_kind k, double u)
     }
     case FEAT_WHOOPS: {   // fourteen whoops, 0.6 ft, tapering in and out
         // At 1 ft a robot riding them alone, straight, at 35 to 45 ft/s went down on one run in
-        // six, and half the falls of a race on ridgeback came in its first whoops.
+        // six, and a quarter of the falls of a race on ridgeback came in its first whoops.
         double p = u / (150.0 / 14.0), env = smoothstep(0, 12, u) * (1 - smoothstep(138, 150, u));
         return 0.6 * env * std::pow(std::sin(PI * (p - std::floor(p))), 2);
     }
