@@ -36,12 +36,6 @@ static float race_seconds(int ticks) { return (float)(ticks * tick); }
 // A uniform number in 0..1 from the game's one generator.
 static float uniform(void) { return (float)((random_next() & 0x7FFFFFFFu) / 2147483648.0); }
 
-static void frame_position(bike *b, float out[3])
-{
-    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    out[0] = (float)p[0], out[1] = (float)p[1], out[2] = (float)p[2];
-}
-
 namespace {
 float field_at[160][3], field_speeds[160];
 int field_taken;
@@ -53,8 +47,7 @@ void autopilot_field_take(void)
         bike *o = bike_slot_table[s];
         if (!o) continue;
         frame_position(o, field_at[s]);
-        const dReal *v = dBodyGetLinearVel(o->bodies[BODY_FRAME]);
-        field_speeds[s] = (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        field_speeds[s] = frame_speed(o);
     }
     field_taken = 1;
 }
@@ -69,9 +62,7 @@ void autopilot_detail::field_position(int s, bike *o, float out[3])
 
 float autopilot_detail::field_speed(int s, bike *o)
 {
-    if (field_taken) return field_speeds[s];
-    const dReal *v = dBodyGetLinearVel(o->bodies[BODY_FRAME]);
-    return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return field_taken ? field_speeds[s] : frame_speed(o);
 }
 
 // The frame's forward axis in world terms (the bike faces -z in its own coordinates).

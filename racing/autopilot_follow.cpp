@@ -41,18 +41,6 @@ void velocity_frame_of(bike *b, velocity_frame *out)
     out->back[0] = -vx / s, out->back[1] = -vy / s, out->back[2] = -vz / s;
 }
 
-static float frame_speed(bike *b)
-{
-    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
-    return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-static void frame_position(bike *b, float out[3])
-{
-    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    out[0] = (float)p[0], out[1] = (float)p[1], out[2] = (float)p[2];
-}
-
 void autopilot_speed_control(bike *b, float v, float target)
 {
     if (!(b->wheels[WHEEL_REAR].depth > 0)) {

@@ -8,6 +8,18 @@
 
 namespace autopilot_detail {
 
+inline void frame_position(bike *b, float out[3])
+{
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    out[0] = (float)p[0], out[1] = (float)p[1], out[2] = (float)p[2];
+}
+
+inline float frame_speed(bike *b)
+{
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
 // Rider slot s's frame position and speed, as autopilot_field_take read them or from its bodies.
 void field_position(int s, bike *o, float out[3]);
 float field_speed(int s, bike *o);
