@@ -290,6 +290,42 @@ void autopilot_launch(bike *b, float x)
     bike_set_steer(b, steer);
 }
 
+// A field larger than the gates starts in rows, each rider 10 ft behind another at the same
+// gate. Launched at full throttle, one that got away quicker rode into the rear wheel ahead: 53
+// of a 160-rider field were down 6 s after the drop. A robot behind the front row that closes on
+// the rider ahead in its lane rolls off, and brakes when near.
+static const float lane_half = 1.6f;     // ft to either side: half the gates' spacing
+static const float launch_gap = 12;      // ft ahead within which the rider ahead is watched
+static const float launch_brake = 6;     // ft ahead within which a robot closing on it brakes
+
+static void launch_behind(bike *b)
+{
+    float X[3], f[3];
+    frame_position(b, X);
+    frame_forward(b, f);
+    const float l = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+    if (!(l > 1e-3f)) return;
+    const float h[2] = {f[0] / l, f[2] / l};
+    const float v = frame_speed(b);
+    float nearest = launch_gap, slower = 0;
+    for (int s = 0; s < 160; ++s) {
+        bike *o = bike_slot_table[s];
+        if (!o || o == b) continue;
+        float Y[3];
+        field_position(s, o, Y);
+        const float dx = Y[0] - X[0], dz = Y[2] - X[2];
+        const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        if (!(ahead > 0 && ahead < nearest && std::fabs(side) < lane_half)) continue;
+        nearest = ahead, slower = v - field_speed(s, o);
+    }
+    if (!(nearest < launch_gap) || !(slower > 0)) return;
+    bike_set_throttle(b, 0);
+    if (nearest < launch_brake) {
+        bike_set_front_brake(b, 1);
+        bike_set_rear_brake(b, 1);
+    }
+}
+
 // The start on the line. 1 when the step ends here.
 static int start_phase(bike *b)
 {
@@ -325,6 +361,7 @@ static int start_phase(bike *b)
     }
     if (t < timer + 2) {
         autopilot_launch(b, t - timer);
+        if (start_row[clampi(b->rider_slot, 0, 159)] > 0) launch_behind(b);
         return 1;
     }
     return 0;

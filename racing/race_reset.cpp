@@ -220,6 +220,7 @@ static void bike_make(int slot, int code, int placed)
 
     float x, z, angle;
     start_place(placed, slot, &x, &z, &angle);
+    start_row[slot] = start_count > 0 ? placed / start_count : 0;
     bike_place(b, x, z, angle);
     if (kind == CONTROLLER_LOCAL) {
         false_start_hold = 0;

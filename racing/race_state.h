@@ -18,6 +18,8 @@ extern float off_course_bias, off_course_scale;
 
 extern int   false_start_hold;      // ticks the local rider is still held at the start
 extern float start_position[3];     // the local rider's frame body as the reset placed it
+// Per slot, the row behind the start gates it was placed in: 0 the front row, 1 the next, ...
+extern int   start_row[160];
 // Per start gate: 1 standing .. 0 down, and its falling speed per second (0..8).
 extern float gate_drop[START_POSITIONS_MAX];
 extern float gate_drop_speed[START_POSITIONS_MAX];

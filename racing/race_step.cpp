@@ -35,6 +35,7 @@ int   local_slot = 160;
 int   last_state_tick[160];
 float off_course_bias = 10.0f, off_course_scale = 1.5f;
 int   false_start_hold;
+int   start_row[160];
 float start_position[3];
 float gate_drop[START_POSITIONS_MAX];
 float gate_drop_speed[START_POSITIONS_MAX];

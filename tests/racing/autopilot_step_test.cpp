@@ -432,3 +432,64 @@ TEST_F(RobotField, RecoveringSideBySideTheyPart)
 }
 
 }   // namespace
+
+namespace {
+
+// Pairs of robots in one gate's lane, 10 ft apart, launched and ridden for 4 s, the pairs 40 ft
+// apart side by side. The one behind is quick off the line ("ezra", 0 to 0.1 s); the one ahead
+// either slow ("hugo", 0.2 to 0.4 s) or standing on the line (the "empty" personality, as a
+// stalled bike). Placed in the second row, the one behind holds back off the rear wheel ahead,
+// and gets going; counted as the front row (as a field no larger than the gates starts) it
+// rides into the bike left standing.
+TEST_F(RobotField, SecondRowHoldsBackOnTheLaunch)
+{
+    struct Case { const char *what; int ahead_personality, row; float nearest_min, nearest_max, moved_min; };
+    const Case cases[] = {
+        {"second row behind a slow starter", 1, 1, 3.5f, 10, 40},
+        {"second row behind a standing bike", 0, 1, 3.5f, 10, 0},
+        {"front row behind a standing bike", 0, 0, 0, 3, 0},
+    };
+    const int n = (int)(sizeof cases / sizeof cases[0]);
+    bike *all[2 * n];
+    for (int k = 0; k < n; ++k) {
+        all[2 * k] = robot(2 * k, cases[k].ahead_personality, 60 + 40 * (float)k, 110);
+        all[2 * k + 1] = robot(2 * k + 1, 3, 60 + 40 * (float)k, 120);
+    }
+    h->run(128);   // settle on the ground
+    for (int k = 0; k < 2 * n; ++k) {
+        const dReal *p = dBodyGetPosition(all[k]->bodies[BODY_FRAME]);
+        set_path(all[k], straight_samples(60, (float)p[0], (float)p[1], 100, 4, 40), 1);
+        start_row[k] = k % 2 ? cases[k / 2].row : 0;
+    }
+    random_seed(5);
+    race_start_tick = tick_count + 6 * 128;
+    float nearest[n], z0[n], moved[n];
+    for (int k = 0; k < n; ++k) {
+        nearest[k] = 1e9f, moved[k] = 0;
+        z0[k] = (float)dBodyGetPosition(all[2 * k + 1]->bodies[BODY_FRAME])[2];
+    }
+    while (tick_count < race_start_tick + 4 * 128) {
+        for (bike *b : all) autopilot_step(b);
+        for (bike *b : all) bike_terrain_collide(b);
+        bike_collide_list(all, 2 * n);
+        world_step(physics_world, tick, all, 2 * n);
+        dJointGroupEmpty(contact_group);
+        for (bike *b : all) bike_physics_step(b);
+        tick_count += 1;
+        for (int k = 0; k < n; ++k) {
+            const dReal *p = dBodyGetPosition(all[2 * k]->bodies[BODY_FRAME]),
+                        *q = dBodyGetPosition(all[2 * k + 1]->bodies[BODY_FRAME]);
+            nearest[k] = std::min(nearest[k], (float)std::hypot(p[0] - q[0], p[2] - q[2]));
+            moved[k] = z0[k] - (float)q[2];
+        }
+    }
+    for (int k = 0; k < 2 * n; ++k) start_row[k] = 0;
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(cases[k].what);
+        EXPECT_GE(nearest[k], cases[k].nearest_min);
+        EXPECT_LE(nearest[k], cases[k].nearest_max);
+        EXPECT_GE(moved[k], cases[k].moved_min);
+    }
+}
+
+}   // namespace
