@@ -67,7 +67,7 @@ float autopilot_aim_radius(bike *b, const float aim[3], const velocity_frame *fr
 // The corners (x, z) of a rectangle from (side a1, back b1) to (side a2, back b2) about p.
 void  autopilot_footprint(float corners[4][2], const float p[3], const velocity_frame *frame, float a1,
                           float b1, float a2, float b2);
-// Whether two footprints overlap: some edge k of the one crosses edge k of the other.
+// Whether two footprints overlap (share some area); never when a corner is not a number.
 int   autopilot_footprints_cross(const float a[4][2], const float b[4][2]);
 // The target speed lowered for another rider ahead.
 float autopilot_neighbour_speed(bike *b, float R, const velocity_frame *frame, float speed, float target,

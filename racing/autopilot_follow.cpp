@@ -124,14 +124,30 @@ static float side_of(const float a[2], const float b[2], const float p[2])
     return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
 }
 
+// Whether every corner of q lies beyond p's edge from p0 to p1, on the side away from `inside`
+// (another corner of p).
+static int beyond_edge(const float p0[2], const float p1[2], const float inside[2], const float q[4][2])
+{
+    const float own = side_of(p0, p1, inside);
+    for (int c = 0; c < 4; ++c)
+        if (!(side_of(p0, p1, q[c]) * own < 0)) return 0;
+    return 1;
+}
+
+// Two footprints overlap unless an edge of one has the other wholly beyond it. Testing edge k
+// of the one only against edge k of the other, as the robots first did, never finds two riders
+// heading the same way (their matching edges are parallel): a robot closing on the rider ahead
+// in its line, or one beside it, rode on into it, and most robots' falls came of that.
 int autopilot_footprints_cross(const float a[4][2], const float b[4][2])
 {
+    // A footprint with a corner that is not a number (a bike's state gone bad) meets nothing.
+    for (int c = 0; c < 4; ++c)
+        if (!std::isfinite(a[c][0] + a[c][1] + b[c][0] + b[c][1])) return 0;
     for (int k = 0; k < 4; ++k) {
-        const float *a0 = a[k], *a1 = a[(k + 1) % 4], *b0 = b[k], *b1 = b[(k + 1) % 4];
-        if (side_of(a0, a1, b0) * side_of(a0, a1, b1) < 0 && side_of(b0, b1, a0) * side_of(b0, b1, a1) < 0)
-            return 1;
+        if (beyond_edge(a[k], a[(k + 1) % 4], a[(k + 2) % 4], b)) return 0;
+        if (beyond_edge(b[k], b[(k + 1) % 4], b[(k + 2) % 4], a)) return 0;
     }
-    return 0;
+    return 1;
 }
 
 float autopilot_neighbour_speed(bike *b, float R, const velocity_frame *frame, float v, float S, bike *other)

@@ -112,15 +112,29 @@ TEST(AutopilotFootprint, CornersAndCrossing)
         EXPECT_FLOAT_EQ(e[k][1], want_east[k][1]) << k;
     }
 
-    // A rider crossing in front: its long sides cut ours.
-    const float q[3] = {10, 0, 10};
-    float across[4][2];
-    autopilot_footprint(across, q, &east, -2, -10, 2, 4);
-    EXPECT_TRUE(autopilot_footprints_cross(c, across));
-    // One 20 ft off to the side never does.
-    const float far[3] = {30, 0, 10};
-    autopilot_footprint(across, far, &east, -2, -10, 2, 4);
-    EXPECT_FALSE(autopilot_footprints_cross(c, across));
+    // Footprints of 4 x 14 ft, ours riding north from (10, 20) as above, against another's.
+    struct Case { const char *what; float x, z; const velocity_frame *heading; int overlap; };
+    const Case cases[] = {
+        {"crossing in front: its long sides cut ours", 10, 10, &east, 1},
+        {"20 ft off to the side", 30, 10, &east, 0},
+        {"in our line 8 ft ahead, the same way", 10, 12, &north, 1},
+        {"beside us, 3 ft across, the same way", 13, 20, &north, 1},
+        {"beside us, 5 ft across, the same way", 15, 20, &north, 0},
+        {"in our line 16 ft ahead, the same way", 10, 4, &north, 0},
+        {"wholly inside ours, across", 10, 14, &east, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const float at[3] = {k.x, 0, k.z};
+        float other[4][2];
+        autopilot_footprint(other, at, k.heading, -2, -10, 2, 4);
+        EXPECT_EQ(autopilot_footprints_cross(c, other), k.overlap);
+        EXPECT_EQ(autopilot_footprints_cross(other, c), k.overlap);
+    }
+    float bad[4][2];
+    const float nowhere[3] = {NAN, 0, 20};
+    autopilot_footprint(bad, nowhere, &north, -2, -10, 2, 4);
+    EXPECT_FALSE(autopilot_footprints_cross(c, bad));
 }
 
 TEST_F(RobotField, NeighbourSpeed)
