@@ -72,6 +72,28 @@ static void frame_forward(bike *b, float out[3])
     out[0] = (float)-r[2], out[1] = (float)-r[6], out[2] = (float)-r[10];
 }
 
+// The horizontal unit heading of the frame; 0 when the frame stands on its nose or tail.
+static int frame_heading(bike *b, float out[2])
+{
+    float f[3];
+    frame_forward(b, f);
+    const float l = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+    if (!(l > 1e-3f)) return 0;
+    out[0] = f[0] / l, out[1] = f[2] / l;
+    return 1;
+}
+
+// Rider slot s's frame offset (dx, dz) from X; 0 for an empty slot or b itself.
+static int offset_of(bike *b, int s, const float X[3], float *dx, float *dz)
+{
+    bike *o = bike_slot_table[s];
+    if (!o || o == b) return 0;
+    float Y[3];
+    field_position(s, o, Y);
+    *dx = Y[0] - X[0], *dz = Y[2] - X[2];
+    return 1;
+}
+
 void autopilot_advance(bike *b)
 {
     int &index = robot_look_ahead(b);
@@ -300,23 +322,16 @@ static const float launch_brake = 6;     // ft ahead within which a robot closin
 
 static void launch_behind(bike *b)
 {
-    float X[3], f[3];
+    float X[3], h[2], dx, dz;
     frame_position(b, X);
-    frame_forward(b, f);
-    const float l = std::sqrt(f[0] * f[0] + f[2] * f[2]);
-    if (!(l > 1e-3f)) return;
-    const float h[2] = {f[0] / l, f[2] / l};
+    if (!frame_heading(b, h)) return;
     const float v = frame_speed(b);
     float nearest = launch_gap, slower = 0;
     for (int s = 0; s < 160; ++s) {
-        bike *o = bike_slot_table[s];
-        if (!o || o == b) continue;
-        float Y[3];
-        field_position(s, o, Y);
-        const float dx = Y[0] - X[0], dz = Y[2] - X[2];
+        if (!offset_of(b, s, X, &dx, &dz)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > 0 && ahead < nearest && std::fabs(side) < lane_half)) continue;
-        nearest = ahead, slower = v - field_speed(s, o);
+        nearest = ahead, slower = v - field_speed(s, bike_slot_table[s]);
     }
     if (!(nearest < launch_gap) || !(slower > 0)) return;
     bike_set_throttle(b, 0);
@@ -377,32 +392,21 @@ static const float way_lane = 3.5f;   // ft to either side of the bike's heading
 static const float way_touch = 4;     // ft between frames within which the two bikes are tangled
 static const float way_walk = 3;      // ft/s up to which a tangled rider walks backward
 
-// The horizontal unit heading of the frame; 0 when the frame stands on its nose or tail.
-static int frame_heading(bike *b, float out[2])
-{
-    float f[3];
-    frame_forward(b, f);
-    const float l = std::sqrt(f[0] * f[0] + f[2] * f[2]);
-    if (!(l > 1e-3f)) return 0;
-    out[0] = f[0] / l, out[1] = f[2] / l;
-    return 1;
-}
-
 bike *autopilot_rider_in_the_way(bike *b, float *distance)
 {
-    float X[3], h[2];
+    float X[3], h[2], dx, dz;
     frame_position(b, X);
     if (!frame_heading(b, h)) return nullptr;
     bike *found = nullptr;
     float nearest = 0;
     for (int s = 0; s < 160; ++s) {
+        if (!offset_of(b, s, X, &dx, &dz)) continue;
         bike *o = bike_slot_table[s];
         // A rider who has finished stops where its path ends and never goes on: waiting for it
         // kept a robot behind it to the end of the race.
-        if (!o || o == b || o->finished) continue;
-        float Y[3], k[2];
-        field_position(s, o, Y);
-        const float dx = Y[0] - X[0], dz = Y[2] - X[2], d = std::sqrt(dx * dx + dz * dz);
+        if (o->finished) continue;
+        float k[2];
+        const float d = std::sqrt(dx * dx + dz * dz);
         if (!(d < way_reach)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         // Nor one lying tangled with it beside or behind: a fallen rider goes nowhere until it is
@@ -424,16 +428,10 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
 // Whether another bike's frame is within the tangle distance of this one's.
 static int tangled(bike *b)
 {
-    float X[3];
+    float X[3], dx, dz;
     frame_position(b, X);
-    for (int s = 0; s < 160; ++s) {
-        bike *o = bike_slot_table[s];
-        if (!o || o == b) continue;
-        float Y[3];
-        field_position(s, o, Y);
-        const float dx = Y[0] - X[0], dz = Y[2] - X[2];
-        if (dx * dx + dz * dz < way_touch * way_touch) return 1;
-    }
+    for (int s = 0; s < 160; ++s)
+        if (offset_of(b, s, X, &dx, &dz) && dx * dx + dz * dz < way_touch * way_touch) return 1;
     return 0;
 }
 
