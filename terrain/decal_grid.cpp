@@ -65,9 +65,9 @@ void decal_request_redraw(terrain_field *t, int index)
     }
 }
 
-struct cell_range { int cx0, cx1, cz0, cz1; };
+struct decal_cell_span { int cx0, cx1, cz0, cz1; };
 
-static cell_range decal_cells(const terrain_field *t, int index)
+static decal_cell_span decal_cells(const terrain_field *t, int index)
 {
     const decal *d = decal_at(t, index);
     float ex, ez;
@@ -88,7 +88,7 @@ void decal_grid_insert(terrain_field *t, int index)
 {
     if (!t->decals.items || index < 0 || index >= t->decals.count) return;
     decal_request_redraw(t, index);
-    cell_range r = decal_cells(t, index);
+    decal_cell_span r = decal_cells(t, index);
     for (int cz = r.cz0; cz <= r.cz1; ++cz)
         for (int cx = r.cx0; cx <= r.cx1; ++cx) {
             growable_array *a = &t->decal_grid[cz * 8 + cx];
@@ -105,7 +105,7 @@ void decal_grid_remove(terrain_field *t, int index)
 {
     if (!t->decals.items || index < 0 || index >= t->decals.count) return;
     decal_request_redraw(t, index);
-    cell_range r = decal_cells(t, index);
+    decal_cell_span r = decal_cells(t, index);
     for (int cz = r.cz0; cz <= r.cz1; ++cz)
         for (int cx = r.cx0; cx <= r.cx1; ++cx) {
             growable_array *a = &t->decal_grid[cz * 8 + cx];
