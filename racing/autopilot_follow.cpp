@@ -269,10 +269,12 @@ void autopilot_follow(bike *b)
     // point abeam, crossed the line at right angles, and circled back round it 30 to 50 ft wide,
     // past the gate there. Away from the start it finds its way back as after a fall.
     if (b->gate_index >= 1) {
-        float off = straight;
-        for (int j = std::max(i - 4, 0); j <= std::min(i + 8, count - 1); ++j)
-            off = std::min(off, std::hypot(sample(b, j).x - X[0], sample(b, j).z - X[2]));
-        if (off > lost_line) {
+        float off2 = straight;
+        for (int j = std::max(i - 4, 0); j <= std::min(i + 8, count - 1); ++j) {
+            const float dx = sample(b, j).x - X[0], dz = sample(b, j).z - X[2];
+            off2 = std::min(off2, dx * dx + dz * dz);
+        }
+        if (off2 > lost_line * lost_line) {
             state[ROBOT_RECOVERY] = 3;
             return;
         }
