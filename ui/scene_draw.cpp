@@ -202,8 +202,8 @@ void riders_first_pass(const float eye[3], const float rotation[9], int first_pe
 {
     const int local = local_rider_slot();
     const float g = (float)config_sliders[CONFIG_GHOST_FADE_DISTANCE].value;
-    static int order[SLOTS];       // the riders to draw
-    static float dist2[SLOTS];     // by slot: squared distance from the eye
+    int order[SLOTS];       // the riders to draw
+    float dist2[SLOTS];     // by slot: squared distance from the eye
     int n = 0;
     for (int s = 0; s < SLOTS; ++s) {
         bike *b = bike_slot_table[s];
@@ -218,15 +218,16 @@ void riders_first_pass(const float eye[3], const float rotation[9], int first_pe
         if (rider_fade[s] >= 1 && rider_seen[s]) {
             const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
             const float d[3] = {(float)p[0] - eye[0], (float)p[1] - eye[1], (float)p[2] - eye[2]};
-            dist2[s] = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-            if (!(dist2[s] < 1e30f)) dist2[s] = 1e30f;   // a position gone to NaN must not upset the sort
+            // A position gone to NaN goes last instead of upsetting the sort.
+            const float e = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            dist2[s] = e < 1e30f ? e : 1e30f;
             order[n++] = s;
         }
     }
     // Nearest first: a rider hidden behind a nearer one is then turned away by the depth test
     // before it is shaded. The riders are opaque, so the order leaves the picture as it is.
     std::sort(order, order + n,
-              [](int a, int b) { return dist2[a] < dist2[b] || (dist2[a] == dist2[b] && a < b); });
+              [&](int a, int b) { return dist2[a] < dist2[b] || (dist2[a] == dist2[b] && a < b); });
     for (int i = 0; i < n; ++i) {
         const int s = order[i];
         bike_draw(bike_slot_table[s], rider_view_for(s, first_person_slot), eye);
