@@ -10,6 +10,7 @@
 #include "graphics/font.h"
 #include "graphics/glcaps.h"
 #include "graphics/shader.h"
+#include "graphics/texture.h"
 #include "platform/display.h"
 #include "racing/race.h"
 #include "shell/config.h"
@@ -21,6 +22,7 @@
 #include "shell/track_list.h"
 #include "ui/bike_draw.h"
 #include "ui/ui.h"
+#include "ui/scene.h"
 #include "reference_picture.h"
 #include <GL/gl.h>
 #include <ode/ode.h>
@@ -74,7 +76,7 @@ bike *race_bike(void)
 
 // bike_draw alone from `away` ft (11 unless given) to the bike's left, looking at a point 1.5 ft
 // above its frame, under the track's light, on grey.
-std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
+std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11, int layers = BIKE_LAYERS_ALL)
 {
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
     const float centre[3] = {(float)p[0], (float)p[1] + 1.5f, (float)p[2]};
@@ -113,7 +115,12 @@ std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
     glDepthFunc(GL_LEQUAL);
     const int was = b->crash_counter;
     b->crash_counter = crashed;
-    bike_draw(b, view, eye);
+    if (layers == BIKE_LAYERS_ALL) {
+        bike_draw(b, view, eye);
+    } else {
+        for (int layer : {BIKE_LAYERS_SOLID, BIKE_LAYERS_PLATES})
+            if (layers & layer) bike_draw_layers(b, view, eye, layer);
+    }
     b->crash_counter = was;
     glLoadIdentity();
     return frame_read(W, H);
@@ -156,6 +163,36 @@ TEST(BikeDrawGl, ViewsAndCrashAgainstReferences)
     const std::vector<unsigned char> dull = draw(b, RIDER_VIEW_OUTSIDE, 0);
     g_render.reflections = reflections;
     EXPECT_GT(changed(frames[0], dull), 20);
+}
+
+// The scene draws the solid parts before the ground and the plates after it: the two calls
+// together make the whole bike, and the plates are all the second one draws.
+TEST(BikeDrawGl, SolidPartsThenPlatesMakeTheWholeBike)
+{
+    bike *b = race_bike();
+    ASSERT_NE(b, nullptr) << "no window or no generated practice track";
+    expect_reference_picture(draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_SOLID | BIKE_LAYERS_PLATES), W, H,
+                             "bike_outside");
+    // The practice bike carries no number: give it one, black on white, in the game's digits.
+    fonts_load();
+    const unsigned own_plate = b->plate_texture;
+    const unsigned char white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+    b->plate_texture = texture_from_text("88", 128, 128, white, black);
+    ASSERT_NE(b->plate_texture, 0u);
+    const std::vector<unsigned char> whole = draw(b, RIDER_VIEW_OUTSIDE, 0);
+    const std::vector<unsigned char> split = draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_SOLID | BIKE_LAYERS_PLATES);
+    const std::vector<unsigned char> solid = draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_SOLID);
+    const std::vector<unsigned char> plates = draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_PLATES);
+    glDeleteTextures(1, &b->plate_texture);
+    b->plate_texture = own_plate;
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::vector<unsigned char> grey = frame_read(W, H);
+    const int plate_pixels = changed(grey, plates);
+    EXPECT_GT(plate_pixels, 50);                          // the side plate's number
+    EXPECT_LT(plate_pixels, changed(grey, whole) / 4);    // and nothing else
+    EXPECT_GT(changed(solid, whole), plate_pixels / 2);   // which the solid parts leave out
+    EXPECT_LT(changed(split, whole), 10);
 }
 
 // What bike_draw leaves for the scene's next step is the same whether its reflective pass ran
@@ -206,6 +243,49 @@ TEST(BikeDrawGl, LeavesTheSameStateNearAndFar)
     b->handles = saved;
     shader_use(SHADER_FIXED);
     g_render.use_shader = 0;
+}
+
+// The whole scene on the practice track from behind and above the bike: the riders go before
+// the ground, which must then not cover them, and the ground must still fill the view round them.
+TEST(SceneDrawGl, TheRiderStandsOnTheGround)
+{
+    bike *b = race_bike();
+    ASSERT_NE(b, nullptr) << "no window or no generated practice track";
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+    // The bike faces its body's -z; its back in the world is the rotation's third column.
+    const float back[3] = {(float)r[2], (float)r[6], (float)r[10]};
+    const float centre[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    const float eye[3] = {centre[0] + 14 * back[0], centre[1] + 5, centre[2] + 14 * back[2]};
+    float f[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float &c : f) c /= fl;
+    float s[3] = {-f[2], 0, f[0]};
+    const float sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
+    s[0] /= sl;
+    s[2] /= sl;
+    const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    // Columns: the camera's right, up and back in the world.
+    const float rotation[9] = {s[0], u[0], -f[0], s[1], u[1], -f[1], s[2], u[2], -f[2]};
+    auto frame = [&](void) {
+        for (int k = 0; k < 3; ++k) listener[k] = eye[k];
+        scene_draw(eye, rotation, 60, NO_RIDER);
+        return frame_read(W, H);
+    };
+    for (int i = 0; i < 8; ++i) frame();   // the ground composes its textures over the first frames
+    const std::vector<unsigned char> with_rider = frame();
+    bike_slot_table[0] = nullptr;
+    const std::vector<unsigned char> ground_only = frame();
+    bike_slot_table[0] = b;
+    glClearColor(0.55f, 0.70f, 0.90f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::vector<unsigned char> cleared = frame_read(W, H);
+    // The bike and rider fill a good part of the middle, over the ground, which fills the
+    // lower half of the frame round them.
+    EXPECT_GT(changed(with_rider, ground_only), W * H / 40);
+    EXPECT_LT(changed(with_rider, ground_only), W * H / 3);
+    std::vector<unsigned char> lower(ground_only.begin(), ground_only.begin() + W * H / 2 * 3);
+    std::vector<unsigned char> lower_cleared(cleared.begin(), cleared.begin() + W * H / 2 * 3);
+    EXPECT_GT(changed(lower, lower_cleared), W * H / 2 * 9 / 10);
 }
 
 }   // namespace
