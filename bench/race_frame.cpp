@@ -4,9 +4,10 @@
 // riders drawn are the ones nearest him in view (0: none, not even him; the HUD is his in every
 // case), so the cases differ only in the riders drawn. Counters per frame: wall and game-thread
 // CPU milliseconds (llvmpipe rasterises on threads of its own; the game thread's time includes
-// the driver's work on it), the GL calls the frame makes, the riders in view and the draw calls
-// each adds to the frame without riders, and (in builds without the address sanitizer) the heap
-// calls our own code makes.
+// the driver's work on it), the CPU milliseconds of llvmpipe's raster threads together
+// (raster_ms: what the frame waits for once the game thread has handed everything over), the GL
+// calls the frame makes, the riders in view and the draw calls each adds to the frame without
+// riders, and (in builds without the address sanitizer) the heap calls our own code makes.
 //
 // Under valgrind's callgrind (--instr-atstart=no --separate-threads=yes) each case's measured
 // frames, and only those, are counted and dumped as one part named after the case: the game
@@ -55,6 +56,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <ctime>
 #include <new>
 #include <string>
@@ -327,6 +330,34 @@ bool race_open(int settings)
     return true;
 }
 
+// CPU time of the driver's own threads (llvmpipe's rasterisers: "llvmpipe-N"), from the
+// kernel's per-thread scheduler figures; -1 where there are none.
+double raster_threads_ms(void)
+{
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    double ns = 0;
+    bool any = false;
+    while (dirent *e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        char path[64], comm[32] = "";
+        snprintf(path, sizeof path, "/proc/self/task/%s/comm", e->d_name);
+        if (FILE *f = fopen(path, "r")) {
+            if (!fgets(comm, sizeof comm, f)) comm[0] = 0;
+            fclose(f);
+        }
+        if (strncmp(comm, "llvmpipe", 8) != 0) continue;
+        snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", e->d_name);
+        if (FILE *f = fopen(path, "r")) {
+            double on_cpu = 0;
+            if (fscanf(f, "%lf", &on_cpu) == 1) ns += on_cpu, any = true;
+            fclose(f);
+        }
+    }
+    closedir(tasks);
+    return any ? ns * 1e-6 : -1;
+}
+
 double thread_ms(void)
 {
     timespec t;
@@ -380,6 +411,7 @@ void run(benchmark::State &state, int settings)
 #endif
     double cpu = 0, wall = 0;
     const bool sampled = sampler_start();
+    const double raster0 = raster_threads_ms();
     FRAME_COUNT_BEGIN();
     for (auto _ : state) {
         const double c0 = thread_ms(), w0 = wall_ms();
@@ -391,6 +423,7 @@ void run(benchmark::State &state, int settings)
     snprintf(part, sizeof part, "%s/riders:%d/onboard:%d", settings == SETTINGS_FUGLY ? "fugly" : "default", riders,
              view);
     FRAME_COUNT_END(part);
+    const double raster1 = raster_threads_ms();
     sampler_stop();
     const double n = (double)state.iterations();
 #ifndef RACE_FRAME_SANITIZED
@@ -399,6 +432,7 @@ void run(benchmark::State &state, int settings)
 #endif
     state.counters["wall_ms"] = wall / n;
     state.counters["cpu_ms"] = cpu / n;
+    if (raster0 >= 0 && raster1 >= 0) state.counters["raster_ms"] = (raster1 - raster0) / n;
     if (sampled && all_samples > 0) state.counters["own_ms"] = wall / n * own_samples / all_samples;
     state.counters["draws"] = gl_counts.draw_calls / n;
     state.counters["vertices"] = gl_counts.vertices / n;
