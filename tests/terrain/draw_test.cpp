@@ -107,18 +107,23 @@ TEST(TerrainDraw, FanPositionsAndTextureCoordinates)
     EXPECT_FLOAT_EQ(fan.st[0][1], 11.0f / 128);
 }
 
+// Eyes for the walk's tests: inside the field, at a corner and an edge, far off and high above;
+// off the grid's lines, so no point of a fan lies exactly on another's edge as seen from them.
+namespace {
+struct walk_eye { const char *what; float x, y, z; };
+const walk_eye walk_eyes[] = {
+    {"centre", 128.5f, 20, 128.5f}, {"near a corner", 3.3f, 5, 250.6f}, {"on an edge", 0, 10, 77.2f},
+    {"far outside", -4000, 50, 9000}, {"high above", 60.4f, 900, 200.7f},
+};
+} // namespace
+
 // From several eyes the fans tile the terrain exactly once and no vertex lies inside another
 // triangle's edge; nodes with four active children draw nothing themselves.
 TEST(TerrainDraw, WalkCoversTheGroundWithoutTJunctions)
 {
     drawn_field f(7);
     const float size = 256;
-    struct Eye { const char *what; float x, y, z; };
-    const Eye eyes[] = {
-        {"centre", 128.5f, 20, 128.5f}, {"near a corner", 3, 5, 250}, {"on an edge", 0, 10, 77},
-        {"far outside", -4000, 50, 9000}, {"high above", 60, 900, 200},
-    };
-    for (const Eye &e : eyes) {
+    for (const walk_eye &e : walk_eyes) {
         SCOPED_TRACE(e.what);
         f.eye(e.x, e.y, e.z);
         walk(f);
@@ -177,12 +182,7 @@ TEST(TerrainDraw, WalkGoesNearestFirst)
         }
         return (d[0] >= 0 && d[1] >= 0 && d[2] >= 0) || (d[0] <= 0 && d[1] <= 0 && d[2] <= 0);
     };
-    struct Eye { const char *what; float x, y, z; };
-    const Eye eyes[] = {
-        {"centre", 128.5f, 20, 128.5f}, {"near a corner", 3.3f, 5, 250.6f}, {"on an edge", 0, 10, 77.2f},
-        {"far outside", -4000, 50, 9000}, {"high above", 60.4f, 900, 200.7f},
-    };
-    for (const Eye &e : eyes) {
+    for (const walk_eye &e : walk_eyes) {
         SCOPED_TRACE(e.what);
         f.eye(e.x, e.y, e.z);
         walk(f);
