@@ -1,6 +1,7 @@
-// The whole world from one camera, in a fixed order: sky, opaque riders (nearest first), ground
-// (nearest first), track objects, billboards, fading riders, debug lines and lens flares. Flaggers
-// and gate marks are brought up to date first.
+// The whole world from one camera, in a fixed order: sky, the nearest opaque riders, ground
+// (nearest first), the farther opaque riders, the opaque riders' plates, track objects,
+// billboards, fading riders, debug lines and lens flares. Flaggers and gate marks are brought up
+// to date first.
 #include "ui/ui.h"
 #include "ui/bike_draw.h"
 #include "ui/ground_view.h"
@@ -152,12 +153,13 @@ void lights_set(void)
 }
 
 // A software rasteriser (Mesa's llvmpipe) starts filling what it has been given only when the
-// commands are flushed, and then fills it on threads of its own. Handing it the sky, the riders
-// (a few at a time) and the ground as they are drawn lets it fill them while the game thread
+// commands are flushed, and then fills it on threads of its own. Handing it the sky, the ground
+// and the riders (a few at a time) as they are drawn lets it fill them while the game thread
 // goes on with the next part, instead of the two taking turns at the swap; on llvmpipe a race
 // frame takes about a third less time. The picture is the same; a driver on a graphics card
 // only sends what it has queued a little sooner.
 const int riders_per_hand_over = 8;
+const int riders_before_ground = riders_per_hand_over;   // the nearest, drawn before the ground
 
 void rasteriser_hand_over(void)
 {
@@ -200,8 +202,8 @@ int rider_view_for(int slot, int first_person_slot)
     return config_choices[CONFIG_HIDE_RIDER].current == 1 ? RIDER_VIEW_HIDDEN : RIDER_VIEW_FIRST_PERSON;
 }
 
-// The opaque riders' solid parts; their plates wait for the ground (riders_plates_pass).
-void riders_first_pass(const float eye[3], const float rotation[9], int first_person_slot)
+// Which riders are seen, how faded, and the opaque ones nearest first.
+void riders_sort(const float eye[3], const float rotation[9])
 {
     const int local = local_rider_slot();
     const float g = (float)config_sliders[CONFIG_GHOST_FADE_DISTANCE].value;
@@ -232,8 +234,15 @@ void riders_first_pass(const float eye[3], const float rotation[9], int first_pe
     std::sort(order, order + n,
               [&](int a, int b) { return dist2[a] < dist2[b] || (dist2[a] == dist2[b] && a < b); });
     opaque_count = n;
-    for (int i = 0; i < n; ++i) {
-        const int s = order[i];
+}
+
+// The solid parts of the opaque riders from the first-th nearest to before the last-th; their
+// plates wait for the ground (riders_plates_pass).
+void riders_solid_pass(const float eye[3], int first_person_slot, int first, int last)
+{
+    last = std::min(last, opaque_count);
+    for (int i = first; i < last; ++i) {
+        const int s = opaque_order[i];
         bike_draw_layers(bike_slot_table[s], rider_view_for(s, first_person_slot), eye, BIKE_LAYERS_SOLID);
         if ((i + 1) % riders_per_hand_over == 0) rasteriser_hand_over();
     }
@@ -376,16 +385,19 @@ void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, 
     // a strict test on a 16-bit depth buffer.
     glDepthRange(0, 65534.0 / 65535.0);
 
-    // The riders' solid parts go before the ground, so the ground they hide fails the depth test
-    // and is never shaded: on a software rasteriser that is most of what a near rider costs. The
-    // ground goes nearest first with a strict test, so a tie goes to the rider and to the nearer
-    // ground, as when the ground covered itself far to near and the riders came after it. The
+    // The nearest riders' solid parts go before the ground, so the ground they hide fails the
+    // depth test and is never shaded: on a software rasteriser that is most of what a near rider
+    // costs. The farther ones, which hide little, go after it, so the rasteriser fills the ground
+    // while they are posed. The ground goes nearest first with a strict test and the riders after
+    // it with a test that passes on equal depth, so a tie goes to the rider and to the nearer
+    // ground, as when the ground covered itself far to near and all riders came after it. The
     // plates blend with what lies behind them and wait for the ground; their soft edges over a
     // farther rider now show that rider rather than the ground he hides.
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.75f);
-    riders_first_pass(eye, rotation, first_person_slot);
+    riders_sort(eye, rotation);
+    riders_solid_pass(eye, first_person_slot, 0, riders_before_ground);
     rasteriser_hand_over();
     glDisable(GL_ALPHA_TEST);
     if (ground) {
@@ -395,6 +407,8 @@ void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, 
     }
     rasteriser_hand_over();
     glEnable(GL_ALPHA_TEST);
+    riders_solid_pass(eye, first_person_slot, riders_before_ground, SLOTS);
+    rasteriser_hand_over();
     riders_plates_pass(eye, first_person_slot);
     track_objects_draw(eye);
     glDisable(GL_ALPHA_TEST);

@@ -1,7 +1,8 @@
 // The player's bike on the practice track's start line, drawn by bike_draw alone into real frames
 // from beside it, in each rider view, crashed and not, with the game's own models and the
 // reflective pass: each frame against its reference picture, and the views against each other
-// where the models they leave out must show.
+// where the models they leave out must show. Then the whole scene, with the player alone and with
+// a field on the start line: the riders and the ground drawn round them both show.
 #include <gtest/gtest.h>
 #include "fixtures/fixtures.h"
 #include "bike/bike.h"
@@ -34,12 +35,21 @@ namespace {
 
 const int W = 320, H = 240;
 
-// The game's start-up, cut to what drawing a bike needs, and a race of the player alone.
-bike *race_bike(void)
+// The game's start-up, cut to what drawing a bike needs, once, and a race on the start line of
+// the player (slot 0) and riders - 1 robots, started again when the field asked for differs.
+bike *race_field(int riders)
 {
-    static bike *b;
-    static bool tried;
-    if (tried) return b;
+    static bool tried, ready;
+    static int field;
+    if (tried) {
+        if (!ready) return nullptr;
+        if (field == riders) return bike_slot_table[0];
+        static int codes[RIDER_SLOTS];
+        for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? 1 : s < riders ? 2 : 0;
+        if (!reset_race(codes, 0, 0, 0, 3, 0)) return nullptr;
+        field = riders;
+        return bike_slot_table[0];
+    }
     tried = true;
     setenv("XDG_DATA_HOME", (fixture_temp_dir("bikedrawgl") + "xdg").c_str(), 1);
     setenv("RL_HOME", fixture_game_dir().c_str(), 1);
@@ -67,11 +77,14 @@ bike *race_bike(void)
     frame_width = W;
     frame_height = H;
     if (!scan_tracks() || !track_choice_select("ridgeback-practice")) return nullptr;
-    static int codes[160];
-    codes[0] = 1;
-    if (!reset_race(codes, 0, 0, 0, 3, 0)) return nullptr;
-    b = bike_slot_table[0];
-    return b;
+    ready = true;
+    field = 0;
+    return race_field(riders);
+}
+
+bike *race_bike(void)
+{
+    return race_field(1);
 }
 
 // bike_draw alone from `away` ft (11 unless given) to the bike's left, looking at a point 1.5 ft
@@ -245,6 +258,28 @@ TEST(BikeDrawGl, LeavesTheSameStateNearAndFar)
     g_render.use_shader = 0;
 }
 
+// The camera's rotation looking from eye at centre (columns: its right, up and back in the world).
+void look_at(const float eye[3], const float centre[3], float rotation[9])
+{
+    float f[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float &c : f) c /= fl;
+    float s[3] = {-f[2], 0, f[0]};
+    const float sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
+    s[0] /= sl;
+    s[2] /= sl;
+    const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    const float m[9] = {s[0], u[0], -f[0], s[1], u[1], -f[1], s[2], u[2], -f[2]};
+    for (int k = 0; k < 9; ++k) rotation[k] = m[k];
+}
+
+std::vector<unsigned char> scene_frame(const float eye[3], const float rotation[9])
+{
+    for (int k = 0; k < 3; ++k) listener[k] = eye[k];
+    scene_draw(eye, rotation, 60, NO_RIDER);
+    return frame_read(W, H);
+}
+
 // The whole scene on the practice track from behind and above the bike: the riders go before
 // the ground, which must then not cover them, and the ground must still fill the view round them.
 TEST(SceneDrawGl, TheRiderStandsOnTheGround)
@@ -256,25 +291,12 @@ TEST(SceneDrawGl, TheRiderStandsOnTheGround)
     const float back[3] = {(float)r[2], (float)r[6], (float)r[10]};
     const float centre[3] = {(float)p[0], (float)p[1], (float)p[2]};
     const float eye[3] = {centre[0] + 14 * back[0], centre[1] + 5, centre[2] + 14 * back[2]};
-    float f[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
-    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    for (float &c : f) c /= fl;
-    float s[3] = {-f[2], 0, f[0]};
-    const float sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
-    s[0] /= sl;
-    s[2] /= sl;
-    const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
-    // Columns: the camera's right, up and back in the world.
-    const float rotation[9] = {s[0], u[0], -f[0], s[1], u[1], -f[1], s[2], u[2], -f[2]};
-    auto frame = [&](void) {
-        for (int k = 0; k < 3; ++k) listener[k] = eye[k];
-        scene_draw(eye, rotation, 60, NO_RIDER);
-        return frame_read(W, H);
-    };
-    for (int i = 0; i < 8; ++i) frame();   // the ground composes its textures over the first frames
-    const std::vector<unsigned char> with_rider = frame();
+    float rotation[9];
+    look_at(eye, centre, rotation);
+    for (int i = 0; i < 8; ++i) scene_frame(eye, rotation);   // the ground composes its textures over the first frames
+    const std::vector<unsigned char> with_rider = scene_frame(eye, rotation);
     bike_slot_table[0] = nullptr;
-    const std::vector<unsigned char> ground_only = frame();
+    const std::vector<unsigned char> ground_only = scene_frame(eye, rotation);
     bike_slot_table[0] = b;
     glClearColor(0.55f, 0.70f, 0.90f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -286,6 +308,37 @@ TEST(SceneDrawGl, TheRiderStandsOnTheGround)
     std::vector<unsigned char> lower(ground_only.begin(), ground_only.begin() + W * H / 2 * 3);
     std::vector<unsigned char> lower_cleared(cleared.begin(), cleared.begin() + W * H / 2 * 3);
     EXPECT_GT(changed(lower, lower_cleared), W * H / 2 * 9 / 10);
+}
+
+// A field of twelve on the start line seen from behind and above: the nearest riders are drawn
+// before the ground and the rest after it, and every one of them shows.
+TEST(SceneDrawGl, EveryRiderOfAFieldShows)
+{
+    const int riders = 12;
+    ASSERT_NE(race_field(riders), nullptr) << "no window or no generated practice track";
+    float centre[3] = {0, 0, 0}, back[3] = {0, 0, 0};
+    for (int s = 0; s < riders; ++s) {
+        ASSERT_NE(bike_slot_table[s], nullptr);
+        const dReal *p = dBodyGetPosition(bike_slot_table[s]->bodies[BODY_FRAME]);
+        const dReal *r = dBodyGetRotation(bike_slot_table[s]->bodies[BODY_FRAME]);
+        for (int k = 0; k < 3; ++k) {
+            centre[k] += (float)p[k] / riders;
+            back[k] += (float)r[4 * k + 2] / riders;
+        }
+    }
+    const float eye[3] = {centre[0] + 30 * back[0], centre[1] + 25, centre[2] + 30 * back[2]};
+    float rotation[9];
+    look_at(eye, centre, rotation);
+    for (int i = 0; i < 8; ++i) scene_frame(eye, rotation);
+    const std::vector<unsigned char> all = scene_frame(eye, rotation);
+    for (int s = 0; s < riders; ++s) {
+        SCOPED_TRACE(s);
+        bike *b = bike_slot_table[s];
+        bike_slot_table[s] = nullptr;
+        const std::vector<unsigned char> without = scene_frame(eye, rotation);
+        bike_slot_table[s] = b;
+        EXPECT_GT(changed(all, without), 40);
+    }
 }
 
 }   // namespace
