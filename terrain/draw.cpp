@@ -1,9 +1,8 @@
 // Drawing the ground: a quadtree of fans over the height field. Every frame the active node set
 // is rebuilt from the eye (forced windows around it, then the pyramid's split distances), and
-// the walk draws near to far, each node either as its children or as a fan over the quadrants
-// that no active child covers. Near first lets the depth test turn away ground hidden behind a
-// nearer rise, or behind the riders drawn before it, before it is shaded. Edge midpoints facing
-// a coarser neighbour are left out, so the neighbour's straight edge meets no T-junction.
+// the walk draws far to near, each node either as its children or as a fan over the quadrants
+// that no active child covers. Edge midpoints facing a coarser neighbour are left out, so the
+// neighbour's straight edge meets no T-junction.
 #include "terrain/draw.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
@@ -28,7 +27,7 @@ static const unsigned char rim_start_by_quadrant[4] = {0, 6, 2, 4};
 
 // The steps of a node with some active children, by the mask of its children in eye order
 // (bit 1 nearest): a fan of n rim entries from s + a, or the k-th child of the order. Each
-// uncovered run of quadrants is drawn once; listed far to near, walked from the last.
+// uncovered run of quadrants is drawn once, far to near.
 struct node_step {
     char kind;   // 'f' fan, 'c' child, 0 end
     char a, n;   // fan: offset and length; child: k (1 nearest)
@@ -203,7 +202,7 @@ void terrain_draw_node(terrain_field *t, int depth, int x, int z)
         terrain_draw_node(t, depth + 1, 2 * x + (c & 1), 2 * z + (c >> 1));
     };
     if (mask == 15) {
-        for (int k = 1; k <= 4; ++k) child(k);
+        for (int k = 4; k >= 1; --k) child(k);
         return;
     }
     const int first = N - depth > detail ? N - depth : detail;
@@ -214,11 +213,7 @@ void terrain_draw_node(terrain_field *t, int depth, int x, int z)
         return;
     }
     const int s = rim_start_by_quadrant[q];
-    const node_step *steps = mask_steps[mask];
-    int count = 0;
-    while (count < 4 && steps[count].kind) ++count;
-    for (int i = count - 1; i >= 0; --i) {
-        const node_step &step = steps[i];
+    for (const node_step &step : mask_steps[mask]) {
         if (step.kind == 'c') {
             child(step.a);
         } else if (step.kind == 'f') {
@@ -312,9 +307,8 @@ void terrain_draw(terrain_field *t)
     terrain_choose_patches(t);
 
     glDisable(GL_BLEND);
-    // What was drawn before may have left its own program in use.
-    shader_use(t->terrain_shader ? SHADER_TERRAIN : SHADER_FIXED);
     if (t->terrain_shader) {
+        shader_use(SHADER_TERRAIN);
         texture_unit_select(GL_TEXTURE1_ARB);
         glEnable(GL_TEXTURE_2D);
         texture_unit_select(GL_TEXTURE2_ARB);

@@ -391,13 +391,7 @@ void draw_rigid(bike *b, const rigid_part &r, const float eye[3], bool reflect)
 
 void bike_draw(bike *b, int rider_view, const float eye[3])
 {
-    bike_draw_layers(b, rider_view, eye, BIKE_LAYERS_ALL);
-}
-
-void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers)
-{
     if (!b || !b->bodies[BODY_FRAME]) return;
-    const bool solid = layers & BIKE_LAYERS_SOLID, plates = layers & BIKE_LAYERS_PLATES;
     const bike_handles &h = b->handles;
     const int crashed = b->crash_counter != 0;
     const int lit_parts = bike_parts_drawn(rider_view, crashed, 0);
@@ -408,11 +402,10 @@ void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers)
     pose3 rider;
     rider_draw_pose(b, &rider);
     const bool has_rider = (lit_parts & BIKE_PART_RIDER) && (h.rider_body_model || h.rider_body_fp_model);
-    const bool layer = plates && (lit_parts & BIKE_PART_RIDER_LAYER) && has_rider && h.rider_plate_model;
     const km_model *rider_model =
         (lit_parts & BIKE_PART_FIRST_PERSON) && h.rider_body_fp_model ? h.rider_body_fp_model : h.rider_body_model;
     static rider_pose pose;   // one bike at a time, on the main thread
-    if (has_rider && (solid || layer)) rider_pose_build(b, rider.p, rider.m, &pose);
+    if (has_rider) rider_pose_build(b, rider.p, rider.m, &pose);
     // The pose is skinned once for all the passes that draw it (on the fixed pipeline).
     static unsigned pose_serials;
     if (++pose_serials == 0) ++pose_serials;
@@ -442,7 +435,7 @@ void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers)
 
     // Lit pass: frame group, wheels, rider, helmet, extras, the rider's second layer.
     int group = -1;
-    for (int i = 0; i < (solid ? 6 : 0); ++i) {
+    for (int i = 0; i < 6; ++i) {
         const rigid_part &r = parts[i];
         if (!(lit_parts & r.part) || !r.model || !b->bodies[r.body]) continue;
         if (r.group != group) bind_model_maps(maps[r.group][0], maps[r.group][1], maps[r.group][2]);
@@ -455,7 +448,7 @@ void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers)
         rider_matrix[12 + i] = rider.p[i];
     }
     rider_matrix[15] = 1;
-    if (solid && has_rider && rider_model) {
+    if (has_rider && rider_model) {
         bind_model_maps(h.rider_body_texture, h.rider_body_normal_map, h.rider_body_specular_map);
         glPushMatrix();
         glMultMatrixf(rider_matrix);
@@ -465,7 +458,7 @@ void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers)
     }
     float head_at[3], head_m[9];
     GLfloat head_matrix[16] = {0};
-    const bool helmet = solid && (lit_parts & BIKE_PART_HELMET) && h.head_model;
+    const bool helmet = (lit_parts & BIKE_PART_HELMET) && h.head_model;
     if (helmet) {
         float head_local[3];
         onboard_eye_local(1, head_local);
@@ -482,11 +475,10 @@ void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers)
         model_draw_lit(h.head_model, eye, head_at, head_m);
         glPopMatrix();
     }
-    if (plates) {
-        bind_model_maps(b->plate_texture, 0, 0);
-        for (int i = 6; i < 8; ++i)
-            if (parts[i].model && b->bodies[parts[i].body]) draw_rigid(b, parts[i], eye, false);
-    }
+    bind_model_maps(b->plate_texture, 0, 0);
+    for (int i = 6; i < 8; ++i)
+        if (parts[i].model && b->bodies[parts[i].body]) draw_rigid(b, parts[i], eye, false);
+    const bool layer = (lit_parts & BIKE_PART_RIDER_LAYER) && has_rider && h.rider_plate_model;
     if (layer) {
         glPushMatrix();
         glMultMatrixf(rider_matrix);
@@ -506,14 +498,13 @@ void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers)
     for (int i = 0; i < 8; ++i) {
         const rigid_part &r = parts[i];
         shiny_part[i] = false;
-        if (!(i < 6 ? solid : plates)) continue;
         if (!(env_parts & r.part) || !r.model || !b->bodies[r.body]) continue;
         const dReal *p = dBodyGetPosition(b->bodies[r.body]);
         const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
         shiny_part[i] = shiny(r.model, at);
         any = any || shiny_part[i];
     }
-    const bool shiny_rider = solid && has_rider && shiny(rider_model, rider.p);
+    const bool shiny_rider = has_rider && shiny(rider_model, rider.p);
     const bool shiny_helmet = helmet && shiny(h.head_model, head_at);
     const bool shiny_layer = layer && shiny(h.rider_plate_model, rider.p);
     glDisable(GL_LIGHTING);

@@ -20,11 +20,6 @@ struct rider_pose {
 
 // rider_view: RIDER_VIEW_*. eye: the camera position.
 void bike_draw(bike *b, int rider_view, const float eye[3]);
-// The same in two calls: the solid parts, then the number plates. Plates blend with what lies
-// behind them, so a scene that draws the ground after the solid parts (to skip the ground they
-// hide) draws the plates after the ground. Both layers in one call is bike_draw.
-enum { BIKE_LAYERS_SOLID = 1, BIKE_LAYERS_PLATES = 2, BIKE_LAYERS_ALL = 3 };
-void bike_draw_layers(bike *b, int rider_view, const float eye[3], int layers);
 // Pushes the GL matrix of the body; position and rotation (row-major, world from body) for the
 // model call. The caller pops.
 void bike_body_matrix(dBodyID body, float position[3], float rotation[9]);

@@ -1,7 +1,6 @@
-// The whole world from one camera, in a fixed order: sky, the nearest opaque riders, ground
-// (nearest first), the farther opaque riders, the opaque riders' plates, track objects,
-// billboards, fading riders, debug lines and lens flares. Flaggers and gate marks are brought up
-// to date first.
+// The whole world from one camera, in a fixed order: sky, ground, opaque riders (nearest
+// first), track objects, billboards, fading riders, debug lines and lens flares. Flaggers and
+// gate marks are brought up to date first.
 #include "ui/ui.h"
 #include "ui/bike_draw.h"
 #include "ui/ground_view.h"
@@ -37,8 +36,6 @@ const float tick_seconds = 1.0f / 128;
 
 float rider_fade[SLOTS];
 bool rider_seen[SLOTS];   // the rider's bound reaches into this frame's view
-int opaque_order[SLOTS];  // the opaque riders drawn this frame, nearest first
-int opaque_count;
 
 // Everything drawn of a rider lies within this of the body farthest from the frame: parts reach
 // 3.2 ft from their bodies, the posed limbs and helmet 5 ft from the rider body.
@@ -154,12 +151,11 @@ void lights_set(void)
 
 // A software rasteriser (Mesa's llvmpipe) starts filling what it has been given only when the
 // commands are flushed, and then fills it on threads of its own. Handing it the sky, the ground
-// and the riders (a few at a time) as they are drawn lets it fill them while the game thread
+// and the riders, a few at a time, as they are drawn lets it fill them while the game thread
 // goes on with the next part, instead of the two taking turns at the swap; on llvmpipe a race
 // frame takes about a third less time. The picture is the same; a driver on a graphics card
 // only sends what it has queued a little sooner.
 const int riders_per_hand_over = 8;
-const int riders_before_ground = riders_per_hand_over;   // the nearest, drawn before the ground
 
 void rasteriser_hand_over(void)
 {
@@ -202,12 +198,11 @@ int rider_view_for(int slot, int first_person_slot)
     return config_choices[CONFIG_HIDE_RIDER].current == 1 ? RIDER_VIEW_HIDDEN : RIDER_VIEW_FIRST_PERSON;
 }
 
-// Which riders are seen, how faded, and the opaque ones nearest first.
-void riders_sort(const float eye[3], const float rotation[9])
+void riders_first_pass(const float eye[3], const float rotation[9], int first_person_slot)
 {
     const int local = local_rider_slot();
     const float g = (float)config_sliders[CONFIG_GHOST_FADE_DISTANCE].value;
-    int *order = opaque_order;
+    int order[SLOTS];       // the riders to draw
     float dist2[SLOTS];     // by slot: squared distance from the eye
     int n = 0;
     for (int s = 0; s < SLOTS; ++s) {
@@ -233,26 +228,10 @@ void riders_sort(const float eye[3], const float rotation[9])
     // before it is shaded. The riders are opaque, so the order leaves the picture as it is.
     std::sort(order, order + n,
               [&](int a, int b) { return dist2[a] < dist2[b] || (dist2[a] == dist2[b] && a < b); });
-    opaque_count = n;
-}
-
-// The solid parts of the opaque riders from the first-th nearest to before the last-th; their
-// plates wait for the ground (riders_plates_pass).
-void riders_solid_pass(const float eye[3], int first_person_slot, int first, int last)
-{
-    last = std::min(last, opaque_count);
-    for (int i = first; i < last; ++i) {
-        const int s = opaque_order[i];
-        bike_draw_layers(bike_slot_table[s], rider_view_for(s, first_person_slot), eye, BIKE_LAYERS_SOLID);
+    for (int i = 0; i < n; ++i) {
+        const int s = order[i];
+        bike_draw(bike_slot_table[s], rider_view_for(s, first_person_slot), eye);
         if ((i + 1) % riders_per_hand_over == 0) rasteriser_hand_over();
-    }
-}
-
-void riders_plates_pass(const float eye[3], int first_person_slot)
-{
-    for (int i = 0; i < opaque_count; ++i) {
-        const int s = opaque_order[i];
-        bike_draw_layers(bike_slot_table[s], rider_view_for(s, first_person_slot), eye, BIKE_LAYERS_PLATES);
     }
 }
 
@@ -381,35 +360,14 @@ void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, 
 
     glTranslatef(-eye[0], -eye[1], -eye[2]);
     lights_set();
-    // Nothing drawn lands on the cleared depth itself, so ground at the far plane still passes
-    // a strict test on a 16-bit depth buffer.
-    glDepthRange(0, 65534.0 / 65535.0);
+    if (ground) terrain_draw(t);
+    rasteriser_hand_over();
 
-    // The nearest riders' solid parts go before the ground, so the ground they hide fails the
-    // depth test and is never shaded: on a software rasteriser that is most of what a near rider
-    // costs. The farther ones, which hide little, go after it, so the rasteriser fills the ground
-    // while they are posed. The ground goes nearest first with a strict test and the riders after
-    // it with a test that passes on equal depth, so a tie goes to the rider and to the nearer
-    // ground, as when the ground covered itself far to near and all riders came after it. The
-    // plates blend with what lies behind them and wait for the ground; their soft edges over a
-    // farther rider now show that rider rather than the ground he hides.
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.75f);
-    riders_sort(eye, rotation);
-    riders_solid_pass(eye, first_person_slot, 0, riders_before_ground);
+    riders_first_pass(eye, rotation, first_person_slot);
     rasteriser_hand_over();
-    glDisable(GL_ALPHA_TEST);
-    if (ground) {
-        glDepthFunc(GL_LESS);
-        terrain_draw(t);
-        glDepthFunc(GL_LEQUAL);
-    }
-    rasteriser_hand_over();
-    glEnable(GL_ALPHA_TEST);
-    riders_solid_pass(eye, first_person_slot, riders_before_ground, SLOTS);
-    rasteriser_hand_over();
-    riders_plates_pass(eye, first_person_slot);
     track_objects_draw(eye);
     glDisable(GL_ALPHA_TEST);
     billboards_draw(eye, rotation);
@@ -421,7 +379,6 @@ void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, 
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glLoadIdentity();
-    glDepthRange(0, 1);
     glDepthFunc(GL_ALWAYS);
     lens_flares_draw(eye, rotation);
     glDisable(GL_TEXTURE_2D);

@@ -6,7 +6,6 @@
 #include "terrain/terrain_seams.h"
 #include "terrain/terrain_fixture.h"
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -107,23 +106,18 @@ TEST(TerrainDraw, FanPositionsAndTextureCoordinates)
     EXPECT_FLOAT_EQ(fan.st[0][1], 11.0f / 128);
 }
 
-// Eyes for the walk's tests: inside the field, at a corner and an edge, far off and high above;
-// off the grid's lines, so no point of a fan lies exactly on another's edge as seen from them.
-namespace {
-struct walk_eye { const char *what; float x, y, z; };
-const walk_eye walk_eyes[] = {
-    {"centre", 128.5f, 20, 128.5f}, {"near a corner", 3.3f, 5, 250.6f}, {"on an edge", 0, 10, 77.2f},
-    {"far outside", -4000, 50, 9000}, {"high above", 60.4f, 900, 200.7f},
-};
-} // namespace
-
 // From several eyes the fans tile the terrain exactly once and no vertex lies inside another
 // triangle's edge; nodes with four active children draw nothing themselves.
 TEST(TerrainDraw, WalkCoversTheGroundWithoutTJunctions)
 {
     drawn_field f(7);
     const float size = 256;
-    for (const walk_eye &e : walk_eyes) {
+    struct Eye { const char *what; float x, y, z; };
+    const Eye eyes[] = {
+        {"centre", 128.5f, 20, 128.5f}, {"near a corner", 3, 5, 250}, {"on an edge", 0, 10, 77},
+        {"far outside", -4000, 50, 9000}, {"high above", 60, 900, 200},
+    };
+    for (const Eye &e : eyes) {
         SCOPED_TRACE(e.what);
         f.eye(e.x, e.y, e.z);
         walk(f);
@@ -164,63 +158,6 @@ TEST(TerrainDraw, WalkCoversTheGroundWithoutTJunctions)
             }
         }
         EXPECT_EQ(junctions, 0);
-    }
-}
-
-// The walk goes nearest first, so the depth test can turn away what a nearer rise hides: the
-// line of sight from the eye to any point of a fan crosses only fans drawn before it (or itself).
-TEST(TerrainDraw, WalkGoesNearestFirst)
-{
-    drawn_field f(7);
-    const int size = 256;
-    struct tri { double x[3], z[3]; int fan; };
-    auto inside = [](const tri &t, double x, double z) {
-        double d[3];
-        for (int k = 0; k < 3; ++k) {
-            const int n = (k + 1) % 3;
-            d[k] = (t.x[n] - t.x[k]) * (z - t.z[k]) - (t.z[n] - t.z[k]) * (x - t.x[k]);
-        }
-        return (d[0] >= 0 && d[1] >= 0 && d[2] >= 0) || (d[0] <= 0 && d[1] <= 0 && d[2] <= 0);
-    };
-    for (const walk_eye &e : walk_eyes) {
-        SCOPED_TRACE(e.what);
-        f.eye(e.x, e.y, e.z);
-        walk(f);
-        ASSERT_FALSE(g_fans.empty());
-        // The fans' triangles, listed in a one-foot grid of the cells they touch.
-        std::vector<tri> tris;
-        std::vector<std::vector<int>> cells((std::size_t)size * size);
-        for (std::size_t i = 0; i < g_fans.size(); ++i) {
-            const terrain_fan &fan = g_fans[i].fan;
-            for (int k = 1; k + 1 < fan.count; ++k) {
-                tri t{{fan.xyz[0][0], fan.xyz[k][0], fan.xyz[k + 1][0]}, {fan.xyz[0][2], fan.xyz[k][2], fan.xyz[k + 1][2]}, (int)i};
-                const int x0 = (int)std::min({t.x[0], t.x[1], t.x[2]}), x1 = (int)std::max({t.x[0], t.x[1], t.x[2]});
-                const int z0 = (int)std::min({t.z[0], t.z[1], t.z[2]}), z1 = (int)std::max({t.z[0], t.z[1], t.z[2]});
-                for (int z = std::max(z0, 0); z <= std::min(z1, size - 1); ++z)
-                    for (int x = std::max(x0, 0); x <= std::min(x1, size - 1); ++x)
-                        cells[(std::size_t)z * size + x].push_back((int)tris.size());
-                tris.push_back(t);
-            }
-        }
-        // The first fan a point lies in (a point on a shared edge touches both).
-        auto owner = [&](double x, double z) {
-            if (x < 0 || z < 0 || x >= size || z >= size) return -1;
-            int first = -1;
-            for (int i : cells[(std::size_t)z * size + (std::size_t)x])
-                if (inside(tris[i], x, z) && (first < 0 || tris[i].fan < first)) first = tris[i].fan;
-            return first;
-        };
-        int late = 0;
-        for (const tri &t : tris) {
-            const double px = 0.5 * t.x[0] + 0.3 * t.x[1] + 0.2 * t.x[2];
-            const double pz = 0.5 * t.z[0] + 0.3 * t.z[1] + 0.2 * t.z[2];
-            const double dx = px - e.x, dz = pz - e.z, length = std::sqrt(dx * dx + dz * dz);
-            for (double along = 0; along < length; along += 0.25) {
-                const int crossed = owner(e.x + dx * along / length, e.z + dz * along / length);
-                if (crossed > t.fan) ++late;
-            }
-        }
-        EXPECT_EQ(late, 0);
     }
 }
 

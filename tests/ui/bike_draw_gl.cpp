@@ -11,7 +11,6 @@
 #include "graphics/font.h"
 #include "graphics/glcaps.h"
 #include "graphics/shader.h"
-#include "graphics/texture.h"
 #include "platform/display.h"
 #include "racing/race.h"
 #include "shell/config.h"
@@ -89,7 +88,7 @@ bike *race_bike(void)
 
 // bike_draw alone from `away` ft (11 unless given) to the bike's left, looking at a point 1.5 ft
 // above its frame, under the track's light, on grey.
-std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11, int layers = BIKE_LAYERS_ALL)
+std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
 {
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
     const float centre[3] = {(float)p[0], (float)p[1] + 1.5f, (float)p[2]};
@@ -128,12 +127,7 @@ std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11,
     glDepthFunc(GL_LEQUAL);
     const int was = b->crash_counter;
     b->crash_counter = crashed;
-    if (layers == BIKE_LAYERS_ALL) {
-        bike_draw(b, view, eye);
-    } else {
-        for (int layer : {BIKE_LAYERS_SOLID, BIKE_LAYERS_PLATES})
-            if (layers & layer) bike_draw_layers(b, view, eye, layer);
-    }
+    bike_draw(b, view, eye);
     b->crash_counter = was;
     glLoadIdentity();
     return frame_read(W, H);
@@ -176,36 +170,6 @@ TEST(BikeDrawGl, ViewsAndCrashAgainstReferences)
     const std::vector<unsigned char> dull = draw(b, RIDER_VIEW_OUTSIDE, 0);
     g_render.reflections = reflections;
     EXPECT_GT(changed(frames[0], dull), 20);
-}
-
-// The scene draws the solid parts before the ground and the plates after it: the two calls
-// together make the whole bike, and the plates are all the second one draws.
-TEST(BikeDrawGl, SolidPartsThenPlatesMakeTheWholeBike)
-{
-    bike *b = race_bike();
-    ASSERT_NE(b, nullptr) << "no window or no generated practice track";
-    expect_reference_picture(draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_SOLID | BIKE_LAYERS_PLATES), W, H,
-                             "bike_outside");
-    // The practice bike carries no number: give it one, black on white, in the game's digits.
-    fonts_load();
-    const unsigned own_plate = b->plate_texture;
-    const unsigned char white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
-    b->plate_texture = texture_from_text("88", 128, 128, white, black);
-    ASSERT_NE(b->plate_texture, 0u);
-    const std::vector<unsigned char> whole = draw(b, RIDER_VIEW_OUTSIDE, 0);
-    const std::vector<unsigned char> split = draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_SOLID | BIKE_LAYERS_PLATES);
-    const std::vector<unsigned char> solid = draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_SOLID);
-    const std::vector<unsigned char> plates = draw(b, RIDER_VIEW_OUTSIDE, 0, 11, BIKE_LAYERS_PLATES);
-    glDeleteTextures(1, &b->plate_texture);
-    b->plate_texture = own_plate;
-    glClearColor(0.5f, 0.5f, 0.5f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    const std::vector<unsigned char> grey = frame_read(W, H);
-    const int plate_pixels = changed(grey, plates);
-    EXPECT_GT(plate_pixels, 50);                          // the side plate's number
-    EXPECT_LT(plate_pixels, changed(grey, whole) / 4);    // and nothing else
-    EXPECT_GT(changed(solid, whole), plate_pixels / 2);   // which the solid parts leave out
-    EXPECT_LT(changed(split, whole), 10);
 }
 
 // What bike_draw leaves for the scene's next step is the same whether its reflective pass ran
@@ -280,8 +244,8 @@ std::vector<unsigned char> scene_frame(const float eye[3], const float rotation[
     return frame_read(W, H);
 }
 
-// The whole scene on the practice track from behind and above the bike: the riders go before
-// the ground, which must then not cover them, and the ground must still fill the view round them.
+// The whole scene on the practice track from behind and above the bike: the rider shows over the
+// ground, and the ground fills the view round him.
 TEST(SceneDrawGl, TheRiderStandsOnTheGround)
 {
     bike *b = race_bike();
@@ -310,8 +274,8 @@ TEST(SceneDrawGl, TheRiderStandsOnTheGround)
     EXPECT_GT(changed(lower, lower_cleared), W * H / 2 * 9 / 10);
 }
 
-// A field of twelve on the start line seen from behind and above: the nearest riders are drawn
-// before the ground and the rest after it, and every one of them shows.
+// A field of twelve on the start line seen from behind and above, handed to the rasteriser a few
+// riders at a time: every one of them shows.
 TEST(SceneDrawGl, EveryRiderOfAFieldShows)
 {
     const int riders = 12;
