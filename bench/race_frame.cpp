@@ -405,13 +405,13 @@ void run(benchmark::State &state, int settings)
     // The ground composes its textures over the first frames; those are not what a race sees.
     for (int i = 0; i < 60; ++i) frame(view, riders);
     gl_counts = {};
+    const double raster0 = raster_threads_ms();   // reads files: before the heap count starts
 #ifndef RACE_FRAME_SANITIZED
     heap_calls = 0;
     counting = 1;
 #endif
     double cpu = 0, wall = 0;
     const bool sampled = sampler_start();
-    const double raster0 = raster_threads_ms();
     FRAME_COUNT_BEGIN();
     for (auto _ : state) {
         const double c0 = thread_ms(), w0 = wall_ms();
@@ -423,13 +423,13 @@ void run(benchmark::State &state, int settings)
     snprintf(part, sizeof part, "%s/riders:%d/onboard:%d", settings == SETTINGS_FUGLY ? "fugly" : "default", riders,
              view);
     FRAME_COUNT_END(part);
-    const double raster1 = raster_threads_ms();
     sampler_stop();
     const double n = (double)state.iterations();
 #ifndef RACE_FRAME_SANITIZED
     counting = 0;
     state.counters["heap_calls"] = (double)heap_calls / n;
 #endif
+    const double raster1 = raster_threads_ms();
     state.counters["wall_ms"] = wall / n;
     state.counters["cpu_ms"] = cpu / n;
     if (raster0 >= 0 && raster1 >= 0) state.counters["raster_ms"] = (raster1 - raster0) / n;

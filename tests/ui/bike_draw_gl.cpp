@@ -86,6 +86,21 @@ bike *race_bike(void)
     return race_field(1);
 }
 
+// The camera's rotation looking from eye at centre (columns: its right, up and back in the world).
+void look_at(const float eye[3], const float centre[3], float rotation[9])
+{
+    float f[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float &c : f) c /= fl;
+    float s[3] = {-f[2], 0, f[0]};   // f x up
+    const float sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
+    s[0] /= sl;
+    s[2] /= sl;
+    const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    const float m[9] = {s[0], u[0], -f[0], s[1], u[1], -f[1], s[2], u[2], -f[2]};
+    for (int k = 0; k < 9; ++k) rotation[k] = m[k];
+}
+
 // bike_draw alone from `away` ft (11 unless given) to the bike's left, looking at a point 1.5 ft
 // above its frame, under the track's light, on grey.
 std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
@@ -103,15 +118,9 @@ std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     {
-        float f[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
-        const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-        for (float &c : f) c /= fl;
-        float s[3] = {-f[2], 0, f[0]};   // f x up
-        const float sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
-        s[0] /= sl;
-        s[2] /= sl;
-        const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
-        const float m[16] = {s[0], u[0], -f[0], 0, s[1], u[1], -f[1], 0, s[2], u[2], -f[2], 0, 0, 0, 0, 1};
+        float r[9];
+        look_at(eye, centre, r);
+        const float m[16] = {r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0, 0, 0, 0, 1};
         glMultMatrixf(m);
         glTranslatef(-eye[0], -eye[1], -eye[2]);
     }
@@ -220,21 +229,6 @@ TEST(BikeDrawGl, LeavesTheSameStateNearAndFar)
     b->handles = saved;
     shader_use(SHADER_FIXED);
     g_render.use_shader = 0;
-}
-
-// The camera's rotation looking from eye at centre (columns: its right, up and back in the world).
-void look_at(const float eye[3], const float centre[3], float rotation[9])
-{
-    float f[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
-    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    for (float &c : f) c /= fl;
-    float s[3] = {-f[2], 0, f[0]};
-    const float sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
-    s[0] /= sl;
-    s[2] /= sl;
-    const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
-    const float m[9] = {s[0], u[0], -f[0], s[1], u[1], -f[1], s[2], u[2], -f[2]};
-    for (int k = 0; k < 9; ++k) rotation[k] = m[k];
 }
 
 std::vector<unsigned char> scene_frame(const float eye[3], const float rotation[9])
