@@ -411,6 +411,11 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
     if (++pose_serials == 0) ++pose_serials;
     model_pose_serial = pose_serials;
 
+    // Bikes and riders are closed and wound outward, so their back faces never show; drawn, they
+    // double what a rider costs the rasteriser. Composing the ground and the menus leave culling
+    // off, so it is turned on here and left as it was found.
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
     const float material[4] = {1, 1, 1, model_alpha};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
@@ -564,6 +569,7 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
         if (map_units.specular) texture_unit_bind(GL_TEXTURE2_ARB, 0);
         texture_unit_select(GL_TEXTURE0_ARB);
     }
+    if (!culling) glDisable(GL_CULL_FACE);
     model_pose_serial = 0;
     map_units.drawing = map_units.known = false;
 }

@@ -333,6 +333,10 @@ void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, 
         }
         terrain_compose_texture(t);
     }
+    // The world is drawn with back faces culled, as start-up set it; composing the ground turns
+    // culling off, and the frames that compose would otherwise draw the ground and the track's
+    // objects with their back faces.
+    glEnable(GL_CULL_FACE);
     set_projection(frame_width, frame_height, fov_degrees);
     // The world-to-eye rotation is the transpose; OpenGL reads columns, so the rows of the
     // camera rotation go in as they stand.

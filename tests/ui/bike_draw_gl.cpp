@@ -231,6 +231,50 @@ TEST(BikeDrawGl, LeavesTheSameStateNearAndFar)
     g_render.use_shader = 0;
 }
 
+// The fragments that pass the depth test while draw runs, or -1 without occlusion queries.
+template <typename Draw> long samples_passed(Draw draw)
+{
+    typedef void (*gen_fn)(GLsizei, GLuint *);
+    typedef void (*query_fn)(GLenum, GLuint);
+    typedef void (*end_fn)(GLenum);
+    typedef void (*result_fn)(GLuint, GLenum, GLuint *);
+    static const auto gen = (gen_fn)kubl_gl_get_proc_address("glGenQueries");
+    static const auto begin = (query_fn)kubl_gl_get_proc_address("glBeginQuery");
+    static const auto end = (end_fn)kubl_gl_get_proc_address("glEndQuery");
+    static const auto result = (result_fn)kubl_gl_get_proc_address("glGetQueryObjectuiv");
+    if (!gen || !begin || !end || !result) return -1;
+    static GLuint query;
+    if (!query) gen(1, &query);
+    begin(GL_SAMPLES_PASSED, query);
+    draw();
+    end(GL_SAMPLES_PASSED);
+    GLuint n = 0;
+    result(query, GL_QUERY_RESULT, &n);
+    return (long)n;
+}
+
+// Composing the ground leaves face culling off, and so do the menus. A rider drawn after them
+// shades as few fragments as one drawn with culling on (the models' back faces cost twice the
+// fill otherwise), looks the same, and bike_draw hands the culling back as it found it.
+TEST(BikeDrawGl, BackFacesAreCulledWhateverWasLeftOn)
+{
+    bike *b = race_bike();
+    ASSERT_NE(b, nullptr) << "no window or no generated practice track";
+    long shaded[2];
+    std::vector<unsigned char> frames[2];
+    for (int culled = 0; culled < 2; ++culled) {
+        if (culled) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        shaded[culled] = samples_passed([&] { frames[culled] = draw(b, RIDER_VIEW_OUTSIDE, 0, 5); });
+        EXPECT_EQ(glIsEnabled(GL_CULL_FACE), culled ? GL_TRUE : GL_FALSE);
+    }
+    glEnable(GL_CULL_FACE);
+    if (shaded[0] < 0) GTEST_SKIP() << "no occlusion queries";
+    EXPECT_GT(shaded[1], 2000);
+    EXPECT_EQ(shaded[0], shaded[1]);
+    EXPECT_EQ(changed(frames[0], frames[1]), 0);
+}
+
 std::vector<unsigned char> scene_frame(const float eye[3], const float rotation[9])
 {
     for (int k = 0; k < 3; ++k) listener[k] = eye[k];
@@ -266,6 +310,14 @@ TEST(SceneDrawGl, TheRiderStandsOnTheGround)
     std::vector<unsigned char> lower(ground_only.begin(), ground_only.begin() + W * H / 2 * 3);
     std::vector<unsigned char> lower_cleared(cleared.begin(), cleared.begin() + W * H / 2 * 3);
     EXPECT_GT(changed(lower, lower_cleared), W * H / 2 * 9 / 10);
+    // A frame after the ground composed (culling left off) shades and shows what any other does.
+    glDisable(GL_CULL_FACE);
+    std::vector<unsigned char> after_compose;
+    const long shaded = samples_passed([&] { after_compose = scene_frame(eye, rotation); });
+    std::vector<unsigned char> again;
+    const long shaded_again = samples_passed([&] { again = scene_frame(eye, rotation); });
+    EXPECT_EQ(shaded, shaded_again);
+    EXPECT_EQ(changed(after_compose, again), 0);
 }
 
 // A field of twelve on the start line seen from behind and above, handed to the rasteriser a few
