@@ -402,7 +402,9 @@ void run(benchmark::State &state, int settings)
         return;
     }
     const int riders = (int)state.range(0), view = (int)state.range(1);
-    // The ground composes its textures over the first frames; those are not what a race sees.
+    // The ground composes its textures over the first frames. A race composes a piece now and
+    // then as the eye moves; the camera here stands still, so the frames measured are the ones
+    // between.
     for (int i = 0; i < 60; ++i) frame(view, riders);
     gl_counts = {};
     const double raster0 = raster_threads_ms();   // reads files: before the heap count starts
