@@ -10,7 +10,6 @@
 #include "shell/startup.h"
 #include "data/console.h"
 #include "data/mem.h"
-#include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +24,7 @@ static unsigned game_plate(const char *text, const unsigned char *background, co
 {
     return texture_from_text(text, 128, 128, background, foreground);
 }
-static void   game_plate_delete(unsigned id) { glDeleteTextures(1, &id); }
+static void   game_plate_delete(unsigned id) { texture_delete(id); }
 static shape *game_shape(const char *name) { return shape_load_instance(name); }
 static void   game_shape_free(shape *s) { mem_free(s); }
 

@@ -113,10 +113,7 @@ void font_load(font *f, const char *name, const char *charset)
 
 void font_free(font *f)
 {
-    if (f->texture) {
-        GLuint id = f->texture;
-        glDeleteTextures(1, &id);
-    }
+    texture_delete(f->texture);
     mem_free(f->pixels);
     font_clear(f);
 }

@@ -328,6 +328,7 @@ unsigned load_anim(data_stream *s, int options)
     if (!a) return 0;
     const anim_frame *f = &a->frames[a->current];
     unsigned id = texture_upload_gl(f->pixels, f->width, f->height, f->channels, options);
+    texture_opaque_note(id, 0);
     a->id = id;
     if (!growable_array_append(&g_tex.anims, &a)) texture_anim_free(a);   // still a texture
     return id;
@@ -346,8 +347,7 @@ void delete_texture(int index)
 {
     texture_record *r = *texture_at(index);
     debug_note("deleting tid %d (%.900s)", (int)r->id, r->name);
-    GLuint id = r->id;
-    glDeleteTextures(1, &id);
+    texture_delete(r->id);
     mem_free(r->info);
     mem_free(r);
     remove_entry(&g_tex.textures, index);

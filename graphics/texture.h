@@ -45,6 +45,14 @@ typedef unsigned (*texture_upload_fn)(const unsigned char *pixels, int width, in
 void texture_set_upload(texture_upload_fn upload);
 unsigned texture_upload(const unsigned char *pixels, int width, int height, int channels);
 unsigned texture_upload_nomip(const unsigned char *pixels, int width, int height, int channels);
+// 1 when every texel the upload gave the texture is fully opaque and its edges never filter in
+// the transparent border: drawn at full alpha, it comes out of blending and the alpha test
+// unchanged. 0 for unknown names and for animations, whose frames change.
+int texture_is_opaque(unsigned id);
+// What the caches know better than the upload: an animation's texture changes its pixels.
+void texture_opaque_note(unsigned id, int opaque);
+// Deletes a texture made here; the name may come back for another texture.
+void texture_delete(unsigned id);
 // Fits a chain to power-of-two sides, drops levels for the detail level and levels the next
 // one reproduces, then uploads. The caller keeps pixels. name (may be null) is for the console.
 unsigned texture_prepare(const unsigned char *pixels, int width, int height, int channels,

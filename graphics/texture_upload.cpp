@@ -10,8 +10,40 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 render_stats_record render_stats;
+
+// By texture name; names stay small, and one past this is simply never opaque.
+static std::vector<unsigned char> g_opaque;
+static const unsigned opaque_name_limit = 1u << 20;
+
+void texture_opaque_note(unsigned id, int opaque)
+{
+    if (!id || id >= opaque_name_limit) return;
+    if (id >= g_opaque.size()) {
+        if (!opaque) return;
+        g_opaque.resize(id + 1, 0);
+    }
+    g_opaque[id] = (unsigned char)opaque;
+}
+
+int texture_is_opaque(unsigned id) { return id < g_opaque.size() && g_opaque[id]; }
+
+void texture_delete(unsigned id)
+{
+    if (!id) return;
+    texture_opaque_note(id, 0);
+    GLuint name = id;
+    glDeleteTextures(1, &name);
+}
+
+static int alpha_full(const unsigned char *pixels, std::size_t texels)
+{
+    for (std::size_t i = 0; i < texels; ++i)
+        if (pixels[i * 4 + 3] != 255) return 0;
+    return 1;
+}
 
 static int is_power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -81,6 +113,8 @@ unsigned texture_upload_gl(const unsigned char *pixels, int width, int height, i
     if (!(options & TEXTURE_REPEAT_S)) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     if (!(options & TEXTURE_REPEAT_T)) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     int no_edge_clamp = glGetError() != GL_NO_ERROR;
+    // Without edge clamping a magnified edge mixes in the border, whose alpha is 0.
+    int opaque = !no_edge_clamp || ((options & TEXTURE_REPEAT_S) && (options & TEXTURE_REPEAT_T));
     GLint min_filter = no_edge_clamp ? (options & TEXTURE_NO_MIPS ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                      : (options & TEXTURE_NO_MIPS ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
@@ -97,6 +131,7 @@ unsigned texture_upload_gl(const unsigned char *pixels, int width, int height, i
     int w = width, h = height;
     for (int level = 0;; ++level) {
         glTexImage2D(GL_TEXTURE_2D, level, (GLint)internal, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+        if (opaque && channels == 4) opaque = alpha_full(pixels, (std::size_t)w * h);
         unsigned bytes = (unsigned)w * h * channels;
         if (compress) {
             // A driver may keep a generic compressed format uncompressed; then it has no
@@ -115,6 +150,7 @@ unsigned texture_upload_gl(const unsigned char *pixels, int width, int height, i
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glBindTexture(GL_TEXTURE_2D, 0);
+    texture_opaque_note(id, opaque);
     return id;
 }
 

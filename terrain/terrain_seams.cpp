@@ -38,8 +38,7 @@ int terrain_texture_upload_rgb(const unsigned char *pixels, int width, int heigh
 
 void terrain_texture_delete(int texture)
 {
-    GLuint id = (GLuint)texture;
-    if (id) glDeleteTextures(1, &id);
+    texture_delete((unsigned)texture);
 }
 
 int terrain_image_load(const char *name, unsigned char **pixels, int *width, int *height)

@@ -257,6 +257,28 @@ struct {
     unsigned normal, specular;
 } map_units;
 
+// A part drawn at full alpha with a texture opaque all over comes out of blending and the alpha
+// test exactly as it went in, and the rasteriser fills it faster without them. One bike's
+// drawing turns both off for such parts and back on, as its caller had them, for the rest.
+struct {
+    bool alpha_test;   // the caller's
+    bool solid;        // blending and the alpha test are off
+} part_blending;
+
+void part_blending_for(unsigned base)
+{
+    const bool solid = model_alpha >= 1 && texture_is_opaque(base);
+    if (solid == part_blending.solid) return;
+    part_blending.solid = solid;
+    if (solid) {
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+    } else {
+        glEnable(GL_BLEND);
+        if (part_blending.alpha_test) glEnable(GL_ALPHA_TEST);
+    }
+}
+
 } // namespace
 
 void rider_pose_build(bike *b, const float body_position[3], const float body_rotation[9], rider_pose *pose)
@@ -342,6 +364,7 @@ void bind_model_maps(unsigned base, unsigned normal, unsigned specular)
         map_units.known = map_units.drawing;
         shader_use(normal && specular ? SHADER_NORM_SPEC_LIT : normal ? SHADER_NORM_LIT : SHADER_LIT);
     }
+    if (map_units.drawing) part_blending_for(base);
     bind_counted(base);
 }
 
@@ -421,6 +444,8 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    part_blending.alpha_test = glIsEnabled(GL_ALPHA_TEST) != 0;
+    part_blending.solid = false;
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
@@ -513,6 +538,7 @@ void bike_draw(bike *b, int rider_view, const float eye[3])
     const bool shiny_helmet = helmet && shiny(h.head_model, head_at);
     const bool shiny_layer = layer && shiny(h.rider_plate_model, rider.p);
     glDisable(GL_LIGHTING);
+    part_blending_for(0);   // the reflections add to what is there
     if (any || shiny_rider || shiny_helmet || shiny_layer) {
         glBlendFunc(GL_ONE, GL_ONE);
         if (shaders_on()) {

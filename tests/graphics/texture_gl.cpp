@@ -341,6 +341,50 @@ TEST_F(Textures, BrokenAnimationsAreRefused)
     }
 }
 
+// Whether a texture is opaque all over decides whether a part drawn with it may skip blending:
+// one texel short of full alpha on any level, an animation, or a name deleted and given to a
+// texture made some other way must each count as not opaque.
+TEST_F(Textures, OpaqueOnlyWhenEveryTexelIsFull)
+{
+    std::vector<uint8_t> rgba(8 * 8 * 4, 255);
+    std::vector<uint8_t> chain(image_chain_bytes(8, 8, 4), 255);
+    std::vector<uint8_t> last_level_clear = chain;
+    last_level_clear.back() = 0;   // the 1 x 1 level's alpha
+    std::vector<uint8_t> one_short = rgba;
+    one_short[(8 * 5 + 3) * 4 + 3] = 254;
+    struct Case { const char *name; unsigned id; int opaque; };
+    const Case cases[] = {
+        {"rgb", texture_upload_nomip(noise(8, 8, 3, 1).data(), 8, 8, 3), 1},
+        {"rgba full", texture_upload_nomip(rgba.data(), 8, 8, 4), 1},
+        {"rgba chain full", texture_upload(chain.data(), 8, 8, 4), 1},
+        {"last level clear", texture_upload(last_level_clear.data(), 8, 8, 4), 0},
+        {"one texel short", texture_upload_nomip(one_short.data(), 8, 8, 4), 0},
+        {"text", texture_from_text("7", 16, 8, (const unsigned char *)"\xff\xff\xff",
+                                   (const unsigned char *)"\0\0\0"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.id, 0u);
+        EXPECT_EQ(texture_is_opaque(c.id), c.opaque);
+    }
+    EXPECT_EQ(texture_is_opaque(0), 0);
+
+    // A name freed and taken again by a texture that never went through the upload.
+    texture_delete(cases[0].id);
+    GLuint again = 0;
+    glGenTextures(1, &again);
+    EXPECT_EQ(texture_is_opaque(again), 0);
+    glDeleteTextures(1, &again);
+    for (std::size_t i = 1; i < sizeof cases / sizeof cases[0]; ++i) texture_delete(cases[i].id);
+
+    // An animation's frames may differ in alpha; its first frame here is opaque.
+    std::vector<uint8_t> red(4 * 4 * 4, 255);
+    fixture_write_file(dir + "opaque.seq", "ANIM1\n1 1 4 1\n0\nK7\n" + kpnm_encode(red, 4, 4, 4).substr(3));
+    const unsigned anim = texture_load((dir + "opaque.seq").c_str());
+    ASSERT_NE(anim, 0u);
+    EXPECT_EQ(texture_is_opaque(anim), 0);
+}
+
 TEST_F(Textures, TextTexturesHaveATransparentEdge)
 {
     const unsigned char full[3] = {200, 100, 0}, zero[3] = {0, 0, 0};

@@ -11,6 +11,7 @@
 #include "graphics/font.h"
 #include "graphics/glcaps.h"
 #include "graphics/shader.h"
+#include "graphics/texture.h"
 #include "platform/display.h"
 #include "racing/race.h"
 #include "shell/config.h"
@@ -273,6 +274,45 @@ TEST(BikeDrawGl, BackFacesAreCulledWhateverWasLeftOn)
     EXPECT_GT(shaded[1], 2000);
     EXPECT_EQ(shaded[0], shaded[1]);
     EXPECT_EQ(changed(frames[0], frames[1]), 0);
+}
+
+// A part whose texture is opaque all over is drawn without blending or the alpha test, which
+// only the rasteriser's time may tell: under the alpha test the scene draws riders with, the
+// picture is the one every part blended gives, on the fixed pipeline and with the programs (the
+// plates keep their blending, and the reflections still add), and the caller's alpha test
+// comes back as it was.
+TEST(BikeDrawGl, OpaquePartsLookAsBlended)
+{
+    bike *b = race_bike();
+    ASSERT_NE(b, nullptr) << "no window or no generated practice track";
+    const bike_handles &h = b->handles;
+    const unsigned textures[] = {h.bike_texture, h.wheel_texture, h.rider_body_texture, h.head_texture,
+                                 b->plate_texture};
+    int opaque[5];
+    for (int i = 0; i < 5; ++i) opaque[i] = texture_is_opaque(textures[i]);
+    ASSERT_TRUE(opaque[0]) << "the bike's skin has transparent texels; nothing here would skip blending";
+    EXPECT_FALSE(opaque[4]) << "a plate's edge is transparent";
+    const bool shaders = gl_shader_capable() && gl_ext.glActiveTextureARB && shader_build_programs();
+    glAlphaFunc(GL_GREATER, 0.75f);
+    for (int use_shader = 0; use_shader <= (shaders ? 1 : 0); ++use_shader) {
+        SCOPED_TRACE(testing::Message() << "shaders " << use_shader);
+        g_render.use_shader = use_shader;
+        glEnable(GL_ALPHA_TEST);
+        const std::vector<unsigned char> solid = draw(b, RIDER_VIEW_OUTSIDE, 0, 5);
+        EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+        for (unsigned t : textures) texture_opaque_note(t, 0);
+        const std::vector<unsigned char> blended = draw(b, RIDER_VIEW_OUTSIDE, 0, 5);
+        for (int i = 0; i < 5; ++i) texture_opaque_note(textures[i], opaque[i]);
+        int differ = 0;
+        for (std::size_t i = 0; i < solid.size(); ++i) differ += solid[i] != blended[i];
+        EXPECT_EQ(differ, 0);
+        glDisable(GL_ALPHA_TEST);
+        draw(b, RIDER_VIEW_OUTSIDE, 0, 5);
+        EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    }
+    shader_use(SHADER_FIXED);
+    g_render.use_shader = 0;
 }
 
 std::vector<unsigned char> scene_frame(const float eye[3], const float rotation[9])
