@@ -3,6 +3,7 @@
 // far enough before the target, and the race is put back to that tick.
 #include "racing/demo_play.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "racing/race.h"
@@ -89,7 +90,7 @@ void demo_skip(float seconds)
         return;
     }
     const std::int64_t wanted = (std::int64_t)tick_count + ticks - 1;
-    const int c = wanted > 0 ? (int)(wanted < DEMO_TICK_MAX ? wanted : DEMO_TICK_MAX) : 0;
+    const int c = wanted > 0 ? (int)std::min<std::int64_t>(wanted, DEMO_TICK_MAX) : 0;
     if (!demo_play_seek(c)) return;
     if (c < tick_count) demo_gate_times_back(c);
     tick_count = c;

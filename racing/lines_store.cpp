@@ -282,7 +282,7 @@ const std::int64_t *line_search(int section, int count, int skill)
     g_current = 0;
     section_joins_and_costs(section, skill);
     for (int i = 0; i < SLOTS; ++i)
-        for (int j = 0; j < SLOTS; ++j) t[i * SLOTS + j] = g_join[i][j] ? g_cost[i] : LINE_NO_JOIN;
+        for (int j = 0; j < SLOTS; ++j) t[i * SLOTS + j] = g_join[i][j] ? g_cost[i] : (std::int64_t)LINE_NO_JOIN;
     for (int step = 1; step < count; ++step) {
         section = line_next_section(section);
         section_joins_and_costs(section, skill);

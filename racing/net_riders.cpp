@@ -147,6 +147,6 @@ int fixed_files_check(void)
     fixed_files_digest_hex(hex);
     fixed_files_flag = 0;
     for (const char *a : accepted) fixed_files_flag |= !strcmp(hex, a);
-    if (&rl_fixed_files_digest[0] != nullptr) fixed_files_flag |= !strcmp(hex, rl_fixed_files_digest);
+    if (rl_fixed_files_digest != nullptr) fixed_files_flag |= !strcmp(hex, rl_fixed_files_digest);
     return fixed_files_flag;
 }

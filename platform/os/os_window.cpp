@@ -396,10 +396,10 @@ static void kubl_window_proc(display *d, const SDL_Event *e)
     case SDL_MOUSEBUTTONUP: {
         // A click acts where it happened, even with no motion event before it.
         pointer_seen(e->button.windowID, e->button.x, e->button.y);
-        std::uint32_t code = e->button.button == SDL_BUTTON_LEFT     ? KUBL_MOUSE_LEFT
-                             : e->button.button == SDL_BUTTON_MIDDLE ? KUBL_MOUSE_MIDDLE
-                             : e->button.button == SDL_BUTTON_RIGHT  ? KUBL_MOUSE_RIGHT
-                                                                     : 0;
+        std::uint32_t code = 0;
+        if (e->button.button == SDL_BUTTON_LEFT) code = KUBL_MOUSE_LEFT;
+        else if (e->button.button == SDL_BUTTON_MIDDLE) code = KUBL_MOUSE_MIDDLE;
+        else if (e->button.button == SDL_BUTTON_RIGHT) code = KUBL_MOUSE_RIGHT;
         if (!code) break;
         event_stamp(e->button.timestamp, &s, &us);
         kubl_display_push_event(d, code, e->type == SDL_MOUSEBUTTONDOWN, s, us);

@@ -264,7 +264,7 @@ TEST_F(BikeWorld, UnknownModelsFallBack)
         for (int i = 0; i < 60; ++i)
             if (console_last_line(i).rfind("bike info for", 0) == 0) {
                 found = true;
-                if (c.line) EXPECT_EQ(console_last_line(i), c.line);
+                if (c.line) { EXPECT_EQ(console_last_line(i), c.line); }
             }
         EXPECT_EQ(found, c.line != nullptr);
         bike_destroy(b);

@@ -351,7 +351,7 @@ TEST(ContactGeometry, TorusSignAgainstSampling)
         float depth = torus_triangle_distance(point, normal, W, a, R, r, tri);
         touching += best < r;
         EXPECT_EQ(depth > 0, best < r) << "sampled distance " << best << " depth " << depth;
-        if (depth > 0) EXPECT_NEAR(depth, r - best, 0.03);
+        if (depth > 0) { EXPECT_NEAR(depth, r - best, 0.03); }
     }
     EXPECT_EQ(checked, 150);
     EXPECT_GE(touching, 20);

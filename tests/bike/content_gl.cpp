@@ -139,7 +139,7 @@ TEST_F(BikeContent, EveryLookLoads)
             SCOPED_TRACE(path);
             EXPECT_EQ(strchr(name, '-'), nullptr);
             EXPECT_NE(texture_load(path), 0u);
-            if (want == 2) EXPECT_TRUE(fixture_file_exists(fixture_game_dir() + (path + 1) + ".info"));
+            if (want == 2) { EXPECT_TRUE(fixture_file_exists(fixture_game_dir() + (path + 1) + ".info")); }
         }
         growable_array_free(&paths);
         growable_array_free(&names);

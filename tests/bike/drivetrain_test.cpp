@@ -195,7 +195,7 @@ TEST_F(Drivetrain, WindUpLimit)
         bike_drivetrain_step(b);
         float advance = (float)tick * b->engine_speed / gearing();
         EXPECT_NEAR(b->engine_angle - advance - rear_angle(), c.want_windup, 1e-5);
-        if (c.want_windup == 0) EXPECT_EQ(clutch_torque(), 0);
+        if (c.want_windup == 0) { EXPECT_EQ(clutch_torque(), 0); }
     }
 }
 

@@ -50,8 +50,8 @@ TEST(EngineSoundContent, ClassDefaultsLoad)
             for (int k = 0; k < e.sample_count; ++k)
                 peak = std::max(peak, (double)std::fabs(e.samples[k])), power += (double)e.samples[k] * e.samples[k];
             const double rms_db = 10 * std::log10(power / e.sample_count), peak_db = 20 * std::log10(peak);
-            if (i % 2) EXPECT_NEAR(-3, peak_db, 0.5) << i;
-            else EXPECT_NEAR(-14, peak_db, 0.5) << i;
+            if (i % 2) { EXPECT_NEAR(-3, peak_db, 0.5) << i; }
+            else { EXPECT_NEAR(-14, peak_db, 0.5) << i; }
             EXPECT_GT(rms_db, -30) << i;
         }
         EXPECT_EQ(4, engine_sound_slots[2].params.bias_count);

@@ -251,7 +251,7 @@ TEST_F(EngineSound, SilenceIsMidScale)
     settle(1, 8000, 5);
     fake_voice *v = fake_sound::of(1);
     for (int k = 0; k < ENGINE_SOUND_RING; ++k)
-        if (v->ring[k] != 128) ASSERT_EQ(127, v->ring[k]) << k;
+        if (v->ring[k] != 128) { ASSERT_EQ(127, v->ring[k]) << k; }
     EXPECT_GT(engine_sound_slots[1].event_counter, 0u);
 }
 

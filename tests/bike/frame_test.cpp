@@ -194,7 +194,10 @@ TEST_F(Frame, RoundTripThroughASecondBike)
     auto unit_quat = [&](double q[4]) {
         std::normal_distribution<double> n;
         double l = 0;
-        for (int i = 0; i < 4; ++i) l += (q[i] = n(rng)) * q[i];
+        for (int i = 0; i < 4; ++i) {
+            q[i] = n(rng);
+            l += q[i] * q[i];
+        }
         for (int i = 0; i < 4; ++i) q[i] /= std::sqrt(l);
     };
     const double R = b->info.swingarm_angle_max, T = b->info.fork_travel;
@@ -247,10 +250,11 @@ TEST_F(Frame, RoundTripThroughASecondBike)
         const int widths[] = {3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 2};
         for (int at = 0, k = 0; at < BIKE_FRAME_BYTES; at += widths[k++]) {
             std::int64_t a = field_at(first, at, widths[k]), c = field_at(again, at, widths[k]);
-            if (at == 36)
+            if (at == 36) {
                 EXPECT_EQ(a, c) << "drive byte";   // gear and throttle unchanged
-            else
+            } else {
                 EXPECT_LE(std::llabs(a - c), at == 19 ? 2 : 1) << "offset " << at;   // 19 drops bit 0
+            }
         }
         EXPECT_EQ(second->gear, b->gear);
         EXPECT_FLOAT_EQ(second->input.throttle, b->input.throttle);
@@ -437,11 +441,12 @@ TEST_F(Frame, ApplyTakesFramesFasterThanABikeAsATeleport)
         for (int i = 0; i < BIKE_BODIES; ++i) {
             const dReal *lv = dBodyGetLinearVel(b->bodies[i]);
             const double speed = std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
-            if (c.teleport) EXPECT_EQ(speed, 0) << "body " << i;
-            else EXPECT_LE(speed, BIKE_FRAME_SPEED_MAX_FPS) << "body " << i;
+            if (c.teleport) { EXPECT_EQ(speed, 0) << "body " << i; }
+            else { EXPECT_LE(speed, BIKE_FRAME_SPEED_MAX_FPS) << "body " << i; }
         }
-        if (!c.teleport)
+        if (!c.teleport) {
             EXPECT_NEAR(dBodyGetLinearVel(b->bodies[BODY_FRAME])[0], c.dx / (c.ticks * tick), 0.05);
+        }
     }
 }
 
@@ -458,10 +463,11 @@ TEST_F(Frame, ApplyLiftsAFrameOutOfTheGround)
         std::vector<std::uint8_t> f = resting_frame(b, 100, c.frame_y, 100, 0x01);
         bike_apply_frame(b, f.data(), f.data(), f.data(), 1, BIKE_FRAME_LAYOUT);
         double lowest = dBodyGetPosition(b->bodies[BODY_REAR_WHEEL])[1] - rear_radius;
-        if (c.lifted)
+        if (c.lifted) {
             EXPECT_NEAR(lowest, 10, 1e-4);
-        else
+        } else {
             EXPECT_GT(lowest, 10 - 1e-4);
+        }
         EXPECT_NEAR(dBodyGetPosition(b->bodies[BODY_RIDER])[1] - dBodyGetPosition(b->bodies[BODY_FRAME])[1], 2.52, 1e-3);
     }
 }

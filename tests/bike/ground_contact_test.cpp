@@ -124,7 +124,7 @@ TEST(GroundContact, UnusableCentresMakeNoContact)
         wheel_record w = make_wheel(c.x, c.y + 1, c.z);
         w.depth = 0.5f;
         EXPECT_EQ(wheel_terrain_collide(g.t, &w, 1.0f), c.want_wheel);
-        if (!c.want_wheel) EXPECT_EQ(w.depth, 0.0f);
+        if (!c.want_wheel) { EXPECT_EQ(w.depth, 0.0f); }
         EXPECT_EQ(wheel_terrain_contact_fx(g.t, &w, p, n, &d), c.want_wheel);
     }
 }
@@ -430,7 +430,7 @@ TEST(GroundContact, SphereAndShapeDepthsAreTheDeepestOfAllTriangles)
         float p[3], n[3], d = 0;
         const int got = sphere_terrain_contact(g.t, c, r, p, n, &d);
         EXPECT_EQ(got, best > 0);
-        if (got) EXPECT_EQ(d, best);
+        if (got) { EXPECT_EQ(d, best); }
         touching += got;
 
         // Three spheres about a turned body: the shape touches when any of them does.

@@ -96,7 +96,7 @@ TEST_F(BikeSkinHome, ModelVariants)
         console_clear();
         km_mesh *m = bike_model_load_variant(c.model, c.skin, c.warn);
         EXPECT_EQ(m != nullptr, c.loaded != nullptr);
-        if (m && c.loaded) EXPECT_STREQ(bike_test_model_name(m), c.loaded);
+        if (m && c.loaded) { EXPECT_STREQ(bike_test_model_name(m), c.loaded); }
         EXPECT_EQ(console_last_line(), c.message ? c.message : "");
     }
 }

@@ -36,10 +36,10 @@ TEST_F(EditorTiles, ZeroLengthStrokePaintsTheDiscAndRepairsItsRing)
         for (int u = 0; u < 16; ++u) {
             float d = std::hypot((float)(2 * u + 1) - 15, (float)(2 * w + 1) - 15);
             int v = tile(u, w);
-            if (d <= 2) EXPECT_TRUE(sand(v)) << u << "," << w << " " << v;   // (8, 7) lies exactly on it
-            else if (u == 9 && w == 7) EXPECT_EQ(v, 3) << "the right neighbour blends in";
-            else if (u == 5 && w == 7) EXPECT_EQ(v, 4) << "the left neighbour blends in";
-            else if (u == 7 && w == 5) EXPECT_EQ(v, 0) << "no transition for the top: kept";
+            if (d <= 2) { EXPECT_TRUE(sand(v)) << u << "," << w << " " << v; }   // (8, 7) lies exactly on it
+            else if (u == 9 && w == 7) { EXPECT_EQ(v, 3) << "the right neighbour blends in"; }
+            else if (u == 5 && w == 7) { EXPECT_EQ(v, 4) << "the left neighbour blends in"; }
+            else if (u == 7 && w == 5) { EXPECT_EQ(v, 0) << "no transition for the top: kept"; }
         }
     EXPECT_EQ(tile(7, 6), 1 + (tile(7, 6) == 2)) << "a centre 2 from the point is painted";
     EXPECT_EQ(field.t->change_flags, CHANGE_ALL);

@@ -183,7 +183,7 @@ TEST_F(EditorTools, LinearAndRadialTargets)
     };
     for (const Case &c : cases) {
         EXPECT_FLOAT_EQ(gradient_linear_target(c.x, c.z), c.linear) << c.x << "," << c.z;
-        if (c.radial) EXPECT_FLOAT_EQ(gradient_radial_target(c.x, c.z), c.radial) << c.x << "," << c.z;
+        if (c.radial) { EXPECT_FLOAT_EQ(gradient_radial_target(c.x, c.z), c.radial) << c.x << "," << c.z; }
     }
     // A line of no length has no direction: the profile's start holds everywhere.
     make_gradient(8, 16, 8, 16, {{0, 3}, {16, 8}}, {SEGMENT_LINE, SEGMENT_LINE});

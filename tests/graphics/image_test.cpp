@@ -157,8 +157,8 @@ TEST_F(ImageFile, RefusedHeaders)
         console_clear();
         EXPECT_EQ(read_rgb(c.bytes), 0);
         EXPECT_EQ(pixels, nullptr);
-        if (c.warning) EXPECT_NE(last_console_line().find(c.warning), std::string::npos) << last_console_line();
-        else EXPECT_EQ(g_console.write_index, 0);
+        if (c.warning) { EXPECT_NE(last_console_line().find(c.warning), std::string::npos) << last_console_line(); }
+        else { EXPECT_EQ(g_console.write_index, 0); }
     }
 }
 

@@ -104,7 +104,7 @@ TEST(GlProbe, ReadsTheRealDriver)
         EXPECT_GT(gl_caps.texture_units, 1);
         EXPECT_NE(gl_ext.glActiveTextureARB, nullptr);
     }
-    if (gl_caps.framebuffer_object) EXPECT_NE(gl_ext.glGenFramebuffersEXT, nullptr);
+    if (gl_caps.framebuffer_object) { EXPECT_NE(gl_ext.glGenFramebuffersEXT, nullptr); }
 }
 
 TEST_F(Textures, CachedByNameWithFullDetailAndCaseFallback)
@@ -167,7 +167,7 @@ TEST_F(Textures, SizesAreFittedAndReduced)
         ASSERT_NE(id, 0u);
         EXPECT_EQ(level_size(id, 0, GL_TEXTURE_WIDTH), c.want_w);
         EXPECT_EQ(level_size(id, 0, GL_TEXTURE_HEIGHT), c.want_h);
-        if (c.message) EXPECT_TRUE(console_has(c.message)) << g_console.lines[0];
+        if (c.message) { EXPECT_TRUE(console_has(c.message)) << g_console.lines[0]; }
     }
 }
 

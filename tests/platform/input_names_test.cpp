@@ -25,7 +25,7 @@ TEST(KeyNames, NameToCode)
         SCOPED_TRACE(std::string("'") + c.name + "'");
         std::uint32_t code = 0;
         EXPECT_EQ(kubl_key_lookup(c.name, &code), c.found);
-        if (c.found) EXPECT_EQ(code, c.code);
+        if (c.found) { EXPECT_EQ(code, c.code); }
     }
 }
 
@@ -52,7 +52,7 @@ TEST(KeyNames, CodeToNameAndBack)
     for (std::uint32_t code = 0x1000; code < 0x1200; ++code) {
         std::uint32_t back = 0;
         ASSERT_EQ(kubl_key_lookup(kubl_event_code_name(d, code), &back), 1) << std::hex << code;
-        if (code != 0x1039) EXPECT_EQ(back, code) << std::hex << code;
+        if (code != 0x1039) { EXPECT_EQ(back, code) << std::hex << code; }
     }
     EXPECT_EQ(kubl_event_code_name(d, 'a'), nullptr);
     EXPECT_EQ(kubl_event_code_name(d, 0x2003), nullptr);
@@ -130,7 +130,7 @@ TEST_F(DeviceFixture, ButtonNames)
         SCOPED_TRACE(c.name);
         std::uint32_t code = 0;
         EXPECT_EQ(kubl_button_lookup(d, &code, c.name), c.found);
-        if (c.found) EXPECT_EQ(code, stick->dev.id + c.index);
+        if (c.found) { EXPECT_EQ(code, stick->dev.id + c.index); }
     }
     EXPECT_EQ(stick->dev.buttons_in_use, 1);
     EXPECT_STREQ(kubl_event_code_name(d, stick->dev.id + 3), "Joystick1 button 3");

@@ -143,8 +143,8 @@ TEST_F(DemoRecord, BackupsRotate)
         demo_record_start();
         demo_record_stop();
         EXPECT_EQ(read("demos/default.rldemo").substr(0, 4), "RL06");
-        if (c.kept > 0) EXPECT_EQ(read("demos/default00.rldemo"), "current");
-        else EXPECT_EQ(read("demos/default00.rldemo"), "default00.rldemo");
+        if (c.kept > 0) { EXPECT_EQ(read("demos/default00.rldemo"), "current"); }
+        else { EXPECT_EQ(read("demos/default00.rldemo"), "default00.rldemo"); }
         for (int k = 1; k < c.kept; ++k) {
             snprintf(name, sizeof name, "default%02d.rldemo", k);
             char was[64];
@@ -153,7 +153,7 @@ TEST_F(DemoRecord, BackupsRotate)
         }
         // Beyond the kept ones nothing moved.
         snprintf(name, sizeof name, "default%02d.rldemo", c.kept > 0 ? c.kept : 1);
-        if (c.kept < 100) EXPECT_EQ(read(std::string("demos/") + name), name);
+        if (c.kept < 100) { EXPECT_EQ(read(std::string("demos/") + name), name); }
         EXPECT_EQ(read("demos/default100.rldemo"), "default100.rldemo");
     }
 }

@@ -72,7 +72,7 @@ void expect_same(const snapshot &a, const snapshot &b, bool heights)
         EXPECT_EQ(a.times[i], b.times[i]) << "rider " << i;
     }
     EXPECT_EQ(a.standing, b.standing);
-    if (heights) EXPECT_TRUE(a.heights == b.heights);
+    if (heights) { EXPECT_TRUE(a.heights == b.heights); }
 }
 
 struct DemoSkip : ::testing::Test {

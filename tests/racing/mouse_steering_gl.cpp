@@ -105,7 +105,7 @@ struct MouseSteering : RaceField {
     // One tick of the game on the on-board view, the mouse having moved dx since the last.
     void tick_with_motion(int dx)
     {
-        if (dx) ASSERT_TRUE(os_mouse_inject_motion(nullptr, dx, 0));
+        if (dx) { ASSERT_TRUE(os_mouse_inject_motion(nullptr, dx, 0)); }
         view_mode = VIEW_ONBOARD;   // without a loaded track a tick falls back to the title view
         tick_run(platform_now() + 1.0, platform_now());
     }

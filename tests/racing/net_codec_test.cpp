@@ -197,7 +197,7 @@ TEST(NetUdp, ResolveAddresses)
         SCOPED_TRACE(c.text);
         net_address a;
         ASSERT_EQ(udp_resolve(&a, c.text, 19800), c.ok);
-        if (c.ok) EXPECT_EQ(udp_address_port(&a), c.port);
+        if (c.ok) { EXPECT_EQ(udp_address_port(&a), c.port); }
         EXPECT_EQ(a.length, 16);
     }
 }

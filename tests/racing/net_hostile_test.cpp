@@ -115,7 +115,7 @@ TEST_F(NetRace, LapsAndTimeLimitBoundedWhenRead)
         ASSERT_TRUE(racing());
         EXPECT_EQ(net_client.laps, c.want_laps);
         EXPECT_EQ(net_client.time_limit, c.want_time_limit);
-        if (c.message) EXPECT_TRUE(console_has(c.message));
+        if (c.message) { EXPECT_TRUE(console_has(c.message)); }
         EXPECT_TRUE(console_has(c.format));
         // The race runs on these: standings and finishing every tick.
         for (int i = 0; i < 256; ++i) step();

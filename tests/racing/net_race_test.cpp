@@ -56,7 +56,7 @@ TEST_F(NetRace, HandshakeToRacingWithTwoRemoteRiders)
     EXPECT_EQ(last_state_tick[2], 0);   // our own record is not taken
     for (size_t i = 0; i < server.state_ticks.size(); ++i) {
         EXPECT_EQ(server.state_ticks[i] % 4, 0u);
-        if (i) EXPECT_EQ(server.state_ticks[i] - server.state_ticks[i - 1], 4u);
+        if (i) { EXPECT_EQ(server.state_ticks[i] - server.state_ticks[i - 1], 4u); }
     }
     EXPECT_GE(net_round_trip_ticks(2), 0);
     EXPECT_GT(server_tick, 0);

@@ -133,7 +133,7 @@ TEST_F(RaceReset, OnlyTheFirstPlayerStays)
     EXPECT_EQ(controller_kind[5], CONTROLLER_ROBOT);
     EXPECT_STREQ(bike_slot_table[5]->number_text, "2");
     for (int slot = 0; slot < 160; ++slot)
-        if (slot != 2 && slot != 5) EXPECT_EQ(bike_slot_table[slot], nullptr) << slot;
+        if (slot != 2 && slot != 5) { EXPECT_EQ(bike_slot_table[slot], nullptr) << slot; }
 }
 
 // Online the server numbers the slots: the view (and with it the controls) starts on the player
@@ -147,7 +147,7 @@ TEST_F(RaceReset, ViewStartsOnThePlayerOnline)
         codes[1] = c.online ? 5 : 2;
         codes[2] = 1;
         net_socket = c.online ? udp_open() : -1;
-        if (c.online) ASSERT_GE(net_socket, 0);
+        if (c.online) { ASSERT_GE(net_socket, 0); }
         const int reset_done = reset();
         if (net_socket >= 0) udp_close(net_socket);
         net_socket = -1;

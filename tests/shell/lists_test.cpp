@@ -177,7 +177,7 @@ TEST_F(Series, StandingsFile)
         const points_series *s = build(text, c.standings);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->races_done, c.done);
-        if (c.done >= 1) EXPECT_EQ(s->races[0].positions[2], 2);
+        if (c.done >= 1) { EXPECT_EQ(s->races[0].positions[2], 2); }
     }
 }
 

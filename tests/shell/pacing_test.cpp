@@ -60,7 +60,7 @@ TEST_F(Pacing, FrameTimeFedToTheTicks)
         double now = 0;
         double dt = frame(1000.0, c.work, {c.lock_fps, c.warp, c.online}, &now);
         EXPECT_NEAR(dt, c.want_dt, 1e-9);
-        if (!c.online && (c.lock_fps || c.warp)) EXPECT_EQ(dt, c.want_dt) << "exactly";
+        if (!c.online && (c.lock_fps || c.warp)) { EXPECT_EQ(dt, c.want_dt) << "exactly"; }
         EXPECT_NEAR(clock.slept, c.want_slept, 1e-9);
         EXPECT_DOUBLE_EQ(now, clock.now);
     }

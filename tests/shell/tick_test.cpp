@@ -100,7 +100,7 @@ TEST_F(Ticks, EventsActInTheTickWhoseWallTimeReachesTheirStamp)
         g_ticks.simulation_time += tick;
         tick_run(now - (g_ticks.simulation_target - g_ticks.simulation_time), now);
         throttle.push_back(control_sums[CONTROL_THROTTLE]);
-        if (throttle.size() == 4) EXPECT_EQ(queue.next, 1u) << "the release waits for its tick";
+        if (throttle.size() == 4) { EXPECT_EQ(queue.next, 1u) << "the release waits for its tick"; }
     }
     EXPECT_EQ(throttle, (std::vector<float>{0, 0, 1, 1, 0, 0, 0, 0}));
 }

@@ -205,15 +205,15 @@ TEST(DecalRaster, CoverageBlendAndSampling)
                 if (!in) touched_outside += p[0] != 100 || p[1] != 100 || p[2] != 100;
                 inside += in;
                 if (in && p[0] > 10 && p[0] < 245) ++between;
-                if (in && c.pixels == (const std::uint32_t *)opaque.data()) EXPECT_EQ(p[0], 250);
-                if (in && c.pixels == (const std::uint32_t *)half.data()) EXPECT_NEAR(p[0], (255 * 128 + 100 * 127) / 255, 1);
+                if (in && c.pixels == (const std::uint32_t *)opaque.data()) { EXPECT_EQ(p[0], 250); }
+                if (in && c.pixels == (const std::uint32_t *)half.data()) { EXPECT_NEAR(p[0], (255 * 128 + 100 * 127) / 255, 1); }
             }
         EXPECT_EQ(touched_outside, 0);
         if (c.pixels == black_white) {
-            if (c.du[0] < 1) EXPECT_GT(between, 0);   // bilinear: shades between black and white
-            else EXPECT_EQ(between, 0);               // nearest: black or white only
+            if (c.du[0] < 1) { EXPECT_GT(between, 0); }   // bilinear: shades between black and white
+            else { EXPECT_EQ(between, 0); }               // nearest: black or white only
         }
-        if (c.x0 >= 16) EXPECT_EQ(inside, 0);
+        if (c.x0 >= 16) { EXPECT_EQ(inside, 0); }
     }
 }
 

@@ -157,7 +157,7 @@ TEST_F(Content, TrackLoaderReadsEveryFileWithAStableDigest)
             EXPECT_GT(gate_count, 3);
             EXPECT_GT(statues.count, first_own_statue);
             if (pass == 0) memcpy(first, track_digest, sizeof first);
-            else EXPECT_EQ(memcmp(first, track_digest, sizeof first), 0) << "the digest changed";
+            else { EXPECT_EQ(memcmp(first, track_digest, sizeof first), 0) << "the digest changed"; }
             free_track();
             track_name = nullptr;
             for (const std::string &line : lines_with_problems(log.text())) ADD_FAILURE() << line;

@@ -67,14 +67,14 @@ TEST(TerrainLod, NodesCoverChildrenAndNeighbours)
                             bool corner = (dx == -1 || dx == 2) && (dz == -1 || dz == 2);
                             if (corner) continue;
                             float k = kids[cz * n2 + cx];
-                            if (inside) ASSERT_GE(v, k);
-                            else ASSERT_GE(std::sqrt(v) * 1.0001f, std::sqrt(k) + gap);
+                            if (inside) { ASSERT_GE(v, k); }
+                            else { ASSERT_GE(std::sqrt(v) * 1.0001f, std::sqrt(k) + gap); }
                         }
                 }
         }
         // Finest level of a flat field: just the node's half-diagonal.
         float r = f.t->world_size * 0.70710678f * std::ldexp(1.0f, -N);
-        if (height(3, 5) == 0.0f) EXPECT_EQ(f.t->lod_split_dist2[lod_level_offset[N] + 77], r * r);
+        if (height(3, 5) == 0.0f) { EXPECT_EQ(f.t->lod_split_dist2[lod_level_offset[N] + 77], r * r); }
     }
 }
 

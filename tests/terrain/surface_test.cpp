@@ -23,7 +23,7 @@ static void parse(Parsed &p, const std::string &text, bool legacy = false)
     data_stream *s = data_open(path.c_str(), "rb");
     ASSERT_NE(s, nullptr);
     if (legacy) texturelist_parse(p.t, s);
-    else EXPECT_EQ(tileinfo_parse(p.t, s), 1);
+    else { EXPECT_EQ(tileinfo_parse(p.t, s), 1); }
     data_close(s);
     for (int i = 0; i < g_console.write_index; ++i) p.messages.push_back(g_console.lines[i]);
 }

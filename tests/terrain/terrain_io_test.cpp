@@ -194,7 +194,7 @@ TEST_F(TerrainIo, ShadingAndShadowImages)
         console_clear();
         EXPECT_EQ(terrain_load(t, f.dir.c_str(), 1), 0);
         EXPECT_EQ(t->heights, nullptr);
-        if (c.message) EXPECT_TRUE(console_said(c.message));
+        if (c.message) { EXPECT_TRUE(console_said(c.message)); }
     }
     f.ppm("shadingx2.ppm", f.dim, f.dim, 9);
     f.write("shadows.pgm", "P5\n");
@@ -368,7 +368,7 @@ TEST_F(TerrainIo, SaveReplacesTheGroundAsOneSet)
         for (const char *left : {"terrain.commit", "terrain.rollback", "terrain.commit.tmp", "terrain.hf.saving",
                                  "terrain.png.saving", "decals.saving", "terrain.hf.old", "tilemap.old"})
             EXPECT_FALSE(fixture_file_exists(f.path(left))) << left;
-        if (c.kill && c.rename == 7) EXPECT_TRUE(finished);   // past the last rename
+        if (c.kill && c.rename == 7) { EXPECT_TRUE(finished); }   // past the last rename
     }
     terrain_free(loaded);
     free(loaded);

@@ -212,7 +212,7 @@ TEST_F(TrackLoad, FailedSavesKeepTheOldFiles)
             else file_rename = failing_rename;
             EXPECT_EQ(savers[i](), 0);
             file_rename = rename;
-            if (blocked) EXPECT_EQ(rmdir(temp.c_str()), 0);
+            if (blocked) { EXPECT_EQ(rmdir(temp.c_str()), 0); }
             EXPECT_EQ(read(std::string("t/hill/") + names[i]), before[i]);
             EXPECT_FALSE(fixture_file_exists(temp));
             EXPECT_FALSE(fixture_file_exists(root + "game/t"));

@@ -193,7 +193,7 @@ TEST(HudDrawGl, MessageLinesKeepOffPagesTheTowerAndThePanel)
         menu_state = MENU_CLOSED;
         const std::vector<unsigned char> rgb = frame_read();
         EXPECT_EQ(count_in(rgb, 0, 0, c.clear_x1, c.clear_y1, white), 0);
-        if (c.menu == MENU_CLOSED) EXPECT_GT(count_in(rgb, 0, 0, W, 40, white), 50);
+        if (c.menu == MENU_CLOSED) { EXPECT_GT(count_in(rgb, 0, 0, W, 40, white), 50); }
     }
     // The kept parts are for one frame: the next draws from the corner again.
     frame_start();

@@ -106,8 +106,8 @@ TEST_F(SettingsDraw, FocusedBindingRowAndRenderMethodMark)
         const widget_rect &m = config_choices[CONFIG_RENDER_TEXTURE].rect;
         float unit = (m.x1 - m.x0) / 31.67f;
         pixel(m.x1 + (int)(0.6f * unit), m.y0 + 3, p);   // the mark's box, left of its text
-        if (c.green) EXPECT_GT(p[1], p[0] + 40);
-        else EXPECT_GT(p[0], p[1] + 40);
+        if (c.green) { EXPECT_GT(p[1], p[0] + 40); }
+        else { EXPECT_GT(p[0], p[1] + 40); }
     }
     gl_caps = saved;
 }

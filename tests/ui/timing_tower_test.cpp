@@ -102,7 +102,7 @@ TEST(TimingTower, LapBoard)
         SCOPED_TRACE(c.gates);
         int lap = 0;
         EXPECT_EQ(lap_board_state(c.gates, 2, 3, c.laps, &lap), c.want_state);
-        if (c.want_state != 2) EXPECT_EQ(lap, c.want_lap);
+        if (c.want_state != 2) { EXPECT_EQ(lap, c.want_lap); }
     }
     // A track without lap gates never counts a lap.
     int lap = 0;
