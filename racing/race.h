@@ -49,6 +49,7 @@ void net_disconnect(void);   // sends the disconnect packet, closes the socket, 
 void net_cleanup(void);
 void net_set_connect_address(const char *address);   // null: no connect address
 int  net_connecting(void);   // non-zero while a connect address is set
+int  net_no_arcade_rule(void);   // 1 while the server's "no_arcade" rule is in force
 int  fixed_files_check(void);
 // The round trip to the server of a slot's packets, in ticks, as the client measures it.
 int  net_round_trip_ticks(int slot);

@@ -6,7 +6,7 @@
 #include "data/util.h"
 #include "platform/log.h"
 #include "shell/server_state.h"
-#include "shell/seams_neighbours.h"
+#include "shell/track_list.h"
 #include "shell/setup.h"
 #include "shell/video_modes.h"
 #include <cctype>

@@ -6,7 +6,7 @@
 #include "platform/log.h"
 #include "data/file_index.h"
 #include "shell/globals.h"
-#include "shell/seams_neighbours.h"
+#include "shell/track_list.h"
 #include "shell/setup.h"
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,6 @@
 #include "data/console.h"
 #include "data/stream.h"
 #include "platform/clock.h"
-#include "shell/seams_neighbours.h"
 #include <cmath>
 #include <cstring>
 

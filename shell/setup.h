@@ -122,10 +122,9 @@ struct setup_bike_ops {
     void (*rider_dampers)(bike *, float, float);
     void (*mass_distribution)(bike *, float);
 };
-extern const setup_bike_ops setup_bike_default_ops;   // the bike's own setters (shell/main/)
 // The program's top sets these at start-up: the table setup_init and a null setup_use_ops put
-// in force (setup_bike_default_ops), and the catalogue's bike names for the "Bike" choice
-// (fills at most capacity, returns the count).
+// in force (the bike's own setters, shell/main/setup_ops.h), and the catalogue's bike names
+// for the "Bike" choice (fills at most capacity, returns the count).
 extern const setup_bike_ops *setup_default_ops_hook;
 extern int (*setup_bike_names_hook)(const char **names, int capacity);
 

@@ -18,6 +18,7 @@
 #include "ui/menu_seams.h"
 #include "ui/ui.h"
 #include "shell/main/console_commands.h"
+#include "shell/main/setup_ops.h"
 #include "editor/editor.h"
 
 static int bike_names(const char **names, int capacity)

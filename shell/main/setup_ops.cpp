@@ -1,8 +1,8 @@
 // The bike setup's own setters: the setup pages and the setup files reach the bike through
 // this table (tests hand in recorders instead).
-#include "shell/setup.h"
-#include "shell/seams_neighbours.h"
+#include "shell/main/setup_ops.h"
 #include "bike/bike.h"
+#include "racing/race.h"
 #include "platform/clock.h"
 
 static double clock_seconds(void)

@@ -9,7 +9,6 @@
 #include "racing/net_client.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
-#include "shell/seams_neighbours.h"
 #include "terrain/erosion.h"
 
 namespace {
@@ -70,8 +69,8 @@ TEST_F(NetMessages, ServerCommands)
         erode_level = c.level_before;
         net_server_command(c.text);
         EXPECT_EQ(erode_level, c.level_after);
-        if (c.printed) EXPECT_TRUE(last_line_is(c.printed));
-        else EXPECT_TRUE(last_line_is(""));
+        if (c.printed) { EXPECT_TRUE(last_line_is(c.printed)); }
+        else { EXPECT_TRUE(last_line_is("")); }
     }
 
     net_server_command("off_course_bias 4.5");
