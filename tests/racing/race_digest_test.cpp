@@ -40,11 +40,17 @@ namespace {
 const int ROBOTS = 20;
 const int SECONDS_AFTER_DROP = 6;
 const char DIGEST_FILE[] = RL_SOURCE_DIR "/tests/racing/race_digest.txt";
+// Kept per compiler and build type: gcc's Release build (static ODE, optimised across files)
+// rides apart from clang's in the last bits partway through this race.
 #if defined(__clang__)
-const char COMPILER[] = "clang";
+const char BUILD[] = "clang-" RL_BUILD_TYPE;
 #else
-const char COMPILER[] = "gcc";
+const char BUILD[] = "gcc-" RL_BUILD_TYPE;
 #endif
+
+// CI sets RL_RACE_DIGEST_REQUIRED: there a build without its digest, or without the generated
+// lines to race on, fails instead of skipping.
+bool digest_required(void) { return getenv("RL_RACE_DIGEST_REQUIRED") != nullptr; }
 
 std::string hex(const void *bytes, std::size_t count)
 {
@@ -93,7 +99,10 @@ struct RaceDigest : ::testing::Test {
 
     void SetUp() override
     {
-        if (!fixture_file_exists(fixture_game_dir() + "ridgeback/lines_novice")) GTEST_SKIP() << "no generated lines";
+        if (!fixture_file_exists(fixture_game_dir() + "ridgeback/lines_novice")) {
+            if (digest_required()) FAIL() << "no generated lines to race on";
+            GTEST_SKIP() << "no generated lines";
+        }
         opened = true;
         ASSERT_TRUE(headless_race_open("ridgeback", "racedigest", &home));
     }
@@ -129,9 +138,7 @@ TEST_F(RaceDigest, TwentyRobotsRaceAsRecorded)
     const std::string demo_digest = hex(demo.data(), demo.size());
     const std::string bodies_digest = hex(bodies.data(), bodies.size());
 
-    // Kept per compiler: gcc's Release build rides apart from clang's in the last bits partway
-    // through this race, so each compiler's digests are its own.
-    const std::string demo_key = std::string("demo-") + COMPILER, bodies_key = std::string("bodies-") + COMPILER;
+    const std::string demo_key = std::string("demo-") + BUILD, bodies_key = std::string("bodies-") + BUILD;
     if (getenv("RL_REMAKE_RACE_DIGEST")) {
         std::string text = fixture_read_file(DIGEST_FILE), kept;
         std::istringstream in(text);
@@ -141,7 +148,10 @@ TEST_F(RaceDigest, TwentyRobotsRaceAsRecorded)
         GTEST_SKIP() << "remade " << DIGEST_FILE;
     }
     const std::string kept = fixture_read_file(DIGEST_FILE);
-    if (kept_digest(kept, demo_key.c_str()).empty()) GTEST_SKIP() << "no digest kept for " << COMPILER;
+    if (kept_digest(kept, demo_key.c_str()).empty()) {
+        if (digest_required()) FAIL() << "no digest kept for " << BUILD << " in " << DIGEST_FILE;
+        GTEST_SKIP() << "no digest kept for " << BUILD;
+    }
     EXPECT_EQ(demo_digest, kept_digest(kept, demo_key.c_str())) << "the recorded race changed";
     EXPECT_EQ(bodies_digest, kept_digest(kept, bodies_key.c_str())) << "the bodies' final states changed";
 }
