@@ -218,7 +218,7 @@ static void racing_work(void)
         }
     }
     net_send_state();
-    if (setup_changed && menu_state != 2 && menu_state != 7) {
+    if (setup_changed && menu_state != MENU_PAGE_CHOOSER && menu_state != MENU_PAGE_BIKE_SETUP) {
         setup_changed = 0;
         char text[NET_MSG_LIMIT];
         const int n = rider_info_format(text, NET_MSG_LIMIT - NET_MSG_HEADER - 1);

@@ -7,25 +7,6 @@
 
 struct points_series;
 
-enum menu_page {
-    MENU_PAGE_MAIN = 0,
-    MENU_PAGE_NEW_RACE = 1,
-    MENU_PAGE_CHOOSER = 2,
-    MENU_PAGE_PLAYBACK = 3,
-    MENU_PAGE_SERIES = 4,
-    MENU_PAGE_STANDINGS = 5,
-    MENU_PAGE_TIME_TRIAL = 6,
-    MENU_PAGE_BIKE_SETUP = 7,
-    MENU_PAGE_SUSPENSION = 8,
-    MENU_PAGE_STABILITY = 9,
-    MENU_PAGE_CONTROLS = 10,
-    MENU_PAGE_GRAPHICS = 11,
-    MENU_PAGE_ADVANCED_GRAPHICS = 12,
-    MENU_PAGE_MULTIPLAYER = 13,
-    MENU_PAGE_CONSOLE = 16,
-    MENU_PAGE_QUIT = 18,
-};
-
 enum { CHOOSER_ROWS = 20, MENU_KEY_DRAG = 16 };
 
 extern int menu_return_state;   // the page the chooser goes back to

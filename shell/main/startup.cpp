@@ -258,7 +258,7 @@ int rutline_main(int argc, char **argv)
     g_options.startup_demo = nullptr;
     frame_width = xres;
     frame_height = yres;
-    menu_state = g_options.connect ? MENU_CLOSED : MENU_MAIN;
+    menu_state = g_options.connect ? MENU_CLOSED : MENU_PAGE_MAIN;
 
     tick_loop_reset(platform_now());
     frame_loop_run();

@@ -162,7 +162,7 @@ void key_handle(std::uint32_t code, int pressed)
             menu_state = MENU_CLOSED;
             focused_item = 0;
         } else {
-            menu_state = MENU_MAIN;
+            menu_state = MENU_PAGE_MAIN;
             focused_item = 0;
         }
     }
@@ -173,7 +173,7 @@ void key_handle(std::uint32_t code, int pressed)
         return;
     }
     if (pressed && binding_is(code, BIND_CONSOLE) && view_mode != VIEW_EDITOR) {
-        menu_state = MENU_CONSOLE;
+        menu_state = MENU_PAGE_CONSOLE;
         focused_item = 0;
         return;
     }
