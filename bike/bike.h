@@ -38,12 +38,11 @@ void bike_set_auto_align(bike *b, int on);
 void bike_set_brake_torque(bike *b, float torque);
 void bike_set_rear_brake_torque(bike *b, float torque);
 void bike_set_direct_steering(bike *b, float value);
-void bike_set_fork_setup(bike *b, float compression, float slow_compression, float rebound,
-                         float slow_rebound, float spring, float preload, float oil_level);
+// The shock's setup, the same as bike_set_damping_setup below.
 void bike_set_shock_setup(bike *b, float compression, float slow_compression, float rebound,
                           float slow_rebound, float spring, float preload);
-// The same two under the names the settings use: fork (with oil level) and shock. Factors
-// 0.25..4, offsets -1..1, spring, preload and oil level 0..1 across the model's range.
+// The fork (with oil level) and the shock as the settings set them. Factors 0.25..4, offsets
+// -1..1, spring, preload and oil level 0..1 across the model's range.
 void bike_set_spring_setup(bike *b, float compression, float slow_compression, float rebound,
                            float slow_rebound, float spring, float preload, float oil_level);
 void bike_set_damping_setup(bike *b, float compression, float slow_compression, float rebound,

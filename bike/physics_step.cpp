@@ -65,8 +65,6 @@ static void body_pose(dBodyID body, float position[3], float rotation[9])
 
 int bike_is_simulated(bike *b) { return b->simulated_weight > 0.25f ? 1 : 0; }
 
-int bike_pre_step(bike *) { return 0; }
-
 // Kept out of line: gcc 12's -O3 inlined it into the rider's springs and handed ODE the rider's
 // position in double precision, skipping its rounding to float, so a Release build rode apart
 // from every other build from the first tick.

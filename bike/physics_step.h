@@ -9,8 +9,6 @@ struct bike;
 
 // 1 while the bike is driven by its own physics (not by received or replayed frames).
 int  bike_is_simulated(bike *b);
-// The race step's hook before the physics; does nothing.
-int  bike_pre_step(bike *b);
 void bike_physics_step(bike *b);
 
 // Pulls the two points (each in its body's coordinates) together once they are farther apart

@@ -104,11 +104,6 @@ void bike_set_damping_setup(bike *b, float a, float c, float d, float e, float s
     b->shock.preload = across(in.shock_preload_range, preload);
 }
 
-void bike_set_fork_setup(bike *b, float a, float c, float d, float e, float spring, float preload, float oil)
-{
-    bike_set_spring_setup(b, a, c, d, e, spring, preload, oil);
-}
-
 void bike_set_shock_setup(bike *b, float a, float c, float d, float e, float spring, float preload)
 {
     bike_set_damping_setup(b, a, c, d, e, spring, preload);
@@ -170,7 +165,6 @@ void bike_shift_gear(bike *b, int direction)
 
 dBodyID     bike_get_frame_body(bike *b) { return b->bodies[BODY_FRAME]; }
 dBodyID     bike_get_rider_body(bike *b) { return b->bodies[BODY_RIDER]; }
-float       bike_throttle(bike *b) { return b->input.throttle; }
 float       bike_get_clutch(bike *b) { return b->input.clutch; }
 const char *bike_get_model_name(bike *b) { return b->info.name; }
 const char *bike_get_engine_class(bike *b) { return b->info.engine_class; }

@@ -34,7 +34,6 @@ float bike_get_slow_damping_factor(bike *b);
 
 void bike_set_gear(bike *b, int gear);
 int  bike_get_gear(bike *b);
-float bike_throttle(bike *b);
 const char *bike_get_model_name(bike *b);
 const char *bike_get_number_text(bike *b);
 const char *bike_get_body_texture_name(bike *b);   // null when the texture has no name

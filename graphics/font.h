@@ -73,9 +73,7 @@ void draw_glyph_arrays(int count, const float *vertices, const float *texcoords,
 void draw_text(float r, float g, float b, float a, const char *text, int flags);
 
 void draw_text_color(float r, float g, float b, float a, const char *text);
-void draw_text_white(const char *text);
 void draw_text_shadowed(float r, float g, float b, float a, const char *text);
-void draw_text_shadowed_grey(const char *text);
 void draw_text_centered(float r, float g, float b, float a, float left, float right, const char *text);
 void draw_text_centered_shadowed(float r, float g, float b, float a, float left, float right,
                                  const char *text);

@@ -65,8 +65,6 @@ void draw_text_color(float r, float g, float b, float a, const char *text)
     draw_text(r, g, b, a, text, TEXT_NORMAL);
 }
 
-void draw_text_white(const char *text) { draw_text(1, 1, 1, 1, text, TEXT_NORMAL); }
-
 void draw_text_shadowed(float r, float g, float b, float a, const char *text)
 {
     glPushMatrix();
@@ -74,15 +72,6 @@ void draw_text_shadowed(float r, float g, float b, float a, const char *text)
     draw_text(0, 0, 0, a / 2, text, TEXT_SHADOW_PASS);
     glPopMatrix();
     draw_text(r, g, b, a, text, TEXT_NORMAL);
-}
-
-void draw_text_shadowed_grey(const char *text)
-{
-    glPushMatrix();
-    glTranslatef(1.0f / 16, -1.0f / 16, 0);
-    draw_text(0, 0, 0, 0.5f, text, TEXT_SHADOW_PASS);
-    glPopMatrix();
-    draw_text(0.75f, 0.75f, 0.75f, 1, text, TEXT_NORMAL);
 }
 
 void draw_text_centered(float r, float g, float b, float a, float left, float right, const char *text)

@@ -28,13 +28,6 @@ void kubl_event_push(event_queue *q, std::uint32_t code, int pressed, int second
     q->microseconds[at] = microseconds;
 }
 
-void kubl_event_push_now(event_queue *q, std::uint32_t code, int pressed)
-{
-    int s, us;
-    kubl_time_now(&s, &us);
-    kubl_event_push(q, code, pressed, s, us);
-}
-
 int kubl_event_pop(event_queue *q, std::uint32_t *code, int *pressed, int *seconds, int *microseconds)
 {
     if (q->count <= 0) return 0;

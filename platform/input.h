@@ -32,7 +32,6 @@ struct event_queue {
 // Push: a full queue drops the new event; otherwise it is placed after every event with a stamp
 // not later than its own (equal stamps keep push order).
 void kubl_event_push(event_queue *q, std::uint32_t code, int pressed, int seconds, int microseconds);
-void kubl_event_push_now(event_queue *q, std::uint32_t code, int pressed);
 int  kubl_event_pop(event_queue *q, std::uint32_t *code, int *pressed, int *seconds, int *microseconds);
 // Pops only when the oldest event is stamped no later than the given time.
 int  kubl_event_pop_due(event_queue *q, std::uint32_t *code, int *pressed, int seconds, int microseconds);

@@ -52,7 +52,6 @@ void demo_play_tick(void);
 const char *demo_play_track(void);           // the track folder of the open demo (a track-list entry)
 int  demo_play_format(void);                 // the open demo's version (4, 5, 6); 0 when none
 int  demo_play_rider_count(void);
-int  demo_playing(void);                     // 1 while a demo is open
 // The next of the demo's riders without a slot, now playing into the slot: its model (older
 // names mapped to their current ones), race number, textures (rider, helmet, bike, wheel, null
 // when not installed here) and name. 0 when every rider has a slot.

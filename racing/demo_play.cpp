@@ -32,7 +32,6 @@ void demo_play_set_name(const char *name)
     snprintf(g_chosen, sizeof g_chosen, "%s", name ? name : "");
 }
 
-int  demo_playing(void) { return g_play.in != nullptr; }
 int  demo_play_format(void) { return g_play.in ? g_play.version : 0; }
 int  demo_play_rider_count(void) { return g_play.in ? g_play.rider_count : 0; }
 const char *demo_play_track(void) { return g_play.track; }

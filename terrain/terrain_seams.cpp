@@ -1,5 +1,5 @@
-// Where the ground meets the rest of the game: its render settings, the loading screen (a
-// stand-in still), and textures and image files forwarded to their modules.
+// Where the ground meets the rest of the game: its render settings, the loading screen's status
+// lines, and textures and image files forwarded to their modules.
 #include "terrain/terrain_seams.h"
 #include "graphics/glcaps.h"
 #include "graphics/image.h"
