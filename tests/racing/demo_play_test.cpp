@@ -4,6 +4,7 @@
 #include "demo_fixture.h"
 
 #include <cstring>
+#include <vector>
 
 #include "bike/frame.h"
 #include "bike/setters.h"
@@ -325,23 +326,43 @@ TEST_F(DemoPlay, CutAtEveryOffset)
 {
     const std::string frame = frame_bytes(2);
     demo_chain c;
+    std::vector<std::size_t> states_end;   // where each tick's states packet ends in the chain
     for (int t = 16; t <= 96; t += 16) {
         std::string p;
         for (int k = 0; k < 2; ++k) p += demo_chain::record(k, t - 4 * k, (const std::uint8_t *)frame.data());
         c.packet(DEMO_STATES, t, p);
+        states_end.push_back(c.bytes.size());
         c.packet(DEMO_TEXT, t, "chat");
         c.packet(DEMO_ERODE, t, std::string(20, '\x11'));
     }
-    const std::string whole = std::string(head2) + c.bytes;
+    const std::string head = head2;
+    const std::string whole = head + c.bytes;
+    ASSERT_EQ(demo_head_bytes(whole, 2), head.size());
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
         write_demo(whole.substr(0, cut));
         history_clear();
-        if (!open()) continue;
+        const int opened = open();
+        // A whole head opens, however little of the chain follows it.
+        if (cut >= head.size()) { ASSERT_EQ(opened, 1); }
+        if (!opened) continue;
         map(2);
         for (tick_count = 0; tick_count < 120; tick_count += 8) demo_play_tick();
-        demo_play_seek(40);
+        // Every packet the cut left whole played, with its frames as recorded; nothing of the
+        // cut one did.
+        int whole_packets = 0;
+        for (std::size_t i = 0; i < states_end.size(); ++i) {
+            const int t = 16 + 16 * (int)i;
+            const bool kept = head.size() + states_end[i] <= cut;
+            whole_packets += kept;
+            EXPECT_EQ(stored(1, t), kept ? frame : "") << "tick " << t;
+            EXPECT_EQ(stored(2, t - 4), kept ? frame : "") << "tick " << t - 4;
+        }
+        EXPECT_EQ(stored_count(1), whole_packets);
+        EXPECT_EQ(stored_count(2), whole_packets);
+        EXPECT_EQ(demo_play_seek(40), 1);
         demo_play_tick();
-        demo_play_seek(0);
+        EXPECT_EQ(demo_play_seek(0), 1);
         demo_play_tick();
         demo_play_close();
     }
