@@ -40,8 +40,8 @@ namespace {
 const int ROBOTS = 20;
 const int SECONDS_AFTER_DROP = 6;
 const char DIGEST_FILE[] = RL_SOURCE_DIR "/tests/racing/race_digest.txt";
-// Kept per compiler and build type: gcc's Release build (static ODE, optimised across files)
-// rides apart from clang's in the last bits partway through this race.
+// Kept per compiler and build type: another compiler, static ODE or optimisation across files
+// may ride apart in the last bits, and each build the test command checks keeps its own pin.
 #if defined(__clang__)
 const char BUILD[] = "clang-" RL_BUILD_TYPE;
 #else
