@@ -385,12 +385,40 @@ static int start_phase(bike *b)
 // Two robots getting going again at walking pace, both heading for a point of the same line,
 // steered into each other at full lock and stayed locked together for the rest of the race,
 // each pushing the other off its way. Between two such riders the one behind gives way: it
-// stops, or backs out when they touch, until the other has gone on. Side by side the lower
-// rider slot goes first, so exactly one of the pair waits.
+// stops, or backs out when they touch, until the other has gone on.
 static const float way_reach = 8;     // ft between frames within which another rider can be in the way
 static const float way_lane = 3.5f;   // ft to either side of the bike's heading that its way takes
 static const float way_touch = 4;     // ft between frames within which the two bikes are tangled
 static const float way_walk = 3;      // ft/s up to which a tangled rider walks backward
+static const float way_wait = 19;     // s without progress after which a waiting robot is helped on
+
+// How far the rider in slot s has come toward its next gate: its frame's distance past the gate
+// along the gate's direction (negative before it); 0 without a next gate.
+static float gate_progress(int s, bike *o)
+{
+    const int g = o->gate_index;
+    if (!lap_list || g < 0 || (g >= first_lap_count && normal_lap_count <= 0)) return 0;
+    const timing_gate *gate = sequence_gate(g);
+    if (!gate) return 0;
+    float X[3];
+    if (s >= 0 && s < 160 && bike_slot_table[s] == o) field_position(s, o, X);
+    else frame_position(o, X);
+    return (X[0] - gate->centre[0]) * gate->direction[0] + (X[2] - gate->centre[2]) * gate->direction[2];
+}
+
+// Whether rider a goes before rider b where they meet: the one further along the course, by
+// gates passed, then by progress toward the next gate, then the lower rider slot. Deciding by
+// where each stood along the other's heading, riders with crossing headings could each wait for
+// the next, a ring of two to four on the start straight that stood still to the end of the race.
+// One order that every pair agrees on has a first rider, and it goes.
+static int goes_first(bike *a, bike *b)
+{
+    if (a->gate_index != b->gate_index) return a->gate_index > b->gate_index;
+    const int sa = a->rider_slot, sb = b->rider_slot;
+    const float pa = gate_progress(sa, a), pb = gate_progress(sb, b);
+    if (pa != pb) return pa > pb;
+    return sa < sb;
+}
 
 bike *autopilot_rider_in_the_way(bike *b, float *distance)
 {
@@ -405,7 +433,6 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         // A rider who has finished stops where its path ends and never goes on: waiting for it
         // kept a robot behind it to the end of the race.
         if (o->finished) continue;
-        float k[2];
         const float d = std::sqrt(dx * dx + dz * dz);
         if (!(d < way_reach)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
@@ -415,10 +442,7 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         // shoved along ahead of the robot for 7 s and could not get up.
         if (o->crash_counter > 0 && d < way_touch && !(ahead > 0 && std::fabs(side) < way_lane)) continue;
         if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
-        // How far this bike is ahead of the other along the other's heading: the one further on
-        // goes first.
-        const float mine = frame_heading(o, k) ? -(dx * k[0] + dz * k[1]) : -ahead;
-        if (mine > ahead + 0.5f || (std::fabs(mine - ahead) <= 0.5f && b->rider_slot < o->rider_slot)) continue;
+        if (goes_first(b, o)) continue;
         if (!found || d < nearest) found = o, nearest = d;
     }
     if (found && distance) *distance = nearest;
@@ -494,7 +518,8 @@ void autopilot_recover(bike *b)
         }
     dBodyID frame = b->bodies[BODY_FRAME];
     float apart = 0;
-    if (autopilot_rider_in_the_way(b, &apart)) {
+    // The wait is bounded: a robot whose way stays blocked gets the help below like any stuck one.
+    if (race_seconds(tick_count - robot_last_advance(b)) <= way_wait && autopilot_rider_in_the_way(b, &apart)) {
         give_way(b, apart);
         return;
     }

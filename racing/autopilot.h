@@ -52,8 +52,8 @@ int   autopilot_skill(bike *b);
 void  autopilot_recover(bike *b);
 // The nearest other rider that a recovering robot gives way to, or null: within 8 ft and in
 // its way (ahead within 3.5 ft of its heading, or tangled within 4 ft unless fallen beside or
-// behind it), and not behind it (side by side, the lower rider slot goes first); never one that
-// has finished.
+// behind it), and further along the course (more gates passed, then further past its next gate
+// along the gate's direction, then the lower rider slot); never one that has finished.
 // distance: the horizontal distance between frames.
 bike *autopilot_rider_in_the_way(bike *b, float *distance);
 

@@ -15,6 +15,10 @@ void race_step(void);
 // the track could not be loaded (the bikes are freed by then).
 int  reset_race(const int *participants, int playback, int mode, int time_limit_ticks, int laps,
                 int skill);
+// What the last reset_race was handed: its participants (all empty for a time trial) and
+// playback flag, so that a race can be run again with the same line-up.
+extern int race_lineup_codes[160];
+extern int race_lineup_playback;
 // Frees every slot's bike and engine voice and empties the standings (race reset, shutdown).
 void race_bikes_free(void);
 extern char rider_names[160][64];

@@ -240,8 +240,17 @@ static void bike_make(int slot, int code, int placed)
         bike_set_autopilot_personality(b, g_options.debug_level ? "tester" : robot ? robot->personality : "hugo");
 }
 
+int race_lineup_codes[160];
+int race_lineup_playback;
+
 int reset_race(const int *participants, int playback, int mode, int time_limit_ticks, int laps, int skill)
 {
+    // Copied first: the caller's list may be this very table.
+    if (participants != race_lineup_codes) {
+        if (participants) memcpy(race_lineup_codes, participants, sizeof race_lineup_codes);
+        else memset(race_lineup_codes, 0, sizeof race_lineup_codes);
+    }
+    race_lineup_playback = playback;
     g_loading.longest_gap = 0;
     series_record_round();
     loading_status_log("Resetting");

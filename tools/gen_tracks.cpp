@@ -6,8 +6,9 @@
 // Each track folder gets its ground files (through the game's own ground saver), "shadows.pgm",
 // "tileinfo", "lighting", "timing_gates", "statues", "billboards", "flaggers", "cameras", "desc",
 // "map.png" and the pictures, models and shapes these name, and the robots' first lines
-// ("lines_novice", "lines_amateur", "lines_expert", all three the same). The statues' shadows are
-// baked into the ground's; the sun shines in the sky pictures and casts a lens flare.
+// ("lines_novice", "lines_amateur", "lines_expert", each ridden as a rider of that level would).
+// The statues' shadows are baked into the ground's; the sun shines in the sky pictures and
+// casts a lens flare.
 //
 // The output depends only on the seeds below.
 //
@@ -225,11 +226,15 @@ bool make_track(const std::string &out, const track_plan &base, const tile_set &
     ok = write_text(dir + "flaggers", join_lines(o.flaggers)) && ok;
     ok = write_text(dir + "cameras", join_lines(o.cameras)) && ok;
 
-    const plan_lines lines = plan_track_lines(c, o, t.get(), plan.lines);
-    const std::string lines_text = lines_file_text(lines);
-    for (const char *name : {"lines_novice", "lines_amateur", "lines_expert"}) ok = write_text(dir + name, lines_text) && ok;
-    if (lines.broken_joins > 0)
-        fprintf(stderr, "gen_tracks: %s: %d pairs of robot lines do not join\n", plan.folder, lines.broken_joins);
+    const char *const lines_names[] = {"lines_novice", "lines_amateur", "lines_expert"};
+    plan_lines lines;
+    for (int level : {LINES_NOVICE, LINES_AMATEUR, LINES_EXPERT}) {
+        lines = plan_track_lines(c, o, t.get(), skill_pace(plan.lines, level));
+        ok = write_text(dir + lines_names[level], lines_file_text(lines)) && ok;
+        if (lines.broken_joins > 0)
+            fprintf(stderr, "gen_tracks: %s: %d pairs of %s do not join\n", plan.folder, lines.broken_joins,
+                    lines_names[level]);
+    }
 
     ok = write_statue_assets(dir) && ok;
     ok = write_billboard_pictures(dir) && ok;

@@ -257,8 +257,10 @@ inline course build_course(const course_spec &spec)
             if (std::hypot(c.spur[i].x - j.x, c.spur[i].z - j.z) < 1.0) { join = c.spur[i].s; break; }
         while (!c.spur.empty() && c.spur.back().s > join) c.spur.pop_back();
         c.spur_length = (double)c.spur.size();
+        // Wide until the field has strung out: narrowed by 0.6 of its length, the straight was
+        // 32 ft wide at its first gate, and a field of 20 piled up and fell there.
         for (course_sample &k : c.spur) {
-            double t = smoothstep(0, c.spur_length * 0.6, k.s);
+            double t = smoothstep(0, c.spur_length * 0.85, k.s);
             k.half_width = mix(spec.spur_start_half_width, spec.half_width, t);
         }
     }

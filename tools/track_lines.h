@@ -327,7 +327,7 @@ inline double feature_speed(const course &c, const feature &f, const terrain_fie
     double target;
     switch (f.kind) {
     case FEAT_RHYTHM: return pace.rhythm_speed;
-    case FEAT_WHOOPS: return 42;
+    case FEAT_WHOOPS: return pace.whoops_speed;
     case FEAT_TABLETOP: target = 60; break;
     case FEAT_DOUBLE: target = 72; break;
     case FEAT_STEPUP: target = 28; break;

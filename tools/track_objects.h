@@ -296,7 +296,10 @@ inline void place_gates(track_objects &o, const course &c, const ground &g)
         o.first_lap = o.normal_lap;
         return;
     }
-    int n = 0;
+    // The first switch point is the second gate of the start straight: the robots' start lines
+    // all meet at it, and where that was the first gate, 0.45 of the way down, a field of 20 was
+    // still bunched there and fell over itself.
+    int n = 1;
     for (double frac : {0.45, 0.9}) {
         o.gates.push_back(gate_at(g, c.spur[(std::size_t)(frac * (c.spur.size() - 1))]));
         o.first_lap.push_back(entry((int)o.gates.size() - 1, n++));

@@ -2,6 +2,7 @@
 // generator builds the tracks from them and the content tests ride the same courses.
 #pragma once
 #include "tools/track_course.h"
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -14,7 +15,23 @@ struct lines_pace {
     // ft/s over rhythm rollers. At 34 a robot took off from every roller and landed with a roll
     // that its lean could not catch on the next one: most of its falls were there.
     double rhythm_speed = 26;
+    double whoops_speed = 42;   // ft/s over whoops
 };
+
+enum { LINES_NOVICE, LINES_AMATEUR, LINES_EXPERT };
+
+// How a rider of that level rides the lines the plan gives (the expert's): a novice leans less
+// in the turns and rolls the rhythm rollers and whoops slower; the jumps are still taken at the
+// speed that lands them, since slower would drop a bike into a double's gap.
+inline lines_pace skill_pace(const lines_pace &expert, int level)
+{
+    lines_pace p = expert;
+    const double k = level == LINES_NOVICE ? 0.7 : level == LINES_AMATEUR ? 0.85 : 1.0;
+    p.turn_grip = expert.turn_grip * k;
+    p.rhythm_speed = expert.rhythm_speed * std::sqrt(k);
+    p.whoops_speed = expert.whoops_speed * std::sqrt(k);
+    return p;
+}
 
 struct track_plan {
     const char *folder;

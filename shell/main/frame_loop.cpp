@@ -126,8 +126,10 @@ static void menu_mouse(void)
     }
 }
 
-// "--warp": when the leader has run the race's laps, the next race starts with the line-up
-// rotated one place.
+// "--warp": when the leader has run the race's laps, the next race starts with the line-up of
+// the one that ended rotated one place, whatever started it (the menus, the command line, a
+// demo). Taken from the start-up's list instead, a field chosen on New Race raced once and the
+// next race held only the start-up's player.
 static void warp_race_restart(void)
 {
     if (standings_count <= 0) return;
@@ -140,10 +142,9 @@ static void warp_race_restart(void)
     // a new race every frame.
     if (laps <= 0 || laps < race_laps) return;
     int rotated[RIDER_SLOTS];
-    for (int i = 0; i < RIDER_SLOTS; ++i) rotated[(i + 1) % RIDER_SLOTS] = participant_flags[i];
-    for (int i = 0; i < RIDER_SLOTS; ++i) participant_flags[i] = rotated[i];
-    reset_race(participant_flags, 0, setting_record(), (int)(setting_minutes() * 60 / tick),
-               (int)setting_laps(), setting_skill());
+    for (int i = 0; i < RIDER_SLOTS; ++i) rotated[(i + 1) % RIDER_SLOTS] = race_lineup_codes[i];
+    reset_race(race_is_time_trial() ? nullptr : rotated, race_lineup_playback, setting_record(),
+               (int)(setting_minutes() * 60 / tick), (int)setting_laps(), setting_skill());
 }
 
 // SIGUSR1 asks for an "Input mark N" line in the log, written once every input that reached

@@ -1,5 +1,6 @@
 // Long rides on flat ground judged by the lean: every catalogue model held at full throttle in a
-// straight line on its own defaults, and a steer input held through a turn with arcade off.
+// straight line on its own defaults, and a steer input held through a turn with arcade off, at a
+// held speed and with the throttle left open.
 //
 // The full straight-line table is 80 models × 5 seeds × 40 s and wants a Release build:
 //   RL_RIDE_FULL=1 build-rel/tests/test_bike --gtest_filter='RideStability.*'
@@ -190,6 +191,84 @@ TEST(RideStability, HeldSteerTurnsSteadilyAndLetsGo)
                 EXPECT_GE(r.righted_in, 0) << "upright within 3 s of letting go";
                 EXPECT_EQ(r.crashes, 0);
                 EXPECT_TRUE(r.finite);
+            }
+}
+
+}   // namespace
+
+namespace {
+
+// The same turn with the throttle held open, as a player keeps it: from the entry speed the bike
+// gathers speed through the turn. The lean is watched for running away past what the input
+// asks, and the rear tyre's sliding at the contact, across the frame and along it, tells
+// whether the tyre let go first.
+struct open_turn {
+    float down_s = -1;            // seconds into the turn when |lean| passed 1.2 rad; -1 never (6 s)
+    float mph_then = 0;           // speed then (or at the end)
+    float lean_1s = 0;            // lean after 1 s held
+    float rear_side = 0, rear_along = 0, front_side = 0;   // ft/s sliding, the most before down
+    int crashes = 0;
+};
+
+open_turn ride_open_turn(const char *model, float speed_mph, float steer)
+{
+    ride_harness h(9, 2.0f, flat);
+    bike *b = h.add(model, 1024, 1024);
+    setup_init();
+    setup_use_ops(nullptr);
+    setup_select_bike(model);
+    EXPECT_EQ(apply_setup(b), 1);
+    bike_set_arcade(b, 0);
+    h.run(128);
+    const float v = speed_mph * mph;
+    for (int i = 0; i < 128 * 20 && ride_forward_speed(b) < v; ++i) {
+        bike_set_throttle(b, 1);
+        h.tick();
+    }
+    open_turn r;
+    h.run(128 * 6, [&](int i) {
+        bike_set_throttle(b, 1);
+        bike_set_steer(b, steer);
+        if (r.down_s >= 0) return;
+        const float l = lean(b);
+        if (i == 128) r.lean_1s = l;
+        const dReal *R = dBodyGetRotation(b->bodies[BODY_FRAME]);
+        const float fwd[3] = {(float)-R[2], (float)-R[6], (float)-R[10]}, side[3] = {(float)R[0], (float)R[4], (float)R[8]};
+        auto slide = [&](int w, const float *axis) {
+            const float *c = b->wheels[w].contact_velocity;
+            return b->wheels[w].depth > 0 ? std::fabs(c[0] * axis[0] + c[1] * axis[1] + c[2] * axis[2]) : 0.0f;
+        };
+        r.rear_side = std::fmax(r.rear_side, slide(WHEEL_REAR, side));
+        r.rear_along = std::fmax(r.rear_along, slide(WHEEL_REAR, fwd));
+        r.front_side = std::fmax(r.front_side, slide(WHEEL_FRONT, side));
+        r.mph_then = ride_forward_speed(b) / mph;
+        if (std::fabs(l) > 1.2f || b->crash_count > 0) r.down_s = (float)i / 128;
+    });
+    r.crashes = b->crash_count;
+    return r;
+}
+
+// Held open, every model holds the lean it is asked for while the speed climbs; only the 450
+// from 45 mph goes down, 3.5 to 5.3 s in at 82 to 91 mph, and its front tyre slides sideways
+// at 32 to 40 ft/s before it does: the tyre lets go, as a real one would at that speed and
+// lean. A lean that ran away with both tyres holding would be the steering's fault.
+TEST(RideStability, HeldThrottleTurnTable)
+{
+    for (const char *model : {"450sxf(2018)", "yz250f(2017)", "kx125", "rs50cr"})
+        for (float speed : {30.0f, 45.0f})
+            for (float steer : {-1.0f, 1.0f}) {
+                SCOPED_TRACE(testing::Message() << model << " at " << speed << " mph, steer " << steer);
+                const open_turn r = ride_open_turn(model, speed, steer);
+                if (full_tables())
+                    printf("%-14s %2.0f mph steer %+.0f open: down at %.2f s, %.1f mph then, lean at 1 s %.3f, "
+                           "rear slide side %.2f along %.2f, front side %.2f ft/s\n",
+                           model, speed, steer, r.down_s, r.mph_then, r.lean_1s, r.rear_side, r.rear_along,
+                           r.front_side);
+                EXPECT_NEAR(-steer * r.lean_1s, 0.6f, 0.05f) << "the asked lean, held";
+                if (r.down_s >= 0) {
+                    EXPECT_GT(r.mph_then, 75) << "down only once the speed has run up";
+                    EXPECT_GT(std::fmax(r.front_side, r.rear_side), 10) << "down only with a tyre sliding";
+                }
             }
 }
 

@@ -4,9 +4,10 @@
 # after the gate drops a screenshot shows the field strung out down the start straight from a camera
 # above and behind it, and within the first minute the robots pick lines for sections further
 # along the course. With robot_race_full=1 the race is ridden to its end (about seven minutes):
-# "results.txt" appears in the home listing the eight with one lap. Then with "--warp", the player in slot 0 standing still and seven robots: once
-# the leading robot has finished, the next race starts by itself ("Resetting" in the log again).
-# The wall time of each part is printed.
+# "results.txt" appears in the home listing the eight with one lap. Then with "--warp" and
+# recording on, eight robots from New Race: once the leading robot has finished, the next race
+# starts by itself ("Resetting" in the log again), and the demos of the second and third races
+# name the same eight riders as the first. The wall time of each part is printed.
 # Usage: robot_race.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -99,26 +100,47 @@ if [ -z "${robot_race_warp_only:-}" ]; then
     close_game
 fi
 
-# --- The player standing still, seven robots, --warp ---
+# --- Eight robots, --warp, three races ---
 # Without "--track" the game waits on its title menu; New Race, Start races the configured one
-# lap, and the warped ticks run it many times faster than real time.
+# lap, and the warped ticks run it many times faster than real time. Each race is recorded:
+# "demos/default.rldemo" is the race under way, default00 the one before it, default01 the one
+# before that.
 rm -f "$log"
-write_config human
-echo "track=ridgeback" >>"$home/Rutline/config"
+write_config robots
+printf 'track=ridgeback\nrecord=Yes\ndemo_backups=3\n' >>"$home/Rutline/config"
 started=$(date +%s)
 start_game --warp
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' 60 || fail "the game did not finish starting"
 loop_running
 send_keys Return Down Return
-limit=${robot_warp_limit:-900}
+limit=${robot_warp_limit:-1800}
 for _ in $(seq "$((limit * 2))"); do
-    [ "$(resets)" -ge 2 ] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the warped race"
+    [ "$(resets)" -ge 3 ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the warped races"
     sleep 0.5
 done
 [ "$(resets)" -ge 1 ] || fail "New Race, Start did not start the warped race"
 [ "$(resets)" -ge 2 ] || fail "no second race $limit s into the warped one"
-echo "robot_race: the warped race restarted after $(($(date +%s) - started)) s of wall time"
+[ "$(resets)" -ge 3 ] || fail "no third race $limit s into the warped ones"
+echo "robot_race: three warped races began within $(($(date +%s) - started)) s of wall time"
+demos=$home/Rutline/demos
+# The riders a demo's head names, one name a line, sorted: the head line counts them, the
+# track's line follows, then four lines per rider (textures, race number, name, an empty line).
+# Every robot is a "Roborider"; which robots (their numbers and bikes) each race draws anew.
+riders_of() {
+    awk 'NR == 1 { n = $2 } NR > 2 && (NR - 3) % 4 == 2 && (NR - 3) / 4 < n { print }' "$1" | sort
+}
+# The third race's head is written when it starts; wait for it.
+for _ in $(seq $(patient 100)); do [ "$(riders_of "$demos/default.rldemo" | wc -l)" -ge 8 ] && break; sleep 0.1; done
+first=$(riders_of "$demos/default01.rldemo")
+[ "$(echo "$first" | grep -c '^Roborider$')" -eq 8 ] || fail "the first race's demo names $(echo "$first" | grep -c .) riders, not 8: $first"
+for race in second:default00 third:default; do
+    got=$(riders_of "$demos/${race#*:}.rldemo")
+    [ "$got" = "$first" ] || fail "the ${race%%:*} warped race's riders differ from the first's:
+$got
+against
+$first"
+done
 close_game
 echo "robot_race: ok"

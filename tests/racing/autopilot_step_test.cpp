@@ -343,7 +343,8 @@ TEST_F(RobotField, AimPointOnOwnPath)
 namespace {
 
 // Who a recovering robot gives way to: another rider in its way (ahead in its lane, or tangled
-// close by) that is not behind it; side by side the higher rider slot waits.
+// close by) that is further along the course: more gates passed, then further toward the next
+// gate (100 ft ahead along -z here), then the lower rider slot.
 TEST_F(RobotField, RiderInTheWay)
 {
     bike *b = robot(3, 1, 60, 60);
@@ -351,6 +352,11 @@ TEST_F(RobotField, RiderInTheWay)
     const float still[3] = {0, 0, 0};
     const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
+    timing_gate ahead_gate = {{X[0], X[1], X[2] - 100}, {0, 0, -1}, 20, 0};
+    int laps[3] = {0, 0, 0};
+    gates = &ahead_gate, gate_count = 1;
+    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+    b->gate_index = 1;
     struct {
         const char *name;
         float dx, dz;   // the other's frame from this one's (both face -z)
@@ -358,6 +364,7 @@ TEST_F(RobotField, RiderInTheWay)
         bool waits;
         int finished = 0;   // the other's finished flag
         int crash = 0;      // the other's crash counter: above 0 while its rider is down
+        int gates = 0;      // gates the other has passed more than this one
     } cases[] = {
         {"ahead in the lane", 1, -6, 5, true},
         {"ahead beside the lane", 4.5f, -6, 5, false},
@@ -376,12 +383,16 @@ TEST_F(RobotField, RiderInTheWay)
         {"fallen, tangled a little ahead", 3.5f, -1.5f, 5, false, 0, 300},
         {"fallen, tangled in front", 0.5f, -3, 5, true, 0, 300},
         {"fallen, ahead in the lane", 1, -6, 5, true, 0, 300},
+        // Gates passed count before where the two stand.
+        {"ahead in the lane, a gate behind", 1, -6, 5, false, 0, 0, -1},
+        {"tangled a little behind, a gate on", 3.5f, 1.5f, 5, true, 0, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         o->rider_slot = c.slot;
         o->finished = c.finished;
         o->crash_counter = c.crash;
+        o->gate_index = b->gate_index + c.gates;
         const float p[3] = {X[0] + c.dx, X[1], X[2] + c.dz};
         pose(o, p, still);
         dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
@@ -390,6 +401,91 @@ TEST_F(RobotField, RiderInTheWay)
         if (c.waits) {
             EXPECT_NEAR(d, std::hypot(c.dx, c.dz), 1e-3);
         }
+    }
+    gates = nullptr, gate_count = 0;
+    lap_list = nullptr, first_lap_count = 0;
+}
+
+// Three or four robots getting going again in a ring, each facing the next a few feet ahead,
+// their headings crossing. Deciding by where each stood along the other's heading, every one of
+// them waited for the one in front of it for good; one order of the whole field lets the first
+// of them go, and then the rest.
+TEST_F(RobotField, RingOfWaitingRobotsGetsGoing)
+{
+    const float pi_f = 3.14159265f;
+    for (int n : {3, 4}) {
+        SCOPED_TRACE(n);
+        std::vector<bike *> ring;
+        const float R = 6 / (2 * std::sin(pi_f / (float)n));   // corners 6 ft apart
+        for (int k = 0; k < n; ++k) {
+            const float a = 2 * pi_f * (float)k / (float)n, a1 = 2 * pi_f * (float)(k + 1) / (float)n;
+            const float c = n == 3 ? 30.0f : 90.0f;   // the rings apart from each other
+            const float x = c + R * std::cos(a), z = c + R * std::sin(a);
+            const float fx = std::cos(a1) - std::cos(a), fz = std::sin(a1) - std::sin(a);
+            bike *b = robot(k, 1, 0, 0);
+            bike_rotate(b, 0, 1, 0, std::atan2(-fx, -fz));   // the bike faces -z
+            bike_translate(b, x, 0, z);
+            ring.push_back(b);
+        }
+        h->run(128);   // settle on the ground
+        race_start_tick = tick_count - 128 * 60;
+        float start[4][2];
+        for (int k = 0; k < n; ++k) {
+            bike *b = ring[(size_t)k];
+            const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+            const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+            const float l = (float)std::hypot(r[2], r[10]), fx = (float)-r[2] / l, fz = (float)-r[10] / l;
+            std::vector<line_sample> s;   // straight on, past the next robot
+            for (int j = 0; j < 40; ++j) {
+                const float d = 40 + 4 * (float)j;
+                s.push_back({(float)p[0] + fx * d, (float)p[1], (float)p[2] + fz * d, 15, 0});
+            }
+            set_path(b, s, 0);
+            b->robot_state[ROBOT_RECOVERY] = 3;
+            b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+            start[k][0] = (float)p[0], start[k][1] = (float)p[2];
+        }
+        bike *all[4] = {};
+        for (int k = 0; k < n; ++k) all[k] = ring[(size_t)k];
+        int moved_at[4] = {-1, -1, -1, -1};
+        for (int t = 0; t < 128 * 8 && std::count(moved_at, moved_at + n, -1) > 0; ++t) {
+            for (int k = 0; k < n; ++k) autopilot_step(all[k]);
+            for (int k = 0; k < n; ++k) bike_terrain_collide(all[k]);
+            bike_collide_list(all, n);
+            world_step(physics_world, tick, all, n);
+            dJointGroupEmpty(contact_group);
+            for (int k = 0; k < n; ++k) bike_physics_step(all[k]);
+            tick_count += 1;
+            for (int k = 0; k < n; ++k) {
+                const dReal *p = dBodyGetPosition(all[k]->bodies[BODY_FRAME]);
+                if (moved_at[k] < 0 && std::hypot(p[0] - start[k][0], p[2] - start[k][1]) > 4) moved_at[k] = t;
+            }
+        }
+        for (int k = 0; k < n; ++k) EXPECT_GE(moved_at[k], 0) << "robot " << k << " stood";
+        for (int k = 0; k < n; ++k) bike_slot_table[k] = nullptr;
+    }
+}
+
+// A robot whose way stays blocked waits on the brakes, but no longer than a stuck robot goes
+// unhelped: then it is pushed on toward its path with the brakes off.
+TEST_F(RobotField, WaitingIsBounded)
+{
+    bike *b = robot(3, 1, 60, 60);
+    bike *o = robot(1, 0, 60, 54);   // a standing bike in its lane, ahead, a lower slot
+    h->run(128);
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    set_path(b, straight_samples(40, (float)p[0], (float)p[1], (float)p[2] - 40, 4, 15), 0);
+    b->robot_state[ROBOT_RECOVERY] = 3;
+    ASSERT_TRUE(autopilot_rider_in_the_way(b, nullptr) == o);
+    struct Case { float waited; float brake, dab; };
+    const Case cases[] = {{1, 1, 1}, {18.9f, 1, 1}, {19.5f, 0, 1}, {39, 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.waited);
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - (int)(c.waited * 128);
+        autopilot_recover(b);
+        EXPECT_EQ(b->input.front_brake, c.brake);
+        EXPECT_EQ(b->input.rear_brake, c.brake);
+        EXPECT_EQ(b->input.dab, c.dab);
     }
 }
 
