@@ -277,6 +277,7 @@ static std::string relayed_states(race_server *s)
 }
 
 // The remote riders ride beside the client: its own frame moved sideways a little per slot.
+// Until the client's first state there is no frame to set them beside.
 static std::string states(race_server *s)
 {
     if (s->relay) return relayed_states(s);
@@ -284,6 +285,7 @@ static std::string states(race_server *s)
     std::string records;
     int count = 0;
     for (std::uint32_t slot : s->remote_slots) {
+        if (s->client_states == 0) break;
         std::uint8_t frame[39];
         memcpy(frame, s->client_frame, 39);
         const std::uint32_t x = frame[0] | frame[1] << 8 | frame[2] << 16;
