@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "racing/race.h"
 #include "racing/race_state.h"
@@ -67,7 +68,16 @@ void demo_record_packet(int type, const void *payload, int length)
     data_flush(g_record.out);
 }
 
-// N kept recordings: default00 is the newest, default(N-1) the oldest; N = 0 keeps none.
+// A kept recording of the home folder's demos is there to be moved on.
+static int backup_there(const char *name)
+{
+    char path[4096];
+    struct stat st;
+    return file_save_path(name, path, sizeof path) && stat(path, &st) == 0;
+}
+
+// N kept recordings: default00 is the newest, default(N-1) the oldest; N = 0 keeps none. Until
+// N races were recorded some of them are not there yet: nothing to move, and nothing to tell.
 static void backups_rotate(void)
 {
     int n = g_config.demo_backups;
@@ -76,9 +86,10 @@ static void backups_rotate(void)
     for (int k = n - 2; k >= 0; --k) {
         snprintf(from, sizeof from, "@demos/default%02d.rldemo", k);
         snprintf(to, sizeof to, "@demos/default%02d.rldemo", k + 1);
-        if (file_replace(from, to)) demo_list_add(to);
+        if (backup_there(from) && file_replace(from, to)) demo_list_add(to);
     }
-    if (n > 0 && file_replace(default_demo, "@demos/default00.rldemo")) demo_list_add("@demos/default00.rldemo");
+    if (n > 0 && backup_there(default_demo) && file_replace(default_demo, "@demos/default00.rldemo"))
+        demo_list_add("@demos/default00.rldemo");
 }
 
 static const char *text_or_empty(const char *s) { return s ? s : ""; }

@@ -5,6 +5,7 @@
 
 #include "bike/bike_record.h"
 #include "bike/setters.h"
+#include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
 #include "terrain/timing_gates.h"
@@ -73,9 +74,15 @@ void autopilot_learn(bike *b)
     }
     if (taken < 0) return;
 
+    // A rider posed from recorded states (a replay, the time trial's ghost) stands where the
+    // step before this one left him, as a state is stamped after the step that made it: timed
+    // by this tick, a replay would come out a tick behind its race at every gate.
+    int posed = 0;
+    for (int slot = 0; slot < 160 && net_socket < 0; ++slot)
+        if (bike_slot_table[slot] == b) posed = controller_kind[slot] == CONTROLLER_REMOTE;
     learn_gate_spoil(b);
     b->gate_index = taken;
-    bike_record_gate_time(b, taken, tick_count);
+    bike_record_gate_time(b, taken, tick_count - posed);
     learn_section_end(b, taken, taken_u);
     b->gate_index++;
     finish_check(b);

@@ -343,7 +343,8 @@ static void tell_silence(double now)
 }
 
 // The log tells once per race that a remote rider's bike, posed from its states, is under way:
-// 20 ft from where it first stood.
+// 20 ft from where its first state put it. Until a race step has posed it, the bike still
+// stands where it was made, which is no place it rode from.
 static void watch_riders(void)
 {
     if (net_client.client_state != CLIENT_RACING) return;
@@ -355,6 +356,8 @@ static void watch_riders(void)
             continue;
         const dReal *p = dBodyGetPosition(bike_get_frame_body(b));
         if (!r.seen) {
+            if (!r.posed_from) r.posed_from = tick_count + 1;
+            if (tick_count < r.posed_from) continue;
             for (int k = 0; k < 3; ++k) r.seen_at[k] = (float)p[k];
             r.seen = 1;
             continue;

@@ -29,6 +29,7 @@ struct net_slot_record {
     char        number[4];
     int         ping_ticks;
     int         seen;          // remote: 1 once its bike stood posed from a state, 2 once told under way
+    int         posed_from;    // remote: the tick from which its first state has posed it, 0 none yet
     float       seen_at[3];    // where its bike stood then
 };
 extern net_slot_record net_slot_info[NET_SLOTS];

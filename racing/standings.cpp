@@ -225,10 +225,22 @@ static void build_results(void)
     heap_sort(results, n, sizeof results[0], compare_standings);
 }
 
+// A tick count in whole milliseconds, to the nearest and a half to the even one: every time in
+// "@results.txt" is rounded the one way "%8.3f" rounds the gate times, so a total and the gate
+// it ends at read the same.
+static long long result_ms(int ticks)
+{
+    const long long scaled = (long long)ticks * 1000;
+    long long ms = scaled / 128, rest = scaled % 128;
+    if (rest < 0) rest += 128, --ms;
+    if (rest > 64 || (rest == 64 && ms % 2 != 0)) ++ms;
+    return ms;
+}
+
 // Minutes, seconds and milliseconds of a tick count.
 static void clock_parts(int ticks, int *minutes, int *seconds, int *ms)
 {
-    const long long total = (long long)ticks * 1000 / 128;
+    const long long total = result_ms(ticks);
     *minutes = (int)(total / 60000);
     *seconds = (int)(total / 1000 % 60);
     *ms = (int)(total % 1000);
@@ -242,7 +254,7 @@ static void write_gate_times(data_stream *s, const standings_entry &e)
     for (int g = 0; g < e.gates; ++g) {
         const int t = bike_get_gate_time(b, g);
         if (t < 0) data_printf(s, "%8d", -1);
-        else data_printf(s, "%8.3f", (t - race_start_tick) * tick);
+        else data_printf(s, "%8.3f", (double)result_ms(t - race_start_tick) / 1000);
         const int next = g + 1;
         const int lap_end = next == f || (p > 0 && next > f && (next - f) % p == 0) || next == e.gates;
         data_puts(s, lap_end ? "\r\n" : " ");

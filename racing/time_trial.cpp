@@ -10,6 +10,7 @@
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
+#include "racing/state_history.h"
 #include "bike/bike_create.h"
 #include "bike/engine_sound.h"
 #include "bike/bike.h"
@@ -24,6 +25,7 @@
 static int g_lap_before[2];   // the player's and the ghost's lap before the step
 static int g_whole_lap;       // the recording began at the lap gate, when the lap did
 static int g_put_back_tick = -2;   // the tick the player was last put back before the lap gate
+static int g_ghost_start = -1;     // the tick the ghost set off from the lap gate
 
 void time_trial_remember_laps(void)
 {
@@ -86,12 +88,16 @@ static void ghosts_free(void)
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
         controller_kind[slot] = CONTROLLER_REMOTE;
+        // The old ghost's states, read ahead of the race, would pose the new one where the old
+        // one was about to be, between its own states from the lap gate.
+        history_clear_slot(slot);
     }
 }
 
 // The fastest lap's riders in slots 1 up, kinematic, at the gate before the lap.
 static void ghosts_start(int gate)
 {
+    g_ghost_start = tick_count;
     if (!demo_play_open()) return;
     const int count = g_play.rider_count < 159 ? g_play.rider_count : 159;
     for (int k = 0; k < count; ++k) {
@@ -171,8 +177,12 @@ static void player_lap_end(bike *player)
 void time_trial_tick(void)
 {
     if (!time_trial) return;
-    if (bike *ghost = bike_slot_table[1]; ghost && bike_get_current_lap(ghost) != g_lap_before[1])
-        best_take(time_trial_lap_ticks(ghost));
+    // The ghost's lap counts only when it rode the whole of it after it set off: it starts at
+    // the lap gate, and what it passed on its way there is no lap.
+    if (bike *ghost = bike_slot_table[1]; ghost && bike_get_current_lap(ghost) != g_lap_before[1]) {
+        const int from = bike_get_gate_time(ghost, first_lap_count - 1);
+        if (g_ghost_start >= 0 && from >= g_ghost_start) best_take(time_trial_lap_ticks(ghost));
+    }
     if (bike *player = bike_slot_table[0]; player && bike_get_current_lap(player) != g_lap_before[0])
         player_lap_end(player);
 }

@@ -46,7 +46,7 @@ enum { HUD_LAPPING_BYTES = 1024 };
 
 struct pit_board_text {
     char number[16];
-    char place[32];      // "L%d P%d", "P%d" in a time trial
+    char place[32];      // "L%d P%d", empty in a time trial
     char gap[32];
     char last[48];       // empty when there is no last lap
     char best[48];

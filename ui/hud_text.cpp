@@ -117,7 +117,8 @@ int hud_pit_board_text(const hud_race *r, int slot, pit_board_text *out)
     const hud_rider_reader *rd = r->riders;
     snprintf(out->number, sizeof out->number, "%s", rd->number(slot));
     const int lap = hud_lap_of(r, rd->gate_index(slot));
-    if (r->time_trial) snprintf(out->place, sizeof out->place, "P%d", p + 1);
+    // The time trial's player rides alone: the ghost beside him is no rival to be placed against.
+    if (r->time_trial) out->place[0] = 0;
     else snprintf(out->place, sizeof out->place, "L%d P%d", lap + 1, p + 1);
     float gap = 0;
     if (r->count > 1) gap = hud_gap(r, &r->standings[p], &r->standings[p > 0 ? p - 1 : 1]);

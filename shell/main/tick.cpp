@@ -8,6 +8,7 @@
 #include "racing/race.h"
 #include "ui/ui.h"
 #include "editor/editor.h"
+#include "data/console.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include <cmath>
@@ -182,6 +183,8 @@ void key_handle(std::uint32_t code, int pressed)
     if (!pressed) return;
     int connecting = net_connecting();
 
+    // Online the race runs on the server's clock and the others ride on: the key is answered.
+    if (binding_is(code, BIND_PAUSE) && connecting) console_print("A race online cannot be paused");
     if (binding_is(code, BIND_PAUSE) && !connecting) paused = !paused;
     if (binding_is(code, BIND_STEP) && paused) race_step();
     if (code == 9) {

@@ -3,8 +3,8 @@
 # Four robots race one lap of the practice loop with "record=Yes"; once "results.txt" appears,
 # Escape and Playback Race show the recording in the list at once (the demos folder did not
 # exist when the game started), and Return on it replays it: every rider comes back on its
-# recorded path, so the replay's "results.txt" is the recorded race's, row for row and gate for
-# gate, each time within 0.04 s. A time trial would have put the player alone instead.
+# recorded path, so the replay's "results.txt" is the recorded race's, byte for byte but for its
+# date. A time trial would have put the player alone instead.
 # Usage: playback.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -77,30 +77,14 @@ done
 close_game
 
 # The replay finds each gate again from the recorded states, a state every 4 ticks stamped after
-# the step that made it: its gate times come a tick or two after the race's own. Everything else
-# is the same: the order, the riders, their laps and best lap, the gates missed.
+# the step that made it, and times it by that step: the replay's "results.txt" is the recorded
+# race's byte for byte, but for the date it was written.
 python3 - "$root/recorded.txt" "$results" <<'PY' || fail "the playback's results differ from the recorded race's"
 import re
 import sys
-recorded, replayed = (open(p).read().splitlines() for p in sys.argv[1:3])
-number = re.compile(r"-?[0-9]+(?:[.:][0-9]+)*")
-def seconds(text):
-    if ":" in text:
-        minutes, rest = text.split(":")
-        return int(minutes) * 60 + float(rest)
-    return float(text)
-def same(a, b):
-    if a.startswith("Time="):
-        return re.sub(r"Date=[0-9]*", "", a) == re.sub(r"Date=[0-9]*", "", b)
-    if number.sub("#", a) != number.sub("#", b):
-        return False
-    for x, y in zip(number.findall(a), number.findall(b)):
-        if ("." in x) != ("." in y) or ("." not in x and x != y):
-            return False
-        if "." in x and abs(seconds(x) - seconds(y)) > 0.04:
-            return False
-    return True
-bad = [(a, b) for a, b in zip(recorded, replayed) if not same(a, b)]
+recorded, replayed = (open(p, newline="").read().split("\n") for p in sys.argv[1:3])
+undated = lambda line: re.sub(r"\|Date=[0-9]*", "|Date=", line)
+bad = [(a, b) for a, b in zip(recorded, replayed) if undated(a) != undated(b)]
 for a, b in bad:
     print("recorded: %r\nreplayed: %r" % (a, b), file=sys.stderr)
 sys.exit(1 if bad or len(recorded) != len(replayed) else 0)

@@ -10,6 +10,7 @@
 #include "bike/setters.h"
 #include "racing/demo.h"
 #include "racing/state_history.h"
+#include "platform/log_capture.h"
 #include "shell/config.h"
 
 namespace {
@@ -156,6 +157,27 @@ TEST_F(DemoRecord, BackupsRotate)
         if (c.kept < 100) { EXPECT_EQ(read(std::string("demos/") + name), name); }
         EXPECT_EQ(read("demos/default100.rldemo"), "default100.rldemo");
     }
+}
+
+TEST_F(DemoRecord, BackupsNotThereYetAreSkippedQuietly)
+{
+    // The first recordings of a new player: default.rldemo and some of the backups are missing.
+    LogCapture log("rotationlog");
+    g_config.demo_backups = 3;
+    // Each race moves the last recording to 00 and the older ones a place on, as far as they go.
+    const bool there[][3] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true}};
+    for (const auto &want : there) {
+        demo_record_start();
+        demo_record_stop();
+        const char *names[3] = {"default00.rldemo", "default01.rldemo", "default02.rldemo"};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(fixture_file_exists(demo_path(names[k])), want[k]) << names[k];
+            if (want[k]) EXPECT_EQ(read(std::string("demos/") + names[k]).substr(0, 4), "RL06");
+        }
+    }
+    kubl_log_printf("end of the rotations\n");
+    ASSERT_TRUE(log.has("end of the rotations"));
+    EXPECT_FALSE(log.has("Can't replace")) << log.text();
 }
 
 TEST_F(DemoRecord, NamedDemoIsKeptUnderItsName)

@@ -57,6 +57,24 @@ TEST_F(GatePassing, ScriptedRides)
     }
 }
 
+TEST_F(GatePassing, APosedRiderIsTimedByTheStepThatMovedHim)
+{
+    // A replayed or ghost rider stands in a recorded state, stamped after the step that made it:
+    // the gate he is found past was passed on the tick before, as the race that recorded it had.
+    struct Case { int kind, want; };
+    const Case cases[] = {{CONTROLLER_LOCAL, 40}, {CONTROLLER_ROBOT, 40}, {CONTROLLER_REMOTE, 39}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        bike *b = rider(0, c.kind, 40, 60);
+        bike_set_gate_index(b, 0);
+        standings_reset();
+        tick_count = 40;
+        at_gate(b, 0);
+        autopilot_learn(b);
+        EXPECT_EQ(bike_get_gate_time(b, 0), c.want);
+    }
+}
+
 TEST_F(GatePassing, FinishByOwnLapsAndByTheLeaders)
 {
     race_laps = 2;   // the last gate of lap 2 is gate 4

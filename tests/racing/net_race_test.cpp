@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "bike/bike.h"
+#include "bike/bike_record.h"
 #include "bike/setters.h"
 #include "data/console.h"
 #include "data/stream.h"
 #include "net_fixture.h"
+#include "platform/log_capture.h"
 #include "racing/net.h"
 #include "racing/net_client.h"
 #include "racing/race.h"
@@ -60,6 +62,27 @@ TEST_F(NetRace, HandshakeToRacingWithTwoRemoteRiders)
     }
     EXPECT_GE(net_round_trip_ticks(2), 0);
     EXPECT_GT(server_tick, 0);
+}
+
+TEST_F(NetRace, ARiderIsUnderWayOnceHisStatesMoveHim)
+{
+    LogCapture log("underwaylog");
+    ASSERT_TRUE(racing());
+    // The made-up riders are the local rider's frame set beside him: while he stands, so do
+    // they, wherever their bikes were made before their first states posed them.
+    ASSERT_TRUE(run_until([] { return last_state_tick[1] > 0 && last_state_tick[5] > 0; }, 400));
+    run_until([] { return false; }, 256);
+    EXPECT_FALSE(log.has("is under way")) << log.text();
+
+    // The local rider carried 30 ft on: the others' states follow him.
+    bike *own = bike_slot_table[2];
+    ASSERT_NE(own, nullptr);
+    for (dBodyID body : own->bodies) {
+        const dReal *p = dBodyGetPosition(body);
+        dBodySetPosition(body, p[0] + 30, p[1], p[2]);
+    }
+    ASSERT_TRUE(run_until([&] { return log.has("Rider 5 (Remote 5) is under way"); }, 400)) << log.text();
+    EXPECT_TRUE(log.has("Rider 1 (Remote 1) is under way"));
 }
 
 TEST_F(NetRace, EveryWayTheConnectionFails)

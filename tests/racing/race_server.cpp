@@ -277,6 +277,7 @@ static std::string relayed_states(race_server *s)
 }
 
 // The remote riders ride beside the client: its own frame moved sideways a little per slot.
+// Until the client's first state there is no frame to set them beside.
 static std::string states(race_server *s)
 {
     if (s->relay) return relayed_states(s);
@@ -284,6 +285,7 @@ static std::string states(race_server *s)
     std::string records;
     int count = 0;
     for (std::uint32_t slot : s->remote_slots) {
+        if (s->client_states == 0) break;
         std::uint8_t frame[39];
         memcpy(frame, s->client_frame, 39);
         const std::uint32_t x = frame[0] | frame[1] << 8 | frame[2] << 16;
@@ -410,6 +412,57 @@ static race_server &group_join(race_server_group *g, const net_address &from)
 
 static bool racing_client(const race_server &s) { return s.informed && !s.disconnected; }
 
+static bool same_host(const net_address &a, const net_address &b)
+{
+    return ((const sockaddr_in *)a.sockaddr)->sin_addr.s_addr == ((const sockaddr_in *)b.sockaddr)->sin_addr.s_addr;
+}
+
+// A client that left, connecting again from its host (a new game has a new port): its own
+// server again, so it keeps its slot and the others know its rider.
+static race_server *group_return(race_server_group *g, const net_address &from)
+{
+    for (size_t k = 0; k < g->servers.size(); ++k) {
+        race_server &s = g->servers[k];
+        if (!s.disconnected || !same_host(s.client, from)) continue;
+        s.client = from;
+        s.client_states = 0;   // its old frame is no state of the new game
+        log_line(&s, "client " + std::to_string(k + 1) + " back in slot " + std::to_string(s.client_slot));
+        return &s;
+    }
+    return nullptr;
+}
+
+// The name line of a rider info text: model line, number, name.
+static std::string rider_name(const std::string &info)
+{
+    const size_t a = info.find('\n'), b = a == std::string::npos ? a : info.find('\n', a + 1);
+    if (b == std::string::npos) return "";
+    return info.substr(b + 1, info.find('\n', b + 1) - b - 1);
+}
+
+static void group_chat(race_server_group *g, const race_server &about, const std::string &text)
+{
+    for (race_server &o : g->servers)
+        if (&o != &about && o.relay && racing_client(o)) race_server_reliable(&o, 19, text);
+}
+
+// The others are told when a racing client leaves, and when it is back in its slot; a new rider
+// taking the slot of one who left is only a rider who left.
+static void group_tell(race_server_group *g)
+{
+    for (race_server &s : g->servers) {
+        const std::string name = rider_name(s.rider_info);
+        if (s.disconnected && s.told_gone.empty() && !name.empty()) {
+            s.told_gone = name;
+            group_chat(g, s, name + " left the race");
+        } else if (racing_client(s) && !s.told_gone.empty()) {
+            if (name == s.told_gone) group_chat(g, s, name + " is back in the race");
+            else group_chat(g, s, name + " joined the race");
+            s.told_gone.clear();
+        }
+    }
+}
+
 // What each client must know of the others before its datagrams are handled: their slots and
 // rider info, and whether the race still waits for riders or for the clock.
 static void group_share(race_server_group *g)
@@ -486,13 +539,19 @@ void race_server_group_poll(race_server_group *g, double now)
                 continue;
             }
             if (buffer[0] != 0) continue;
-            group_join(g, from);
-            got.emplace_back();
+            if (!group_return(g, from)) {
+                group_join(g, from);
+                got.emplace_back();
+            } else {
+                i = 0;
+                while (!same_address(g->servers[i].client, from)) ++i;
+            }
         }
         got[i].emplace_back((const char *)buffer, (size_t)n);
     }
     group_share(g);
     for (size_t i = 0; i < g->servers.size(); ++i) race_server_take(&g->servers[i], got[i], now);
+    group_tell(g);
     group_clock(g, now);
     group_relay(g);
     for (race_server &s : g->servers) race_server_send_due(&s, now);

@@ -5,7 +5,8 @@
 //
 // A race_server talks to one client. A race_server_group shares one socket among several, one
 // race_server per client address, and races them against each other: each client is sent the
-// others' rider info, states and gate crossings.
+// others' rider info, states and gate crossings. A client that left and comes back from the same
+// host keeps its slot, and the others are told by chat that its rider left and is back.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -85,6 +86,7 @@ struct race_server {
     std::map<std::uint32_t, std::string> remote_info;
     std::vector<race_server_rider> relayed;
     std::vector<std::string> gates_in;   // the client's gate crossings (kind-21 bodies) to pass on
+    std::string   told_gone;             // the rider's name, once the others were told he left
 };
 
 int  race_server_open(race_server *s);   // port 0 picks one; 1 on success

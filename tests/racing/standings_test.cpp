@@ -261,6 +261,40 @@ TEST_F(Standings, AOneLapRaceGivesEachRiderItsOnlyLapAsTheBest)
     EXPECT_NE(got.find(row), std::string::npos) << got;
 }
 
+TEST_F(Standings, EveryTimeInTheResultsIsRoundedAlike)
+{
+    // The total and best lap in the table and the last gate below end at the same tick: they
+    // must read the same, to the nearest millisecond (a half to the even one, as "%8.3f" does).
+    struct Case { int ticks; const char *table, *gate; };
+    const Case cases[] = {
+        {1, "0:00.008", "   0.008"},           // 7.8125 ms
+        {8, "0:00.062", "   0.062"},           // 62.5 ms, a half: to the even one
+        {24, "0:00.188", "   0.188"},          // 187.5 ms, a half: to the even one
+        {6690, "0:52.266", "  52.266"},        // 52265.6 ms
+        {15366, "2:00.047", " 120.047"},       // 120046.9 ms
+    };
+    race_start_tick = 1280;
+    race_laps = race_laps_chosen = 1;
+    race_time_limit = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ticks);
+        standings_reset();
+        results_final = 0;
+        bike *a = rider(0, CONTROLLER_REMOTE, 40, 60);
+        strcpy(a->number_text, "4");
+        times(a, {race_start_tick + c.ticks / 2, race_start_tick + c.ticks});
+        history_clear();
+        tick_count = race_start_tick + c.ticks + 10;
+        standings_update();
+        ASSERT_EQ(results_final, 1);
+        const std::string got = read("results.txt");
+        char row[96];
+        snprintf(row, sizeof row, "   4 | %12s |    1 | %10s |    1 | %10s\r\n", bike_get_model_name(a), c.table, c.table);
+        EXPECT_NE(got.find(row), std::string::npos) << got;
+        EXPECT_NE(got.find(std::string(" ") + c.gate + "\r\n"), std::string::npos) << got;
+    }
+}
+
 TEST_F(Standings, NoResultsFileUntilTheFirstHasFinished)
 {
     bike *a = rider(0, CONTROLLER_REMOTE, 40, 60);

@@ -23,6 +23,7 @@ struct TimeTrial : DemoField {
         DemoField::SetUp();
         lap_list = loop, first_lap_count = 4, normal_lap_count = 5;
         time_trial = 1;
+        best_lap_ticks = last_lap_ticks = 0;   // as the race reset leaves them
         tick_count = 38400;
         race_start_tick = 1800;
         race_laps = race_laps_chosen = 1000;   // as the menu starts it
@@ -137,6 +138,32 @@ TEST_F(TimeTrial, FastestLapIsKeptAndBeaten)
     EXPECT_EQ(best_lap_ticks, 92);
     EXPECT_EQ(fastlap(), kept);
     rmdir((home + "timing/fastlap.rldemo.tmp").c_str());
+}
+
+TEST_F(TimeTrial, BestFollowsEachNewFastestLap)
+{
+    // Laps a tick or two apart, as on a short track: the old ghost is just behind the player
+    // when its lap is replaced, and the new ghost sets off from the same lap gate.
+    reset_player_position();
+    ride_to(3, 20);
+    struct Lap { int pace; int best; };
+    const Lap laps[] = {{40, 192}, {39, 187}, {38, 182}, {50, 182}, {37, 177}};
+    for (const Lap &lap : laps) {
+        SCOPED_TRACE(lap.pace);
+        ride_to(8, lap.pace);
+        EXPECT_EQ(last_lap_ticks, 5 * lap.pace - 8);
+        EXPECT_EQ(best_lap_ticks, lap.best);
+    }
+
+    // A ghost found past the lap's gates on a few ticks, as one posed from states that were not
+    // its own can be, rode no lap: Best stays the fastest lap, not a few ticks.
+    bike *ghost = bike_slot_table[1];
+    ASSERT_NE(ghost, nullptr);
+    const int now = tick_count;
+    time_trial_remember_laps();   // the step's order: laps before, the ghost moved, laps after
+    times(ghost, {now - 30, now - 29, now - 28, now - 7, now - 6, now - 5, now - 4, now - 3, now - 2});
+    time_trial_tick();
+    EXPECT_EQ(best_lap_ticks, 177);
 }
 
 TEST_F(TimeTrial, OnlyAWholeLapBecomesTheFastest)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
+#include "data/console.h"
 #include "shell/globals.h"
 #include "shell/main/tick.h"
 #include "racing/race.h"
@@ -175,8 +176,13 @@ TEST_F(Ticks, PauseAndStepKeys)
     key_handle(PAUSE, 0);
     EXPECT_EQ(paused, 1) << "releases do nothing";
     net_set_connect_address("server.example");
+    console_clear();
     key_handle(PAUSE, 1);
     EXPECT_EQ(paused, 1) << "no pause while connecting";
+    // ... and the player is told why the key did nothing.
+    EXPECT_STREQ(g_console.lines[(g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES],
+                 "A race online cannot be paused");
+    EXPECT_GT(g_console.visible_count, 0);
     net_set_connect_address(nullptr);
 }
 

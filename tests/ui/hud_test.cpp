@@ -132,8 +132,10 @@ TEST_F(HudRace, PlaceAndGap)
     rank({0, 1, 2});
     EXPECT_STREQ(board(2).gap, "+0.0 ");
 
+    // Alone against the ghost, the time trial's player has no place: behind it he is no P2.
     race.time_trial = 1;
-    EXPECT_STREQ(board(1).place, "P2");
+    EXPECT_STREQ(board(1).place, "");
+    EXPECT_STREQ(board(1).gap, "-1.0 ");   // the gap to the ghost stays
     pit_board_text none;
     EXPECT_EQ(hud_pit_board_text(&race, 5, &none), 0);
 }

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# A rider leaves an online race and comes back. Two games join the loopback race server, which
+# waits for both, on a flat track whose timing gates stand in a row along +x (one lap of three
+# gates). The second player rides off; the first sees him under way. The second game is closed
+# (it tells the server it leaves) and started again from the same home: the server gives it its
+# slot back and tells the first player, whose log says the rider left and is back in the race.
+# Both then ride the lap, and "results.txt" holds each game's own rider and, where a game holds
+# both, the same lines as the other's.
+# Usage: rejoin_race.sh PATH-TO-RUTLINE
+set -uo pipefail
+rutline=$1
+source "$(dirname "$0")/lib.bash"
+source "$here/track_folder.bash"
+find_closer
+make_temp_home
+fail_log_lines=60
+
+server=${RL_RACE_SERVER:-$(cd "$(dirname "$rutline")/.." && pwd)/tests/rl_race_server}
+[ -x "$server" ] || fail "no race server at $server"
+
+# Each player has a home, an X server, a game and its window; player N makes them current.
+homes=("$root/one" "$root/two")
+displays=()
+pids=()
+windows=()
+marks_of=(0 0)
+extra_xvfb=
+server_pid=
+current=
+player() {
+    if [ -n "$current" ]; then
+        pids[current]=$game_pid
+        windows[current]=${window:-}
+        marks_of[current]=$marks
+    fi
+    current=$1
+    home=${homes[$1]}
+    game_pid=${pids[$1]:-}
+    window=${windows[$1]:-}
+    marks=${marks_of[$1]}
+    export DISPLAY=${displays[$1]}
+}
+stop_all() {
+    local p
+    [ -n "$current" ] && pids[current]=$game_pid
+    for p in "${pids[@]}" $server_pid $extra_xvfb; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+    game_pid=
+    cleanup
+}
+trap stop_all EXIT
+
+start_xvfb
+displays[0]=$DISPLAY
+# The second player's X server.
+new_xvfb
+extra_xvfb=$new_xvfb_pid
+displays[1]=$new_display
+
+# The track, the same files for the server and both players.
+make_track "$root/straight" "Straight"
+printf 'startinggate:\n[40 0 122] -1.5707963\n[40 0 134] -1.5707963\ncheckpoints:\n' >"$root/straight/timing_gates"
+for x in 60 100 140 180 220 260; do printf '12 [%d 0 128] [12 0 0]\n' "$x" >>"$root/straight/timing_gates"; done
+printf 'firstlap:\n0 1 2\nnormallap:\n3 4 5\n' >>"$root/straight/timing_gates"
+for h in "${homes[@]}" "$root/server_home"; do
+    mkdir -p "$h/Rutline/tracks"
+    cp -r "$root/straight" "$h/Rutline/tracks/straight"
+done
+printf '%s\n' video_mode=Windowed xres=480 yres=270 number=11 name=Ann >"${homes[0]}/Rutline/config"
+printf '%s\n' video_mode=Windowed xres=480 yres=270 number=22 name=Bob >"${homes[1]}/Rutline/config"
+
+mkdir -p "$root/server"
+RL_HOME="$(dirname "$rutline")/" XDG_DATA_HOME=$root/server_home \
+    "$server" --track tracks/straight --log "$root/server" --clients 2 --laps 1 \
+    --chat "Welcome to the loopback server" >"$root/server/out" 2>"$root/server/err" &
+server_pid=$!
+port=
+for _ in $(seq $(patient 600)); do
+    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$root/server/out" 2>/dev/null)
+    [ -n "$port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$port" ] || { cat "$root/server/err" >&2; fail "the race server did not start"; }
+
+for n in 0 1; do
+    player $n
+    XDG_DATA_HOME=$home "$rutline" --connect "127.0.0.1:$port" >"$root/stdout$n" 2>"$root/stderr$n" &
+    game_pid=$!
+    marks=0
+    wait_for_window
+done
+# The server holds the line-up until both are in, and the clock until both are ready.
+for n in 0 1; do
+    player $n
+    wait_for_log '\] 1 laps$' 120 || fail "player $((n + 1)) never raced"
+    grep -qE '\] Sending bike acknowledgment [0-9]+$' "$home/Rutline/lastlog.txt" ||
+        fail "player $((n + 1)) was told of no other rider"
+done
+
+log_of() { echo "${homes[$1]}/Rutline/lastlog.txt"; }
+# Waits up to SECONDS for the log of player N to hold a line matching PATTERN.
+wait_in_log() {
+    for _ in $(seq $(($3 * 10 * ${RL_TEST_PATIENCE:-3}))); do
+        grep -qE "$2" "$(log_of "$1")" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Bob rides off; Ann, standing at her gate, sees him go.
+player 1
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool keydown x
+wait_in_log 0 '\] Rider [0-9]+ \(Bob\) is under way$' 120 || fail "Ann never saw Bob's bike move"
+xdotool keyup x
+
+# Bob leaves: the server hears it, and Ann is told.
+close_game
+cp "$(log_of 1)" "$root/bob_first_log"
+wait_in_log 0 '\] Bob left the race$' 120 || fail "Ann was not told that Bob left"
+
+# Bob's game again, from the same home: his slot is his once more, and Ann is told he is back.
+XDG_DATA_HOME=$home "$rutline" --connect "127.0.0.1:$port" >"$root/stdout1b" 2>"$root/stderr1b" &
+game_pid=$!
+marks=0
+wait_for_window
+wait_for_log '\] 1 laps$' 120 || fail "Bob's game did not race again"
+grep -qE '^client 2 back in slot [0-9]+$' "$root/server/server.log" || fail "the server gave Bob another slot: $(cat "$root/server/server.log")"
+wait_in_log 0 '\] Bob is back in the race$' 120 || fail "Ann was not told that Bob is back"
+expect_in_order "$(log_of 0)" 'Rider [0-9]+ \(Bob\) is under way' 'Bob left the race' 'Bob is back in the race'
+
+# Both ride the lap; Bob's new game sees Ann ride.
+for n in 0 1; do
+    player $n
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool keydown x
+done
+wait_in_log 1 '\] Rider [0-9]+ \(Ann\) is under way$' 120 || fail "Bob's new game never saw Ann's bike move"
+for n in 0 1; do
+    player $n
+    for _ in $(seq $((1200 * ${RL_TEST_PATIENCE:-3}))); do
+        [ -s "$home/Rutline/results.txt" ] && break
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    xdotool keyup x
+    [ -s "$home/Rutline/results.txt" ] || fail "player $((n + 1)) has no results"
+done
+# Ann's results hold both riders: Bob, back in his slot, rode his lap and finished in her race.
+# Bob's own game reset its race when it joined again and times the race from its own start, so
+# between the two files only the riders' laps and gate counts agree. (Ann's line may be missing
+# from Bob's file: a game makes its results final once every other rider has finished or gone a
+# second of race time without a state.)
+for n in 0 1; do
+    tail -n +2 "${homes[n]}/Rutline/results.txt" | tr -d '\r' >"$root/results$n"
+done
+python3 - "$root/results0" "$root/results1" <<'PY' || fail "the two players' results differ"
+import re, sys
+
+def riders(path):
+    lines = open(path).read().split('\n')
+    rows = [l for l in lines if re.match(r'^ +\d+ \| ', l)]
+    # After the table, one block per row in the table's order: a blank line, the gate count,
+    # then the gate times a lap a line.
+    tail = '\n'.join(lines[lines.index(rows[-1]) + 1:]) if rows else ''
+    blocks = [b.strip() for b in re.split(r'\n\n', tail) if b.strip()]
+    if len(blocks) != len(rows):
+        print('%s: %d riders but %d gate blocks' % (path, len(rows), len(blocks)))
+        sys.exit(1)
+    return {r.split('|')[0].strip(): (r, b) for r, b in zip(rows, blocks)}
+
+ann, bob = riders(sys.argv[1]), riders(sys.argv[2])
+if set(ann) != {'11', '22'}:
+    print('Ann\'s results hold %s, not both riders' % sorted(ann))
+    sys.exit(1)
+if '22' not in bob:
+    print('Bob\'s results do not hold Bob: %s' % sorted(bob))
+    sys.exit(1)
+laps = lambda row: row[0].split('|')[2].strip()
+gates = lambda row: row[1].split('\n')[0]
+for number in set(ann) & set(bob):
+    if (laps(ann[number]), gates(ann[number])) != (laps(bob[number]), gates(bob[number])):
+        print('rider %s: %r against %r' % (number, ann[number], bob[number]))
+        sys.exit(1)
+PY
+
+for n in 1 0; do
+    player $n
+    close_game
+done
+echo "rejoin_race: ok"

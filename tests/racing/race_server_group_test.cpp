@@ -1,0 +1,119 @@
+// The loopback server's group of two clients, spoken to with bare datagrams: a client that leaves
+// and connects again from its host keeps its slot, and the other is told its rider left and is
+// back.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "race_server.h"
+#include "racing/net_protocol.h"
+
+namespace {
+
+// A game's socket as the server sees it: its own port on the loopback.
+struct Peer {
+    int sock = -1;
+    std::uint32_t slot = 160, connection = 0;
+    explicit Peer(int port)
+    {
+        sock = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(sock, (sockaddr *)&a, sizeof a);
+        a.sin_port = htons((std::uint16_t)port);
+        connect(sock, (sockaddr *)&a, sizeof a);
+    }
+    ~Peer() { close(sock); }
+    void send_bytes(const std::string &d) { send(sock, d.data(), d.size(), 0); }
+    std::string hdr() const { return race_server_u32(slot) + race_server_u32(connection); }
+    std::vector<std::string> inbox;
+    // Everything waiting into the inbox, the reliable messages acknowledged as a game does.
+    void take()
+    {
+        char b[2048];
+        for (ssize_t n; (n = recv(sock, b, sizeof b, MSG_DONTWAIT)) > 0;) {
+            inbox.emplace_back(b, (size_t)n);
+            if (b[0] == 17 && n >= 6) send_bytes(std::string(1, (char)18) + hdr() + std::string(b + 1, 4));
+        }
+    }
+    std::vector<std::string> chat() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string &d : inbox)
+            if (d[0] == 17 && d.size() > 6 && d[5] == 19) lines.push_back(d.substr(6));
+        return lines;
+    }
+};
+
+struct ServerGroup : ::testing::Test {
+    race_server_group g;
+    double now = 1;
+
+    void SetUp() override
+    {
+        g.clients = 2;
+        g.base.track = "flat";
+        ASSERT_EQ(race_server_group_open(&g), 1);
+    }
+    void TearDown() override { race_server_group_close(&g); }
+    void poll(Peer *first)
+    {
+        usleep(2000);
+        race_server_group_poll(&g, now += 0.6);
+        usleep(2000);
+        first->take();
+    }
+    // Connect and client info with that name; the slot the server gives.
+    void join(Peer *p, const char *name, Peer *first)
+    {
+        std::string c(21, '\0');
+        const std::uint32_t nonce = 1234;
+        memcpy(&c[13], race_server_u32(nonce).data(), 4);
+        p->send_bytes(c);
+        poll(first);
+        p->take();
+        for (const std::string &d : p->inbox)
+            if (d[0] == 2 && d.size() == 13) {
+                p->slot = net_get_u32((const unsigned char *)d.data() + 1);
+                p->connection = net_get_u32((const unsigned char *)d.data() + 5);
+            }
+        ASSERT_NE(p->slot, 160u);
+        unsigned char proof[4];
+        net_password_proof("", p->connection, proof);
+        std::string info = std::string(1, (char)3) + p->hdr() + std::string((const char *)proof, 4) + std::string(8, '\0') +
+                           race_server_u32(nonce) + std::string(20, '\0') + "rm125||||\n7\n" + name;
+        p->send_bytes(info);
+        poll(first);
+    }
+};
+
+TEST_F(ServerGroup, AReturningClientKeepsItsSlotAndTheOtherIsTold)
+{
+    Peer ann(g.port), bob(g.port);
+    join(&ann, "Ann", &ann);
+    join(&bob, "Bob", &ann);
+    ASSERT_NE(ann.slot, bob.slot);
+    EXPECT_TRUE(ann.chat().empty());
+
+    bob.send_bytes(std::string(1, (char)15) + bob.hdr());
+    poll(&ann);
+    poll(&ann);
+    EXPECT_EQ(ann.chat(), std::vector<std::string>{"Bob left the race"});
+
+    // Bob's game again: a new socket, so a new port on the same host.
+    Peer again(g.port);
+    join(&again, "Bob", &ann);
+    poll(&ann);
+    EXPECT_EQ(again.slot, bob.slot);
+    EXPECT_EQ(g.servers.size(), 2u);
+    EXPECT_EQ(ann.chat(), (std::vector<std::string>{"Bob left the race", "Bob is back in the race"}));
+}
+
+}   // namespace
