@@ -1,7 +1,10 @@
 // ODE reports a dense-solver failure only as a message ("LCP internal error, s <= 0"), so the
 // step counts the messages it raised (physics_guard's handler). The saved state is each body's
 // pose, velocities and force accumulators: the contacts and motors of the tick are still in the
-// world, so the second step sees the same rows.
+// world, so the second step sees the same rows. It is taken every tick although the second step
+// is rare: ODE steps the world island by island and names no island in its message, so by the
+// first message other islands are already moved and their state before the step is gone. The
+// copy costs 1.2 % of the world step's time with 160 robots and 1.7 % with 20.
 #include "bike/world_step.h"
 
 #include <vector>
