@@ -100,9 +100,9 @@ struct guarded_call {
     dThreadedCallFunction *call;
     void                  *context;
 };
-// More than the step of 160 bikes posts (a few per island and stage); past it a call is posted
-// as it is, unguarded.
-enum { GUARDED_CALLS_MAX = 1 << 14 };
+// Ten times what the step of 160 bikes posts (333 at most, bunched at the start); past it a
+// call is posted as it is, and a fault in it sets the implementation aside.
+enum { GUARDED_CALLS_MAX = 4096 };
 static guarded_call g_calls[GUARDED_CALLS_MAX];
 static unsigned     g_calls_used;
 
