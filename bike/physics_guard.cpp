@@ -1,16 +1,25 @@
 // ODE's dError and dDebug never return: with a handler that returns, ODE aborts. Its internal
-// assertions (a quaternion that cannot be normalised, say) fire in the middle of the step, so
-// the handler jumps back out of the solver to physics_world_step. What that leaves behind
-// was measured on ODE 0.16: the bodies keep finite or NaN states and force accumulators, which
-// the guard below calms; the world's threading implementation keeps a job it never finished and
-// asserts when destroyed, so it is set aside (never freed) and the world gets a new one. The
-// guard before every step is what keeps the assertion from being reached in the first place.
+// assertions (a quaternion that cannot be normalised, say) fire in the middle of the step. This
+// file is the one owner of ODE's handlers and of the world's threading implementation: every
+// call the step posts to it runs through run_guarded, which marks where the handler may jump
+// back to, so a fault leaves just that call. ODE counts it as a failed call, the rest of the
+// step finishes and the implementation stays sound. What the jump leaves behind was measured on
+// ODE 0.16: the bodies keep finite or NaN states and force accumulators, which the guard below
+// calms. A fault outside any posted call jumps back to physics_world_step and leaves the
+// implementation with a job it never finished, which asserts when destroyed: that one is set
+// aside (never freed) and the world gets a new one. The guard before every step is what keeps
+// the assertions from being reached in the first place.
+//
+// The step stays on the race's thread. ODE 0.16's pool steps the islands of one world side by
+// side, but not to the bit: the same race parts after a few dozen ticks, and differently from
+// run to run; a race must ride the same wherever it runs.
 #include "bike/physics_guard.h"
 
 #include <cmath>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "bike/bike_record.h"
 #include "bike/world_step.h"
@@ -32,15 +41,19 @@ static void leaks_uncounted(bool on) { on ? __lsan_disable() : __lsan_enable(); 
 static void leaks_uncounted(bool) {}
 #endif
 
-static jmp_buf                    g_jump;
+static jmp_buf                    g_jump;         // physics_world_step, outside any posted call
 static volatile int               g_stepping;
+static jmp_buf                   *g_call_jump;    // the posted call running now
 static int                        g_faults;
-static int                        g_messages;
+static long                       g_messages;
+static int                        g_call_faults;
 static int                        g_guarded;
-static dThreadingImplementationID g_threading;
-enum { SET_ASIDE_MAX = 64 };
-static dThreadingImplementationID g_set_aside[SET_ASIDE_MAX];   // kept reachable, never freed
-static int                        g_set_aside_count;
+static bool                       g_handlers_installed;
+
+// Faults outside a posted call, this race: past the bound the world stands still until the next.
+enum { SET_ASIDE_PER_RACE = 64 };
+static std::vector<dThreadingImplementationID> g_set_aside;   // kept reachable, never freed
+static int                        g_set_aside_this_race;
 
 static void log_ode(const char *kind, int number, const char *format, va_list ap)
 {
@@ -52,6 +65,10 @@ static void log_ode(const char *kind, int number, const char *format, va_list ap
 static void on_fault(int number, const char *format, va_list ap)
 {
     log_ode("fault", number, format, ap);
+    if (jmp_buf *call = g_call_jump) {
+        g_call_jump = nullptr;
+        longjmp(*call, 1);
+    }
     if (g_stepping) {
         g_stepping = 0;
         longjmp(g_jump, 1);
@@ -67,23 +84,83 @@ static void on_message(int number, const char *format, va_list ap)
     if (g_messages == 20) kubl_log_printf("ODE messages after this one: every 1000th\n");
 }
 
-static void give_threading(dWorldID world)
+void physics_handlers_install(void)
 {
-    g_threading = dThreadingAllocateSelfThreadedImplementation();
-    dWorldSetStepThreadingImplementation(world, dThreadingImplementationGetFunctions(g_threading), g_threading);
-}
-
-static dWorldID g_world;   // the world the handlers and the threading were given to
-
-void physics_guard_init(dWorldID world)
-{
+    if (g_handlers_installed) return;
+    g_handlers_installed = true;
     dSetErrorHandler(on_fault);
     dSetDebugHandler(on_fault);
     dSetMessageHandler(on_message);
+}
+
+long physics_messages(void) { return g_messages; }
+int  physics_call_faults(void) { return g_call_faults; }
+
+struct guarded_call {
+    dThreadedCallFunction *call;
+    void                  *context;
+};
+// Ten times what the step of 160 bikes posts (333 at most, bunched at the start); past it a
+// call is posted as it is, and a fault in it sets the implementation aside.
+enum { GUARDED_CALLS_MAX = 4096 };
+static guarded_call g_calls[GUARDED_CALLS_MAX];
+static unsigned     g_calls_used;
+
+static int run_guarded(void *context, dcallindex_t index, dCallReleaseeID releasee)
+{
+    const guarded_call *c = (const guarded_call *)context;
+    jmp_buf *const outer = g_call_jump;   // a call may run others while it waits for them
+    jmp_buf here;
+    if (setjmp(here)) {
+        g_call_jump = outer;
+        ++g_call_faults;
+        return 0;
+    }
+    g_call_jump = &here;
+    const int done = c->call(c->context, index, releasee);
+    g_call_jump = outer;
+    return done;
+}
+
+static dThreadingImplementationID g_threading;
+static dThreadingFunctionsInfo    g_functions;   // ODE's own, with the posting guarded
+static dThreadedCallPostFunction *g_ode_post;
+static dWorldID                   g_world;       // the world the threading was given to
+
+static void post_guarded(dThreadingImplementationID impl, int *out_fault, dCallReleaseeID *out_releasee,
+                         ddependencycount_t dependencies, dCallReleaseeID dependent, dCallWaitID wait,
+                         dThreadedCallFunction *call, void *context, dcallindex_t index, const char *name)
+{
+    if (g_calls_used < GUARDED_CALLS_MAX) {
+        g_calls[g_calls_used] = {call, context};
+        call = run_guarded;
+        context = &g_calls[g_calls_used++];
+    }
+    g_ode_post(impl, out_fault, out_releasee, dependencies, dependent, wait, call, context, index, name);
+}
+
+static void give_threading(dWorldID world)
+{
+    g_threading = dThreadingAllocateSelfThreadedImplementation();
+    g_functions = *dThreadingImplementationGetFunctions(g_threading);
+    g_ode_post = g_functions.post_call;
+    g_functions.post_call = post_guarded;
+    dWorldSetStepThreadingImplementation(world, &g_functions, g_threading);
+}
+
+void physics_step_begin(dWorldID world)
+{
+    g_calls_used = 0;
+    if (world == g_world && !g_threading) give_threading(world);
+}
+
+void physics_guard_init(dWorldID world)
+{
+    physics_handlers_install();
     g_world = world;
     if (!world) return;
-    if (!g_threading) g_threading = dThreadingAllocateSelfThreadedImplementation();
-    dWorldSetStepThreadingImplementation(world, dThreadingImplementationGetFunctions(g_threading), g_threading);
+    if (g_threading) dWorldSetStepThreadingImplementation(world, &g_functions, g_threading);
+    else give_threading(world);
 }
 
 void physics_guard_free(dWorldID world)
@@ -95,33 +172,37 @@ void physics_guard_free(dWorldID world)
     g_threading = nullptr;
 }
 
+void physics_guard_new_race(void) { g_set_aside_this_race = 0; }
+
 int physics_world_step(dWorldID world, dReal step_seconds, bike *const *bikes, int count)
 {
     if (world != g_world) physics_guard_init(world);
+    if (g_set_aside_this_race >= SET_ASIDE_PER_RACE) return 0;
+    const int call_faults = g_call_faults;
     if (setjmp(g_jump)) {
         leaks_uncounted(false);
-        dSetMessageHandler(on_message);   // world_step's own listener was left in place by the jump
+        g_call_jump = nullptr;
         ++g_faults;
         kubl_log_printf("ODE left the world step after a fault: the bikes are calmed and the race goes on\n");
-        g_set_aside[g_set_aside_count++] = g_threading;
+        // Each such fault costs a threading implementation (about 130 kB): past the bound the
+        // world stands still rather than the memory grow every tick, until the next race.
+        g_set_aside.push_back(g_threading);
         g_threading = nullptr;
-        // Each fault costs a threading implementation (about 130 kB): past the last one kept, the
-        // world stands still rather than the memory growing every tick.
-        if (g_set_aside_count == SET_ASIDE_MAX) {
-            kubl_log_printf("ODE faulted %d times: the world is no longer stepped\n", SET_ASIDE_MAX);
-            dWorldSetStepThreadingImplementation(world, nullptr, nullptr);   // destroyed cleanly so
-        } else {
-            give_threading(world);
-        }
+        dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
+        if (++g_set_aside_this_race == SET_ASIDE_PER_RACE)
+            kubl_log_printf("ODE faulted %d times in this race: the world is stepped again in the next\n",
+                            SET_ASIDE_PER_RACE);
         return 0;
     }
-    if (g_set_aside_count == SET_ASIDE_MAX) return 0;
     leaks_uncounted(true);
     g_stepping = 1;
     world_step(world, step_seconds, bikes, count);
     g_stepping = 0;
     leaks_uncounted(false);
-    return 1;
+    if (g_call_faults == call_faults) return 1;
+    ++g_faults;
+    kubl_log_printf("ODE left a part of the world step after a fault: the bikes are calmed and the race goes on\n");
+    return 0;
 }
 
 int physics_step_faults(void) { return g_faults; }

@@ -39,17 +39,33 @@ static float uniform(void) { return (float)((random_next() & 0x7FFFFFFFu) / 2147
 namespace {
 float field_at[160][3], field_speeds[160];
 int field_taken;
+int in_play[160], in_play_count;   // the slots holding a rider, ascending, while the field is taken
+struct every_slot {
+    int slots[160];
+    every_slot()
+    {
+        for (int s = 0; s < 160; ++s) slots[s] = s;
+    }
+} const every;
 }   // namespace
 
 void autopilot_field_take(void)
 {
+    in_play_count = 0;
     for (int s = 0; s < 160; ++s) {
         bike *o = bike_slot_table[s];
         if (!o) continue;
+        in_play[in_play_count++] = s;
         frame_position(o, field_at[s]);
         field_speeds[s] = frame_speed(o);
     }
     field_taken = 1;
+}
+
+int autopilot_detail::field_slots(const int **slots)
+{
+    *slots = field_taken ? in_play : every.slots;
+    return field_taken ? in_play_count : 160;
 }
 
 void autopilot_field_drop(void) { field_taken = 0; }
@@ -327,7 +343,9 @@ static void launch_behind(bike *b)
     if (!frame_heading(b, h)) return;
     const float v = frame_speed(b);
     float nearest = launch_gap, slower = 0;
-    for (int s = 0; s < 160; ++s) {
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i) {
+        const int s = slots[i];
         if (!offset_of(b, s, X, &dx, &dz)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > 0 && ahead < nearest && std::fabs(side) < lane_half)) continue;
@@ -427,7 +445,9 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
     if (!frame_heading(b, h)) return nullptr;
     bike *found = nullptr;
     float nearest = 0;
-    for (int s = 0; s < 160; ++s) {
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i) {
+        const int s = slots[i];
         if (!offset_of(b, s, X, &dx, &dz)) continue;
         bike *o = bike_slot_table[s];
         // A rider who has finished stops where its path ends and never goes on: waiting for it
@@ -454,8 +474,9 @@ static int tangled(bike *b)
 {
     float X[3], dx, dz;
     frame_position(b, X);
-    for (int s = 0; s < 160; ++s)
-        if (offset_of(b, s, X, &dx, &dz) && dx * dx + dz * dz < way_touch * way_touch) return 1;
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i)
+        if (offset_of(b, slots[i], X, &dx, &dz) && dx * dx + dz * dz < way_touch * way_touch) return 1;
     return 0;
 }
 

@@ -197,7 +197,9 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
     autopilot_footprint(mine, at, frame, -2, -(4 + v), 2, 4);
     bike *best = nullptr;
     float best_d2 = 0;
-    for (int s = 0; s < 160; ++s) {
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i) {
+        const int s = slots[i];
         bike *o = bike_slot_table[s];
         if (!o || o == b) continue;
         float pos[3], theirs[4][2];

@@ -23,6 +23,10 @@ inline float frame_speed(bike *b)
 // Rider slot s's frame position and speed, as autopilot_field_take read them or from its bodies.
 void field_position(int s, bike *o, float out[3]);
 float field_speed(int s, bike *o);
+// The slots a scan of other riders visits, ascending: those holding a rider when
+// autopilot_field_take ran this tick (no rider joins or leaves within the robots' steps), else
+// all 160. Slots may still be empty.
+int field_slots(const int **slots);
 
 inline line_sample *path(bike *b) { return (line_sample *)b->line_record.items; }
 inline int path_count(const bike *b) { return b->line_record.count; }

@@ -18,6 +18,7 @@
 #include "bike/bike_record.h"
 #include "bike/collision_passes.h"
 #include "bike/engine_sound.h"
+#include "bike/physics_guard.h"
 #include "bike/setters.h"
 #include "bike/small_ops.h"
 #include "data/console.h"
@@ -270,6 +271,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     loading_status_done("Cleaning up");
 
     tick_count = 0;
+    physics_guard_new_race();
     race_time_limit = time_limit_ticks;
     race_laps_chosen = laps;
     race_laps = time_limit_ticks > 0 ? 1000000 : laps;

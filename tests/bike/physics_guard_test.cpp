@@ -114,4 +114,19 @@ TEST_F(PhysicsGuard, AFaultInsideTheStepLeavesItAndTheWorldStepsOn)
     EXPECT_EQ(physics_world_step(physics_world, tick), 1);
 }
 
+// A long session meets more faults than any bound on them: each one is left, costs nothing that
+// piles up, and the world steps on after it.
+TEST_F(PhysicsGuard, FaultsWithoutEndNeverStopTheWorld)
+{
+    const int faults = physics_step_faults();
+    for (int i = 0; i < 100; ++i) {
+        dBodySetAngularVel(b->bodies[BODY_FRAME], std::nan(""), 0, 0);
+        ASSERT_EQ(physics_world_step(physics_world, tick), 0) << i;
+        ASSERT_EQ(bike_guard_state(b), 1) << i;
+        ASSERT_EQ(physics_world_step(physics_world, tick), 1) << i;
+    }
+    EXPECT_EQ(physics_step_faults(), faults + 100);
+    EXPECT_TRUE(all_finite(b));
+}
+
 }   // namespace
