@@ -228,6 +228,23 @@ data_stream *data_open(const char *path, const char *mode)
     return s;
 }
 
+data_stream *data_open_text(const char *text, int length)
+{
+    if (length < 0) return nullptr;
+    data_stream *s = (data_stream *)mem_alloc(sizeof(data_stream));
+    if (!s) return nullptr;
+    memset(s, 0, sizeof *s);
+    // fmemopen refuses a size of 0; an empty text reads as an empty file all the same.
+    static const char nothing[1] = {0};
+    FILE *f = fmemopen((void *)(length ? text : nothing), length ? (std::size_t)length : 1, "r");
+    if (!f) {
+        mem_free(s);
+        return nullptr;
+    }
+    stream_set(s, f, 0, (std::uint32_t)length);
+    return s;
+}
+
 void data_close(data_stream *s)
 {
     if (!s) return;

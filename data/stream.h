@@ -29,6 +29,9 @@ int   data_open_path(data_stream *s, const char *path, const char *mode);
 // decoder when compressed. 1/0. The file index opens archive members and indexed files with it.
 int   data_open_member(data_stream *s, const char *path, std::uint32_t offset, std::uint32_t size,
                        int compressed);
+// Reads length bytes of text (which must outlive the stream) as a file: one line of a record
+// scanned alone cannot run into the next. Null when out of memory.
+data_stream *data_open_text(const char *text, int length);
 void  data_close(data_stream *s);
 int   data_getc(data_stream *s);
 char *data_gets(data_stream *s, char *buffer, int size);
