@@ -341,6 +341,17 @@ int data_flush(data_stream *s)
     return fflush(s->file);
 }
 
+long long data_bytes_left(const data_stream *s)
+{
+    if (s->compressed) return -1;   // what the decoder will give is not known ahead
+    const long long pushed = s->pushed_back >= 0 ? 1 : 0;
+    if (s->length != PLAIN_LENGTH) return (long long)s->length - s->position + pushed;
+    struct stat st;
+    if (!s->file || fstat(fileno(s->file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const long long left = (long long)st.st_size - s->position;
+    return (left < 0 ? 0 : left) + pushed;
+}
+
 int data_seek(data_stream *s, std::uint32_t offset)
 {
     if (s->compressed || offset >= s->length) return 0;

@@ -42,6 +42,9 @@ int   data_write(data_stream *s, const void *data, int count);
 int   data_printf(data_stream *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int   data_flush(data_stream *s);
 int   data_seek(data_stream *s, std::uint32_t offset);
+// Bytes still to be read, when known (an archive member, a text, a plain file of known size);
+// -1 when not. A reader checks a declared size against it before allocating for it.
+long long data_bytes_left(const data_stream *s);
 
 // The game's own scanf over a stream, one byte at a time through data_getc; the byte that ends a
 // number, string or set stays in pushed_back. Returns the number of conversions stored, or -1

@@ -106,6 +106,16 @@ static int maxval_ok(int maxval, int binary)
 
 static const char *const ends_early = "Warning: image data ends early, image refused\n";
 
+// 0 when the stream is known to hold fewer than the body's least bytes: refused before the
+// picture is allocated. Text bodies take at least a byte a sample.
+static int body_may_fit(data_stream *s, std::size_t least)
+{
+    const long long left = data_bytes_left(s);
+    if (left < 0 || (unsigned long long)left >= least) return 1;
+    console_print(ends_early);
+    return 0;
+}
+
 // 1 when the body holds count bytes.
 static int read_body(data_stream *s, unsigned char *out, std::size_t count)
 {
@@ -149,6 +159,7 @@ int image_read_ppm(const char *first_word, data_stream *s, unsigned char **pixel
     if (!binary && strcmp(first_word, "P3")) return 0;
     int w, h, maxval;
     if (!read_header(s, &w, &h, &maxval) || !maxval_ok(maxval, binary)) return 0;
+    if (!body_may_fit(s, (std::size_t)w * h * 3)) return 0;
     unsigned char *p = (unsigned char *)alloc_or_die(image_chain_bytes(w, h, 3));
     if (!read_samples(s, p, (std::size_t)w * h * 3, binary, maxval)) {
         mem_free(p);
@@ -169,6 +180,7 @@ int image_read_pgm(data_stream *s, unsigned char **pixels, int *width, int *heig
     if (!binary && strcmp(word, "P2")) return 0;
     int w, h, maxval;
     if (!read_header(s, &w, &h, &maxval) || !maxval_ok(maxval, binary)) return 0;
+    if (!body_may_fit(s, (std::size_t)w * h)) return 0;
     unsigned char *p = (unsigned char *)alloc_or_die((std::size_t)w * h);
     if (!read_samples(s, p, (std::size_t)w * h, binary, maxval)) {
         mem_free(p);
@@ -196,8 +208,9 @@ int image_read_kpnm(const char *first_word, data_stream *s, unsigned char **pixe
     if (channels != 3 && channels != 4) return 0;
     int w, h;
     if (!read_header(s, &w, &h, nullptr)) return 0;
-
     std::size_t row_bytes = (std::size_t)w * file_channels;
+    if (!body_may_fit(s, row_bytes * h)) return 0;
+
     unsigned char *diff = (unsigned char *)alloc_or_die(row_bytes);
     unsigned char *above = (unsigned char *)alloc_or_die(row_bytes);
     unsigned char *cur = (unsigned char *)alloc_or_die(row_bytes);
