@@ -5,6 +5,7 @@
 #include "bike/catalogue.h"
 #include "bike/plate_colours.h"
 #include "bike/setters.h"
+#include "bike/shape.h"
 #include "bike/skin_names.h"
 #include "graphics/texture.h"
 #include "shell/startup.h"
@@ -25,6 +26,8 @@ static unsigned game_plate(const char *text, const unsigned char *background, co
     return texture_from_text(text, 128, 128, background, foreground);
 }
 static void   game_plate_delete(unsigned id) { texture_delete(id); }
+static const float BIKE_SHAPE_REACH_FT = 6, BIKE_SHAPE_RADIUS_FT = 3;
+
 static shape *game_shape(const char *name) { return shape_load_instance(name); }
 static void   game_shape_free(shape *s) { mem_free(s); }
 
@@ -338,6 +341,12 @@ bike *bike_create_from_info(const bike_info *info, int rider_slot, const char *n
     for (int i = 0; i < BIKE_BODIES; ++i) {
         const char *name = info->files[shape_files[i]];
         shapes[i] = name ? g_loaders->shape_load(name) : nullptr;
+        // A bike is about 7 ft long and its largest sphere half a foot: a part's sphere farther
+        // out or larger would start the bike upside down or far off its wheels.
+        if (shapes[i] && !shape_within(shapes[i], BIKE_SHAPE_REACH_FT, BIKE_SHAPE_RADIUS_FT)) {
+            g_loaders->shape_free(shapes[i]);
+            shapes[i] = nullptr;
+        }
     }
     bike_handles &h = b->handles;
     h.frame_shape = shapes[BODY_FRAME];

@@ -378,12 +378,12 @@ void bike_unpack_frame(bike *b, const std::uint8_t *f, int layout)
     b->engine_speed = (float)(fraction(f + at.rpm, 2) * rpm_range * rad_s_per_rpm);
 }
 
-void bike_apply_frame(bike *b, const std::uint8_t *current, const std::uint8_t *previous,
-                      const std::uint8_t *next, int ticks, int layout)
+int bike_apply_frame(bike *b, const std::uint8_t *current, const std::uint8_t *previous,
+                     const std::uint8_t *next, int ticks, int layout, double *jump_fps)
 {
     if (b->simulated_weight > 0.25f) {
         bike_blend_frame(b, current, previous, next, ticks, layout);
-        return;
+        return 0;
     }
     int was_down = b->crash_counter;
     dVector3 from[BIKE_BODIES];
@@ -411,11 +411,7 @@ void bike_apply_frame(bike *b, const std::uint8_t *current, const std::uint8_t *
     // Frames that jump further than a bike can go were a reset, or are damaged: either way the
     // bike is taken there at rest, not flung at the next rider it touches.
     const bool teleport = !finite || !(fastest <= BIKE_FRAME_SPEED_MAX_FPS);
-    if (teleport) {
-        static int told;
-        if (++told <= 20 || told % 1000 == 0)
-            kubl_log_printf("Bike frames jump at %.0f ft/s: taken as a teleport\n", finite ? fastest : -1.0);
-    }
+    if (teleport && jump_fps) *jump_fps = finite ? fastest : -1.0;
     for (int i = 0; i < BIKE_BODIES; ++i) {
         if (teleport) {
             dBodySetLinearVel(b->bodies[i], 0, 0, 0);
@@ -445,6 +441,7 @@ void bike_apply_frame(bike *b, const std::uint8_t *current, const std::uint8_t *
     std::uint8_t drive = current[offsets_of(layout).drive];
     if (drive_down(drive) || (drive & 8))
         b->input.foot_down = (float)std::min(1.0, b->input.foot_down + 8 * tick);
+    return teleport;
 }
 
 void bike_blend_frame(bike *b, const std::uint8_t *current, const std::uint8_t *previous,

@@ -29,9 +29,10 @@ void bike_unpack_frame(bike *b, const std::uint8_t *frame, int layout);
 // The history playback: a kinematic bike (simulated_weight up to 0.25) is posed from current,
 // with velocities from previous to next over `ticks`; a simulated one is pulled toward current
 // by bike_blend_frame. All three frames are of the given layout. Frames that would move any body
-// faster than BIKE_FRAME_SPEED_MAX_FPS (a reset, or damaged data) leave the bike at rest.
-void bike_apply_frame(bike *b, const std::uint8_t *current, const std::uint8_t *previous,
-                      const std::uint8_t *next, int ticks, int layout);
+// faster than BIKE_FRAME_SPEED_MAX_FPS (a reset, or damaged data) leave the bike at rest; then
+// 1 is returned and the speed (-1 when not finite) goes to *jump_fps. The caller says so.
+int  bike_apply_frame(bike *b, const std::uint8_t *current, const std::uint8_t *previous,
+                      const std::uint8_t *next, int ticks, int layout, double *jump_fps = nullptr);
 
 // Forces, torque and control inputs that pull a simulated bike toward current, with a strength
 // that fades with its simulated_weight. The layout defaults to the 39-byte frame.

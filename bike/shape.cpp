@@ -5,9 +5,10 @@
 //   n times: x y z  radius friction k c   centre (body coordinates, ft), radius (ft), friction
 //                                         coefficient, stiffness (lbf/ft), damping (lbf s/ft)
 // Every number must be finite, and radius, k and c not negative; anything else, or a file that
-// ends early, is not a shape. A sphere larger than any part of a bike or a track object (a
-// radius above 16 ft, a centre more than 1024 ft out) makes no shape either, with a message: a
-// 500 ft sphere held the load for half a minute and started the bike far above the ground.
+// ends early, is not a shape. A sphere larger than any track object (a radius above 16 ft, a
+// centre more than 1024 ft out) makes no shape either, with a message: a 500 ft sphere held the
+// load for half a minute and started the bike far above the ground. A bike's parts are held to
+// a bike's size by the bike (shape_within).
 #include "bike/shape.h"
 #include "data/mem.h"
 #include "data/stream.h"
@@ -52,14 +53,14 @@ bool sphere_ok(const shape_sphere &p)
     return p.radius >= 0 && p.k >= 0 && p.c >= 0;
 }
 
-bool sphere_in_reach(const shape_sphere &p, const char *file_name, int i)
+bool sphere_in_reach(const shape_sphere &p, const char *file_name, int i, float center_max, float radius_max)
 {
-    if (p.radius <= radius_max_ft && std::fabs(p.center[0]) <= center_max_ft &&
-        std::fabs(p.center[1]) <= center_max_ft && std::fabs(p.center[2]) <= center_max_ft)
+    if (p.radius <= radius_max && std::fabs(p.center[0]) <= center_max && std::fabs(p.center[1]) <= center_max &&
+        std::fabs(p.center[2]) <= center_max)
         return true;
     kubl_log_printf("%.300s: sphere %d (radius %g ft at %g %g %g) is larger or farther out than any part; "
                     "at most %g ft, within %g ft: the shape is not used\n", file_name, i + 1, p.radius, p.center[0],
-                    p.center[1], p.center[2], radius_max_ft, center_max_ft);
+                    p.center[1], p.center[2], radius_max, center_max);
     return false;
 }
 
@@ -81,7 +82,7 @@ shape *read_shape(const char *file_name)
             shape_sphere &p = s->spheres[i];
             if (data_scanf(in, "%f %f %f", &p.center[0], &p.center[1], &p.center[2]) != 3 ||
                 data_scanf(in, "%f %f %f %f", &p.radius, &p.friction, &p.k, &p.c) != 4 || !sphere_ok(p) ||
-                !sphere_in_reach(p, file_name, i)) {
+                !sphere_in_reach(p, file_name, i, center_max_ft, radius_max_ft)) {
                 mem_free(s);
                 s = nullptr;
                 break;
@@ -134,6 +135,13 @@ shape *shape_load_instance(const char *file_name)
         memcpy(s->world_centers[i], master->spheres[i].center, sizeof(float[3]));
     }
     return s;
+}
+
+int shape_within(const shape *s, float center_max, float radius_max)
+{
+    for (int i = 0; s && i < s->sphere_count; ++i)
+        if (!sphere_in_reach(s->spheres[i], s->name ? s->name : "", i, center_max, radius_max)) return 0;
+    return 1;
 }
 
 const char *shape_get_name(const shape *s) { return s ? s->name : ""; }

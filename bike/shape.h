@@ -34,6 +34,9 @@ shape      *shape_cache_load(const char *file_name);
 // A private copy of the cached shape (world centres start at the body centres); null when the
 // cache load fails. The caller frees it with mem_free.
 shape      *shape_load_instance(const char *file_name);
+// 1 when every sphere's centre is within center_max_ft of the body on each axis and its radius
+// at most radius_max_ft; else 0, with the same log line a sphere beyond any track object gets.
+int         shape_within(const shape *s, float center_max_ft, float radius_max_ft);
 const char *shape_get_name(const shape *s);
 float       shape_get_bounding_radius(const shape *s);
 // 1 with sphere i's body centre and radius; 0 when i is outside 0..sphere_count-1.

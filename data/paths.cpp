@@ -1,6 +1,7 @@
 // The search folders: the home folder ("Rutline" under the XDG data home), then the data folder
 // (RL_HOME, else the folder holding the program file). Every entry ends with '/'.
 #include "data/paths.h"
+#include "data/console.h"
 #include "data/mem.h"
 #include "data/stream.h"
 #include "platform/log.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -228,6 +230,33 @@ void open_home_folder(void)
     pid_t pid;
     posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ);
     mem_free(folder);
+}
+
+int home_folder_check(void)
+{
+    const char *home = search_folder(0);
+    if (!home) return 1;
+    make_parent_folders(home);
+    char probe[CHAIN_MAX_CHARS + 32];
+    snprintf(probe, sizeof probe, "%s.write_check_%ld", home, (long)getpid());
+    // A block written and synced: a full disk takes the name and refuses the bytes.
+    int error = 0;
+    const int fd = open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        static const char block[4096] = {0};
+        if (write(fd, block, sizeof block) != (ssize_t)sizeof block || fsync(fd) != 0) error = errno ? errno : EIO;
+        close(fd);
+        unlink(probe);
+    }
+    if (!error) return 1;
+    char line[CHAIN_MAX_CHARS + 200];
+    // The console keeps a line's start: what it means for the player comes first.
+    snprintf(line, sizeof line, "Settings, demos and screenshots will not be kept: the home folder %.600s cannot be "
+             "written (%s)", home, strerror(error));
+    console_print(line);
+    return 0;
 }
 
 void log_file_setup(void)

@@ -36,6 +36,9 @@ int          file_save_close(file_save *save);
 int          file_save_commit(file_save *save);
 void        open_home_folder(void);
 void        log_file_setup(void);
+// Writes and removes a small file in the home folder; 0 when that fails (read-only, full), said
+// once on the console and in the log: settings, demos and screenshots will not be kept.
+int         home_folder_check(void);
 
 // 1 when the path has a ".." component: joined to a folder it could name a place outside it.
 int         path_climbs(const char *path);

@@ -228,6 +228,23 @@ data_stream *data_open(const char *path, const char *mode)
     return s;
 }
 
+data_stream *data_open_text(const char *text, int length)
+{
+    if (length < 0) return nullptr;
+    data_stream *s = (data_stream *)mem_alloc(sizeof(data_stream));
+    if (!s) return nullptr;
+    memset(s, 0, sizeof *s);
+    // fmemopen refuses a size of 0; an empty text reads as an empty file all the same.
+    static const char nothing[1] = {0};
+    FILE *f = fmemopen((void *)(length ? text : nothing), length ? (std::size_t)length : 1, "r");
+    if (!f) {
+        mem_free(s);
+        return nullptr;
+    }
+    stream_set(s, f, 0, (std::uint32_t)length);
+    return s;
+}
+
 void data_close(data_stream *s)
 {
     if (!s) return;
@@ -322,6 +339,17 @@ int data_printf(data_stream *s, const char *format, ...)
 int data_flush(data_stream *s)
 {
     return fflush(s->file);
+}
+
+long long data_bytes_left(const data_stream *s)
+{
+    if (s->compressed) return -1;   // what the decoder will give is not known ahead
+    const long long pushed = s->pushed_back >= 0 ? 1 : 0;
+    if (s->length != PLAIN_LENGTH) return (long long)s->length - s->position + pushed;
+    struct stat st;
+    if (!s->file || fstat(fileno(s->file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const long long left = (long long)st.st_size - s->position;
+    return (left < 0 ? 0 : left) + pushed;
 }
 
 int data_seek(data_stream *s, std::uint32_t offset)

@@ -29,6 +29,9 @@ int   data_open_path(data_stream *s, const char *path, const char *mode);
 // decoder when compressed. 1/0. The file index opens archive members and indexed files with it.
 int   data_open_member(data_stream *s, const char *path, std::uint32_t offset, std::uint32_t size,
                        int compressed);
+// Reads length bytes of text (which must outlive the stream) as a file: one line of a record
+// scanned alone cannot run into the next. Null when out of memory.
+data_stream *data_open_text(const char *text, int length);
 void  data_close(data_stream *s);
 int   data_getc(data_stream *s);
 char *data_gets(data_stream *s, char *buffer, int size);
@@ -39,6 +42,9 @@ int   data_write(data_stream *s, const void *data, int count);
 int   data_printf(data_stream *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int   data_flush(data_stream *s);
 int   data_seek(data_stream *s, std::uint32_t offset);
+// Bytes still to be read, when known (an archive member, a text, a plain file of known size);
+// -1 when not. A reader checks a declared size against it before allocating for it.
+long long data_bytes_left(const data_stream *s);
 
 // The game's own scanf over a stream, one byte at a time through data_getc; the byte that ends a
 // number, string or set stays in pushed_back. Returns the number of conversions stored, or -1

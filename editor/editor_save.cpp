@@ -6,6 +6,7 @@
 #include "terrain/statues.h"
 #include "terrain/terrain_io.h"
 #include "terrain/timing_gates.h"
+#include <cstdio>
 
 int editor_save_track(void)
 {
@@ -20,9 +21,18 @@ int editor_save_track(void)
     ok &= terrain_save(t);
     ok &= statues_save();
     ok &= editor_save_edinfo();
+    // Damaged statues, billboards and decals lines were written back as they stood.
+    const int damaged = kept_lines_count(&billboards_kept) + kept_lines_count(&statues_kept) +
+                        kept_lines_count(&t->decals_kept);
     if (ok) {
         t->change_flags &= ~CHANGE_UNSAVED;
-        editor_set_status(kept ? "Saved, timing_gates kept: unreadable" : "Saved!");
+        static char status[96];   // the status line keeps the pointer
+        if (damaged)
+            snprintf(status, sizeof status, "Saved, %d damaged line%s kept as written%s", damaged,
+                     damaged == 1 ? "" : "s", kept ? ", timing_gates kept" : "");
+        else
+            snprintf(status, sizeof status, "%s", kept ? "Saved, timing_gates kept: unreadable" : "Saved!");
+        editor_set_status(status);
     } else {
         editor_set_status("Save failed!");
     }

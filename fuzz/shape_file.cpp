@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             float centre[3], radius;
             if (!shape_get_sphere(s, i, centre, &radius)) abort();
         }
+        // The bike's bound: a shape within it has every sphere within it.
+        if (shape_within(s, 6, 3))
+            for (int i = 0; i < s->sphere_count; ++i)
+                if (s->spheres[i].radius > 3 || std::fabs(s->spheres[i].center[1]) > 6) abort();
         mem_free(s);
     }
     shape_cache_free();   // each input is its own file

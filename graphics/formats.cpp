@@ -9,7 +9,8 @@
 //        left neighbour along the top row, the one above down the left column, and elsewhere
 //        left + above - above-left clamped to 0..255.
 //
-// Bad headers are refused; a body shorter than its header says reads as zeros.
+// Bad headers are refused, and so is a body shorter than its header says: a few bytes
+// declaring the largest size would otherwise cost a whole picture's decoding.
 #include "graphics/image.h"
 #include "data/console.h"
 #include "data/mem.h"
@@ -103,14 +104,25 @@ static int maxval_ok(int maxval, int binary)
     return 0;
 }
 
-static void read_body(data_stream *s, unsigned char *out, std::size_t count)
+static const char *const ends_early = "Warning: image data ends early, image refused\n";
+
+// 0 when the stream is known to hold fewer than the body's least bytes: refused before the
+// picture is allocated. Text bodies take at least a byte a sample.
+static int body_may_fit(data_stream *s, std::size_t least)
+{
+    const long long left = data_bytes_left(s);
+    if (left < 0 || (unsigned long long)left >= least) return 1;
+    console_print(ends_early);
+    return 0;
+}
+
+// 1 when the body holds count bytes.
+static int read_body(data_stream *s, unsigned char *out, std::size_t count)
 {
     int got = data_read(s, out, (int)count);
-    if (got < 0) got = 0;
-    if ((std::size_t)got < count) {
-        memset(out + got, 0, count - got);
-        console_print("Warning: image data ends early\n");
-    }
+    if (got >= 0 && (std::size_t)got == count) return 1;
+    console_print(ends_early);
+    return 0;
 }
 
 static unsigned char scale_sample(long long value, int maxval)
@@ -119,25 +131,25 @@ static unsigned char scale_sample(long long value, int maxval)
     return (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// The samples of a P6/P5 or P3/P2 body, rescaled to 0..255.
-static void read_samples(data_stream *s, unsigned char *out, std::size_t count, int binary,
-                         int maxval)
+// The samples of a P6/P5 or P3/P2 body, rescaled to 0..255. 0 when the body ends early.
+static int read_samples(data_stream *s, unsigned char *out, std::size_t count, int binary,
+                        int maxval)
 {
     if (binary) {
-        read_body(s, out, count);
+        if (!read_body(s, out, count)) return 0;
         if (maxval != 255)
             for (std::size_t i = 0; i < count; ++i) out[i] = scale_sample(out[i], maxval);
-        return;
+        return 1;
     }
     for (std::size_t i = 0; i < count; ++i) {
         int v;
         if (scan_number(s, &v) < 0) {
-            memset(out + i, 0, count - i);
-            console_print("Warning: image data ends early\n");
-            return;
+            console_print(ends_early);
+            return 0;
         }
         out[i] = scale_sample(v, maxval);
     }
+    return 1;
 }
 
 int image_read_ppm(const char *first_word, data_stream *s, unsigned char **pixels, int *width,
@@ -147,8 +159,12 @@ int image_read_ppm(const char *first_word, data_stream *s, unsigned char **pixel
     if (!binary && strcmp(first_word, "P3")) return 0;
     int w, h, maxval;
     if (!read_header(s, &w, &h, &maxval) || !maxval_ok(maxval, binary)) return 0;
+    if (!body_may_fit(s, (std::size_t)w * h * 3)) return 0;
     unsigned char *p = (unsigned char *)alloc_or_die(image_chain_bytes(w, h, 3));
-    read_samples(s, p, (std::size_t)w * h * 3, binary, maxval);
+    if (!read_samples(s, p, (std::size_t)w * h * 3, binary, maxval)) {
+        mem_free(p);
+        return 0;
+    }
     image_build_mips_rgb(p, w, h);
     *pixels = p;
     *width = w;
@@ -164,8 +180,12 @@ int image_read_pgm(data_stream *s, unsigned char **pixels, int *width, int *heig
     if (!binary && strcmp(word, "P2")) return 0;
     int w, h, maxval;
     if (!read_header(s, &w, &h, &maxval) || !maxval_ok(maxval, binary)) return 0;
+    if (!body_may_fit(s, (std::size_t)w * h)) return 0;
     unsigned char *p = (unsigned char *)alloc_or_die((std::size_t)w * h);
-    read_samples(s, p, (std::size_t)w * h, binary, maxval);
+    if (!read_samples(s, p, (std::size_t)w * h, binary, maxval)) {
+        mem_free(p);
+        return 0;
+    }
     *pixels = p;
     *width = w;
     *height = h;
@@ -188,8 +208,9 @@ int image_read_kpnm(const char *first_word, data_stream *s, unsigned char **pixe
     if (channels != 3 && channels != 4) return 0;
     int w, h;
     if (!read_header(s, &w, &h, nullptr)) return 0;
-
     std::size_t row_bytes = (std::size_t)w * file_channels;
+    if (!body_may_fit(s, row_bytes * h)) return 0;
+
     unsigned char *diff = (unsigned char *)alloc_or_die(row_bytes);
     unsigned char *above = (unsigned char *)alloc_or_die(row_bytes);
     unsigned char *cur = (unsigned char *)alloc_or_die(row_bytes);
@@ -197,12 +218,11 @@ int image_read_kpnm(const char *first_word, data_stream *s, unsigned char **pixe
     unsigned char *out = p;
     int short_body = 0;
     for (int y = 0; y < h; ++y) {
-        int got = short_body ? 0 : data_read(s, diff, (int)row_bytes);
-        if (got < 0) got = 0;
-        if ((std::size_t)got < row_bytes) {
-            memset(diff + got, 0, row_bytes - got);
-            if (!short_body) console_print("Warning: image data ends early\n");
+        // Row by row: a body that ends early is refused having cost only the bytes it holds.
+        if (data_read(s, diff, (int)row_bytes) != (int)row_bytes) {
+            console_print(ends_early);
             short_body = 1;
+            break;
         }
         for (int x = 0; x < w; ++x) {
             for (int c = 0; c < file_channels; ++c) {
@@ -223,6 +243,10 @@ int image_read_kpnm(const char *first_word, data_stream *s, unsigned char **pixe
     mem_free(diff);
     mem_free(above);
     mem_free(cur);
+    if (short_body) {
+        mem_free(p);
+        return 0;
+    }
     image_build_mips(p, w, h, channels, 0);
     *pixels = p;
     *width = w;

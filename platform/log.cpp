@@ -3,6 +3,7 @@
 // fwrite: no line is ever cut into by another.
 #include "platform/log.h"
 #include "platform/clock.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@ struct log_state {
     std::mutex lock;
     FILE *file;
     int   started;          // the first message has been handled
+    int   to_stderr;        // the named file could not be opened: lines go to standard error
     char  name[1024];       // the name the file was opened under
 };
 
@@ -81,7 +83,17 @@ static int log_first_message(const char *text)
     if (flags) mode = flags;
     snprintf(g_log.name, sizeof g_log.name, "%s", name);
     g_log.file = fopen(g_log.name, mode);
-    if (g_log.file) {
+    if (!g_log.file) {
+        // A read-only or full home folder: the lines are not lost, they go to standard error.
+        const int error = errno;
+        g_log.file = stderr;
+        g_log.to_stderr = 1;
+        char failed[1300];
+        snprintf(failed, sizeof failed, "Logfile \"%s\" could not be opened (%s): logging to standard error\n",
+                 g_log.name, strerror(error));
+        log_write_text(failed);
+        log_write_text("KUBL 0.31\n");
+    } else {
         char opened[1100];
         snprintf(opened, sizeof opened, "Logfile \"%s\" opened\n", g_log.name);
         log_write_text(opened);
@@ -92,8 +104,9 @@ static int log_first_message(const char *text)
 
 static void log_close_locked(void)
 {
-    if (g_log.file) fclose(g_log.file);
+    if (g_log.file && !g_log.to_stderr) fclose(g_log.file);
     g_log.file = nullptr;
+    g_log.to_stderr = 0;
 }
 
 void kubl_log_printf(const char *format, ...)

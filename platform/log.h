@@ -3,8 +3,9 @@
 // The file is named by KUBL_LOGFILE or, failing that, by the first message when it reads
 // "KUBL_LOGFILE=<name>" (the home-folder set-up hands its default name in that way; that message
 // is not written). A name starting ">>" is appended to, ">" or none truncates; KUBL_LOGFILE_FLAGS
-// replaces the fopen mode. Every line is stamped "[h:mm:ss.hh] " from kubl_time_now. Safe to call
-// from any thread: each line goes out whole.
+// replaces the fopen mode; a named file that cannot be opened (a read-only or full folder) sends
+// the lines to standard error instead, after one saying so. Every line is stamped
+// "[h:mm:ss.hh] " from kubl_time_now. Safe to call from any thread: each line goes out whole.
 #pragma once
 
 // printf-style; a null format closes the log for good.

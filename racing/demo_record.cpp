@@ -2,6 +2,7 @@
 // into the riders' histories. Each packet is flushed, so a game that dies leaves a playable demo.
 #include "racing/demo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "racing/race_state.h"
 #include "racing/state_history.h"
 #include "bike/setters.h"
+#include "data/console.h"
 #include "data/paths.h"
 #include "data/stream.h"
 #include "platform/log.h"
@@ -26,6 +28,8 @@ struct demo_recorder {
     int           ordinal_slots[DEMO_RIDERS_MAX];
     int           rider_count;
     char          keep_name[DEMO_NAME_MAX + 1];   // "namedemo"
+    char          file_name[512];                 // as opened, for the message when a write fails
+    int           write_error;                    // errno of the first write that fell short; 0 none
 };
 static demo_recorder g_record;
 
@@ -50,13 +54,33 @@ static void put_u32(std::uint8_t *p, std::uint32_t v)
     for (int i = 0; i < 4; ++i) p[i] = (std::uint8_t)(v >> (8 * i));
 }
 
+static void record_write(const void *bytes, int count)
+{
+    errno = 0;
+    if (data_write(g_record.out, bytes, count) != count && !g_record.write_error) g_record.write_error = errno ? errno : EIO;
+}
+
+// Every packet is flushed. A write that failed (a full disk, a file size limit) ends the
+// recording with a word and the race goes on; what reached the file stays a demo that plays to
+// where it was cut.
+static void record_flush(void)
+{
+    errno = 0;
+    if (data_flush(g_record.out) == 0 && !ferror(g_record.out->file) && !g_record.write_error) return;
+    const int error = g_record.write_error ? g_record.write_error : errno ? errno : EIO;
+    char line[700];
+    snprintf(line, sizeof line, "Recording stopped: could not write %.500s (%s)", g_record.file_name, strerror(error));
+    console_print(line);
+    demo_record_stop();
+}
+
 static void packet_head(int type, std::uint32_t length)
 {
     std::uint8_t head[DEMO_PACKET_HEAD_BYTES];
     put_u32(head, length ^ g_record.previous_length);
     put_u32(head + 4, (std::uint32_t)tick_count);
     head[8] = (std::uint8_t)type;
-    data_write(g_record.out, head, sizeof head);
+    record_write(head, sizeof head);
     g_record.previous_length = length;
 }
 
@@ -64,8 +88,8 @@ void demo_record_packet(int type, const void *payload, int length)
 {
     if (!g_record.out || length < 0) return;
     packet_head(type, (std::uint32_t)length);
-    data_write(g_record.out, payload, length);
-    data_flush(g_record.out);
+    record_write(payload, length);
+    record_flush();
 }
 
 // A kept recording of the home folder's demos is there to be moved on.
@@ -126,6 +150,8 @@ void demo_record_start(void)
     }
     g_record.out = data_open(name, "wb");
     if (!g_record.out) return;
+    snprintf(g_record.file_name, sizeof g_record.file_name, "%s", name);
+    g_record.write_error = 0;
     g_record.is_default = !time_trial;
     // Listed on the Playback Race page from its start: picking it there ends the race, and so
     // its recording, before it is played.
@@ -144,7 +170,7 @@ void demo_record_start(void)
         const int n = snprintf(text, sizeof text, "erode %d", erode_level);
         demo_record_packet(DEMO_ERODE_LEVEL, text, n);
     }
-    data_flush(g_record.out);
+    if (g_record.out) record_flush();
 }
 
 void demo_record_tick(int force)
@@ -173,11 +199,11 @@ void demo_record_tick(int force)
             record[0] = (std::uint8_t)k;
             put_u32(record + 1, (std::uint32_t)h.stamps[i]);
             memcpy(record + 5, h.frames[i], BIKE_FRAME_BYTES);
-            data_write(g_record.out, record, sizeof record);
+            record_write(record, sizeof record);
         }
         h.unrecorded = 0;
     }
-    data_flush(g_record.out);
+    record_flush();
 }
 
 void demo_record_stop(void)

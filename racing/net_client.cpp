@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "racing/net.h"
+#include "racing/net_print.h"
 #include "racing/net_reliable.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
@@ -65,6 +66,7 @@ void net_set_loss_draw(int (*draw)(void)) { g_loss_draw = draw ? draw : own_draw
 void net_set_connect_address(const char *address)
 {
     snprintf(net_client.connect_address, sizeof net_client.connect_address, "%s", address ? address : "");
+    net_print_reset();   // a new connection's lines repeat nothing of the last one's
 }
 
 int net_connecting(void) { return net_client.connect_address[0] != 0; }
@@ -83,7 +85,7 @@ static int send_datagram(const unsigned char *bytes, int length)
     return sent;
 }
 
-static void print(const char *text) { console_print(text); }
+static void print(const char *text) { net_print(text); }
 
 void net_client_reset(const char *next_address)
 {
@@ -277,6 +279,20 @@ static int connect_now(double now)
     return 1;
 }
 
+// A datagram too large for the buffer is skipped and reading goes on; how many, logged at most
+// once a second (a server could send nothing else).
+static void oversize_skipped(double now)
+{
+    static double said_at = -1e9;
+    static int skipped;
+    ++skipped;
+    if (now - said_at < 1.0) return;
+    kubl_log_printf("Skipped %d datagram%s of %d bytes or more from the network\n", skipped, skipped == 1 ? "" : "s",
+                    NET_BUFFER);
+    said_at = now;
+    skipped = 0;
+}
+
 // Datagrams wait in the fake queue for the lag, and some are lost. 1 with a datagram to
 // dispatch in out.
 static int fake_receive(double now, unsigned char *out, int *length, net_address *from)
@@ -285,6 +301,10 @@ static int fake_receive(double now, unsigned char *out, int *length, net_address
         net_fake_entry &e = net_fake_queue[(net_client.fake_head + net_client.fake_count) % NET_FAKE_QUEUE];
         e.time = now;
         e.length = udp_receive(net_socket, e.bytes, NET_BUFFER, &e.from);
+        if (e.length == UDP_OVERSIZE) {
+            oversize_skipped(now);
+            continue;
+        }
         if (e.length < 0) {
             memcpy(g_receive_error, udp_error_text, sizeof g_receive_error);
             break;
@@ -390,6 +410,10 @@ void net_update(void)
             if (!fake_receive(now, datagram, &length, &from)) break;
         } else {
             length = udp_receive(net_socket, datagram, NET_BUFFER, &from);
+            if (length == UDP_OVERSIZE) {
+                oversize_skipped(now);
+                continue;
+            }
             if (length < 0) {
                 memcpy(g_receive_error, udp_error_text, sizeof g_receive_error);
                 break;
@@ -402,6 +426,7 @@ void net_update(void)
         if (net_socket < 0) return;
     }
     if (g_receive_error[0]) print(g_receive_error);
+    net_print_settle();
     if (net_socket < 0) return;
     tell_silence(now);
 

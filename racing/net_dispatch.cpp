@@ -1,5 +1,6 @@
 // The server's datagrams, by type and client state, and its reliable messages and commands.
 #include "racing/net_client.h"
+#include "racing/net_print.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,7 @@
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
 
-static void print(const char *text) { console_print(text); }
+static void print(const char *text) { net_print(text); }
 
 void net_print_remote(const char *format, const char *text)
 {

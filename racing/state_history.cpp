@@ -8,9 +8,16 @@
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "data/console.h"
+#include "platform/log.h"
 #include "shell/globals.h"
 
 history_ring state_history[HISTORY_SLOTS];
+
+// Per rider since the slot was last cleared (a race reset, a rider joining): the first stamp
+// stored plus 1 (0 none yet), and how many teleports were logged.
+static std::int32_t g_first_stamp_plus1[HISTORY_SLOTS];
+static int          g_teleports_told[HISTORY_SLOTS];
+enum { TELEPORTS_TOLD_MAX = 3 };
 
 static int previous(int i) { return (i + HISTORY_LENGTH - 1) % HISTORY_LENGTH; }
 static int next(int i) { return (i + 1) % HISTORY_LENGTH; }
@@ -21,6 +28,8 @@ void history_clear_slot(int slot)
     for (std::int32_t &s : h.stamps) s = -1;
     h.newest = 0;
     h.unrecorded = 0;
+    g_first_stamp_plus1[slot] = 0;
+    g_teleports_told[slot] = 0;
 }
 
 void history_clear(void)
@@ -43,6 +52,7 @@ void add_state_to_history(int slot, const std::uint8_t *frame, int tick)
     // Negative stamps mean empty; such ticks come only from damaged demos and datagrams.
     if (tick < 0) return;
     history_ring &h = state_history[slot];
+    if (!g_first_stamp_plus1[slot] || tick < g_first_stamp_plus1[slot] - 1) g_first_stamp_plus1[slot] = tick + 1;
     int i = h.newest, steps = 0;
     while (steps < HISTORY_LENGTH && h.stamps[i] > tick) {
         i = previous(i);
@@ -125,7 +135,15 @@ void history_pose_rider(int slot, int tick)
         state_interpolate(blended, h.frames[a], h.frames[b], w);
         frame = blended;
     }
-    bike_apply_frame(bike_slot_table[slot], frame, h.frames[a], h.frames[b], gap, layout);
+    double jump_fps = 0;
+    if (!bike_apply_frame(bike_slot_table[slot], frame, h.frames[a], h.frames[b], gap, layout, &jump_fps)) return;
+    // A rider's first state has nothing before it: the jump from where the bike was made (or
+    // last raced) to it is no news. After that, a few lines per rider and race.
+    if (h.stamps[a] < g_first_stamp_plus1[slot] || g_teleports_told[slot] > TELEPORTS_TOLD_MAX) return;
+    if (++g_teleports_told[slot] <= TELEPORTS_TOLD_MAX)
+        kubl_log_printf("Rider %d's frames jump at %.0f ft/s: taken as a teleport\n", slot, jump_fps);
+    else
+        kubl_log_printf("Rider %d: later teleports in this race are not logged\n", slot);
 }
 
 // Fixed-point fields: little-endian unsigned, raw / (2^bits - 1).

@@ -131,7 +131,7 @@ int udp_receive(int socket, unsigned char *buffer, int capacity, net_address *fr
     }
     if (got >= capacity) {
         udp_record_error(EMSGSIZE);
-        return -1;
+        return UDP_OVERSIZE;
     }
     buffer[got] = 0;
     sender.length = (int)length;

@@ -24,8 +24,10 @@ int  udp_split_address(const char *text, char *host, int default_port);
 int  udp_open(void);                  // a non-blocking IPv4 datagram socket, or -1
 int  udp_send(int socket, const void *bytes, int length, const net_address *address);
 // One datagram into buffer, which then holds a zero byte at the datagram's length; the sender
-// goes to *from. A datagram of capacity bytes or more is dropped as "EMSGSIZE": it is never
-// handled cut. -1 on an error or when nothing waits (then udp_error_text stays empty).
+// goes to *from. A datagram of capacity bytes or more is dropped as "EMSGSIZE" and gives
+// UDP_OVERSIZE: it is never handled cut, and the next one may be read. -1 on an error or when
+// nothing waits (then udp_error_text stays empty).
+enum { UDP_OVERSIZE = -2 };
 int  udp_receive(int socket, unsigned char *buffer, int capacity, net_address *from);
 void udp_close(int socket);
 void net_cleanup(void);               // nothing to end on POSIX; kept for the shutdown order

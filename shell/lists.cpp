@@ -8,6 +8,7 @@
 #include "shell/globals.h"
 #include "shell/track_list.h"
 #include "shell/setup.h"
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -120,40 +121,58 @@ static int find_track(const char *folder)
 static const int series_minutes_max = 24 * 60;
 static const int series_laps_max = 1000;
 
-// Reads one ".series" file into *p (its races allocated); 0 when the file is unusable.
-static int read_series(data_stream *s, const char *file_name, points_series *p)
+static int refuse(char *why, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+static int refuse(char *why, int size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(why, (size_t)size, format, args);
+    va_end(args);
+    return 0;
+}
+
+int points_series_read(data_stream *s, const char *file_name, points_series *p, char *why, int why_size)
 {
     static char text[SERIES_NAME_MAX + 1];
     char skill[SERIES_NAME_MAX + 1];
-    if (!read_text(s, text)) return 0;
+    if (!read_text(s, text)) return refuse(why, why_size, "it has no title");
     p->title = string_intern(text);
     if (g_options.debug_level >= 1) kubl_log_printf("series %s (%s)\n", file_name, p->title);
-    if (data_scanf(s, "%d %1023s", &p->rider_count, skill) != 2) return 0;
+    if (data_scanf(s, "%d %1023s", &p->rider_count, skill) != 2)
+        return refuse(why, why_size, "the number of riders and the skill are missing");
     p->skill = strcmp(skill, "Novice") == 0 ? 0 : strcmp(skill, "Amateur") == 0 ? 1 : 2;
-    if (p->rider_count < 0 || p->rider_count + 1 > SERIES_ENTRANTS_MAX) return 0;
-    if (!read_ints(s, p->race_numbers, p->rider_count)) return 0;
-    if (data_scanf(s, "%d", &p->race_count) != 1) return 0;
-    if (p->race_count < 0 || p->race_count > SERIES_RACES_MAX) return 0;
+    // Compared so that no count read can overflow.
+    if (p->rider_count < 0 || p->rider_count > SERIES_ENTRANTS_MAX - 1) {
+        const int riders = p->rider_count;
+        p->rider_count = 0;
+        return refuse(why, why_size, "it has %d riders; at most %d", riders, SERIES_ENTRANTS_MAX - 1);
+    }
+    if (!read_ints(s, p->race_numbers, p->rider_count)) return refuse(why, why_size, "a rider's number is missing");
+    if (data_scanf(s, "%d", &p->race_count) != 1) return refuse(why, why_size, "the number of events is missing");
+    if (p->race_count < 0 || p->race_count > SERIES_RACES_MAX) {
+        const int races = p->race_count;
+        p->race_count = 0;
+        return refuse(why, why_size, "it has %d events; at most %d", races, SERIES_RACES_MAX);
+    }
     p->races = (series_race *)alloc_or_die(sizeof(series_race) * (p->race_count ? p->race_count : 1));
     memset(p->races, 0, sizeof(series_race) * (p->race_count ? p->race_count : 1));
     for (int r = 0; r < p->race_count; ++r) {
         series_race *race = &p->races[r];
-        if (!read_text(s, text)) return 0;
+        if (!read_text(s, text)) return refuse(why, why_size, "event %d has no name", r + 1);
         race->name = string_intern(text);
-        if (!read_text(s, text)) return 0;
+        if (!read_text(s, text)) return refuse(why, why_size, "event %d names no track", r + 1);
         race->track = find_track(text);
-        if (race->track < 0) return 0;
+        if (race->track < 0) return refuse(why, why_size, "event %d's track %.200s is not installed", r + 1, text);
         if (g_options.debug_level >= 1) kubl_log_printf("  event %s (%s)\n", text, race->name);
-        if (data_scanf(s, "%d %d", &race->minutes, &race->laps) != 2) return 0;
+        if (data_scanf(s, "%d %d", &race->minutes, &race->laps) != 2)
+            return refuse(why, why_size, "event %d's minutes and laps are missing", r + 1);
         // The race takes minutes × 7680 ticks and counts gates by the lap: a day and 1000 laps
         // keep both well inside an int.
-        if (race->minutes < 0 || race->minutes > series_minutes_max || race->laps < 0 || race->laps > series_laps_max) {
-            kubl_log_printf("series %s: event %s runs %d minutes and %d laps; at most %d and %d\n", file_name,
-                            race->name, race->minutes, race->laps, series_minutes_max, series_laps_max);
-            return 0;
-        }
-        if (!read_ints(s, race->points, SERIES_FILE_POINTS)) return 0;
-        if (!read_ints(s, race->round_points, SERIES_FILE_POINTS)) return 0;
+        if (race->minutes < 0 || race->minutes > series_minutes_max || race->laps < 0 || race->laps > series_laps_max)
+            return refuse(why, why_size, "event %d runs %d minutes and %d laps; at most %d and %d", r + 1,
+                          race->minutes, race->laps, series_minutes_max, series_laps_max);
+        if (!read_ints(s, race->points, SERIES_FILE_POINTS) || !read_ints(s, race->round_points, SERIES_FILE_POINTS))
+            return refuse(why, why_size, "event %d's points are cut short", r + 1);
     }
     return 1;
 }
@@ -204,7 +223,7 @@ void points_series_rank(points_series *p)
     }
 }
 
-static void free_series(points_series *p)
+void points_series_release(points_series *p)
 {
     mem_free(p->races);
     mem_free(p->standings_name);
@@ -213,7 +232,7 @@ static void free_series(points_series *p)
 
 void series_free(void)
 {
-    for (int i = 0; i < points_series_count; ++i) free_series(&points_series_list[i]);
+    for (int i = 0; i < points_series_count; ++i) points_series_release(&points_series_list[i]);
     mem_free(points_series_list);
     points_series_list = nullptr;
     points_series_count = 0;
@@ -240,11 +259,21 @@ void points_series_build(const char *const *names)
             mem_free(at_name);
             continue;
         }
-        int ok = read_series(s, names[i], p);
+        char why[300];
+        int ok = points_series_read(s, names[i], p, why, sizeof why);
         data_close(s);
         if (!ok) {
+            // Listed all the same, marked, so that choosing it can say why it cannot be raced.
+            kubl_log_printf("%.300s is not a points series that can be raced: %s\n", names[i], why);
             mem_free(at_name);
-            free_series(p);   // the record is reused for the next file
+            char label[SERIES_NAME_MAX + 40];
+            snprintf(label, sizeof label, "%.1000s (cannot be raced)", p->title ? p->title : names[i]);
+            points_series_release(p);
+            p->title = string_intern(label);
+            p->refused = string_intern(why);
+            p->races = (series_race *)alloc_or_die(sizeof(series_race));
+            memset(p->races, 0, sizeof(series_race));
+            points_series_count++;
             continue;
         }
         p->standings_name = (char *)alloc_or_die(n + 12 + 1);

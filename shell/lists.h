@@ -39,6 +39,9 @@ struct points_series {
     int          skill;                            // 0 Novice, 1 Amateur, 2 Expert
     int          rider_count;
     int          race_numbers[SERIES_ENTRANTS_MAX - 1];
+    // Why the file cannot be raced (interned); null for a sound series. A refused one is listed
+    // with no events and no standings file, its title marked.
+    const char  *refused;
 };
 extern points_series *points_series_list;
 extern int            points_series_count;
@@ -67,6 +70,11 @@ void demo_list_add(const char *name);
 void demo_lists_free(void);
 void points_series_build(const char *const *names);
 void series_free(void);
+// Reads one ".series" file into *p (its races allocated; counts bounded before use). 0 when the
+// file cannot be raced, with the reason in why; release p either way.
+struct data_stream;
+int  points_series_read(data_stream *s, const char *file_name, points_series *p, char *why, int why_size);
+void points_series_release(points_series *p);
 // Ranks the entrants after every done race that closes a round. Points add up over the whole
 // series; on equal points the better finish in the closing race wins, then the lower entrant.
 void points_series_rank(points_series *series);

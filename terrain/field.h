@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/array.h"
+#include "terrain/record_lines.h"
 #include "terrain/surface.h"
 
 enum {
@@ -44,6 +45,7 @@ struct terrain_field {
     unsigned char *normal_dirty;        // bit per vertex: normal_image entry stale
     int           *block_request;       // per 128-cell block: -1 wanted now, 0 none, else stamp
     growable_array decals;              // of decal; items null when the track has no "decals"
+    kept_lines     decals_kept;         // its damaged lines, written back where they stood
     growable_array decal_grid[64];
     growable_array decal_work[2];
     int ring_color[6][4][4], ring_normal[6][4][4], ring_specular[6][4][4];

@@ -1,8 +1,10 @@
 // The flaggers file.
 #include "terrain/flaggers.h"
+#include "terrain/record_lines.h"
 #include "terrain/statues.h"
 #include "terrain/timing_gates.h"
 #include "data/stream.h"
+#include "platform/log.h"
 #include <cmath>
 
 flagger_header_record flagger_header;
@@ -61,22 +63,35 @@ void flaggers_load(const char *file_name)
     data_stream *s = data_open(file_name, "rb");
     if (!s) return;
     char name[1024];
+    // The figures may run over several lines; after them, one flagger per line, and a damaged
+    // line is that flagger alone.
     if (read_figures(s, name)) {
-        for (;;) {
+        record_line line = {};
+        int damaged = 0;
+        while (record_line_next(s, &line)) {
             float v[5];
             int g[4];
-            if (data_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &g[0], &g[1],
-                           &g[2], &g[3]) != 9 ||
-                !all_finite(v, 5) || !read_name(s, name))
-                break;
+            char second[1024];
+            data_stream *l = record_line_open(&line);
+            const int sound = l && !line.too_long &&
+                              data_scanf(l, " [ %f %f %f ] %f %f %d %d %d %d %1023s %1023s ", &v[0], &v[1], &v[2],
+                                         &v[3], &v[4], &g[0], &g[1], &g[2], &g[3], name, second) == 11 &&
+                              record_line_done(l) && all_finite(v, 5);
+            data_close(l);
+            if (!sound) {
+                if (++damaged <= 4)
+                    kubl_log_printf("%.300s: flagger %d is damaged and left out\n", file_name, line.record);
+                continue;
+            }
             flagger f;
             for (int i = 0; i < 4; ++i) f.gates[i] = g[i] < -1 ? -1 : g[i] < gate_count - 1 ? g[i] : gate_count - 1;
             f.billboard = billboard_add(v[0], v[1], v[2], v[3], v[4], name);
             f.textures[0] = track_texture_load(name);
-            if (!read_name(s, name)) break;
-            f.textures[1] = track_texture_load(name);
+            f.textures[1] = track_texture_load(second);
             growable_array_append(&flaggers, &f);
         }
+        if (damaged > 4) kubl_log_printf("%.300s: %d damaged flaggers left out in all\n", file_name, damaged);
+        record_line_free(&line);
     }
     data_close(s);
 }

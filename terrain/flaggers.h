@@ -2,7 +2,8 @@
 // between two points, a board figure the scene switches by the race state, and ordinary
 // flaggers tied to gates.
 //
-// "flaggers", whitespace-separated, in this order:
+// "flaggers", in this order (the two figures whitespace-separated, then one flagger per line;
+// a damaged flagger line is that flagger alone):
 //   [start] [end] width height period  tex0 tex1 tex2 tex3 tex4     the walking figure
 //   [position] width height            tex0 tex1 tex2 tex3          the board figure
 //   [position] width height g0 g1 g2 g3 tex0 tex1                   per ordinary flagger

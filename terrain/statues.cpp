@@ -1,6 +1,7 @@
 // Statues and billboards: adding, seating on the ground, reading and writing their files.
 #include "terrain/statues.h"
 #include "terrain/field.h"
+#include "terrain/record_lines.h"
 #include "terrain/track_files.h"
 #include "terrain/track_load.h"
 #include "shell/loading.h"
@@ -80,6 +81,8 @@ void track_objects_free(void)
     }
     growable_array_free(&billboards);
     growable_array_free(&statues);
+    kept_lines_free(&billboards_kept);
+    kept_lines_free(&statues_kept);
     growable_array_free(&billboard_sort_space);
 }
 
@@ -127,25 +130,68 @@ static int all_finite(const float *v, int n)
     return 1;
 }
 
+kept_lines billboards_kept, statues_kept;
+
+// Log lines for the first few damaged records of a file, then one for how many in all.
+static const int damage_lines_max = 4;
+
+static void note_damaged(const char *file_name, const char *what, const record_line *line, int damaged)
+{
+    if (damaged <= damage_lines_max)
+        kubl_log_printf("%.300s: %s record %d (line %d) is damaged and left out; a save keeps it as written\n",
+                        file_name, what, line->record, line->line_number);
+}
+
+static void note_damaged_total(const char *file_name, const char *what, int damaged)
+{
+    if (damaged > damage_lines_max)
+        kubl_log_printf("%.300s: %d damaged %s records left out in all\n", file_name, damaged, what);
+}
+
 void billboards_load(const char *file_name)
 {
+    kept_lines_free(&billboards_kept);
     data_stream *s = data_open(file_name, "rb");
     if (!s) return;
     loading_status_reset("Loading billboards");
     char name[1024];
-    for (;;) {
+    record_line line = {};
+    int good = 0, damaged = 0;
+    while (record_line_next(s, &line)) {
         loading_status_spin("Loading billboards");
         float v[5];
-        if (data_scanf(s, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3], &v[4], name) != 6) break;
-        if (!all_finite(v, 5)) break;
+        data_stream *l = record_line_open(&line);
+        const int sound = l && !line.too_long &&
+                          data_scanf(l, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3], &v[4], name) == 6 &&
+                          record_line_done(l) && all_finite(v, 5);
+        data_close(l);
+        if (!sound) {
+            note_damaged(file_name, "billboard", &line, ++damaged);
+            kept_lines_add(&billboards_kept, good, &line);
+            continue;
+        }
         billboard_add(v[0], v[1], v[2], v[3], v[4], name);
+        ++good;
     }
+    note_damaged_total(file_name, "billboard", damaged);
+    record_line_free(&line);
     loading_status_done("Loading billboards");
     data_close(s);
 }
 
+// A file with a damaged line too long to keep is not written over: that would lose the line.
+static int kept_whole(const kept_lines *kept, const char *file)
+{
+    if (!kept->lost) return 0;
+    char line[200];
+    snprintf(line, sizeof line, "Kept '%s' as it was: a damaged line in it is too long to keep (mend it by hand)", file);
+    console_print(line);
+    return 1;
+}
+
 int billboards_save(void)
 {
+    if (kept_whole(&billboards_kept, "billboards")) return 1;
     track_save save;
     data_stream *s = track_save_begin(&save, "billboards");
     if (!s) {
@@ -153,7 +199,9 @@ int billboards_save(void)
         return 0;
     }
     const billboard *b = (const billboard *)billboards.items;
-    for (int i = first_own_billboard < 0 ? 0 : first_own_billboard; i < billboards.count; ++i) {
+    const int first = first_own_billboard < 0 ? 0 : first_own_billboard;
+    for (int i = first; i < billboards.count; ++i) {
+        kept_lines_write(&billboards_kept, s, i - first, 0);
         if (!b[i].name) continue;
         data_printf(s, "[%f %f %f] %f %f ", b[i].x, b[i].height_offset, b[i].z, b[i].width, b[i].height);
         if (b[i].color[0] == 255 && b[i].color[1] == 255 && b[i].color[2] == 255)
@@ -161,6 +209,7 @@ int billboards_save(void)
         else
             data_printf(s, "#%02x%02x%02x#%s\n", b[i].color[0], b[i].color[1], b[i].color[2], b[i].name);
     }
+    kept_lines_write(&billboards_kept, s, billboards.count - first, 1);
     if (!track_save_commit(&save)) {
         console_print("Can't write 'billboards'\n");
         return 0;
@@ -267,35 +316,34 @@ void statue_reseat(statue *s)
 
 void statues_load(const char *file_name)
 {
+    kept_lines_free(&statues_kept);
     data_stream *s = data_open(file_name, "rb");
     if (!s) return;
     loading_status_reset("Loading statues");
     char names[3][1024];
-    int damaged = 0;
-    for (int record = 1;; ++record) {
+    record_line line = {};
+    int good = 0, damaged = 0;
+    while (record_line_next(s, &line)) {
         loading_status_spin("Loading statues");
         float v[4];
-        const int got = data_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &v[0], &v[1], &v[2], &v[3], names[0],
-                                   names[1], names[2]);
-        // A damaged record is passed over (a record cut short to the end of its line): stopping
-        // there would lose every statue after it at the editor's next save.
-        if (got == 7 && !all_finite(v, 4)) {
-            if (++damaged <= 4) kubl_log_printf("%.300s: statue record %d is not finite and left out\n", file_name, record);
-            continue;
-        }
-        if (got != 7) {
-            int c = data_getc(s);
-            if (c < 0) break;
-            if (isspace(c)) continue;   // blank lines before the first record
-            if (++damaged <= 4) kubl_log_printf("%.300s: statue record %d is damaged and left out\n", file_name, record);
-            while (c >= 0 && c != '\n') c = data_getc(s);
+        data_stream *l = record_line_open(&line);
+        const int sound = l && !line.too_long &&
+                          data_scanf(l, "[ %f %f %f ] %f %1023s %1023s %1023s ", &v[0], &v[1], &v[2], &v[3],
+                                     names[0], names[1], names[2]) == 7 &&
+                          record_line_done(l) && all_finite(v, 4);
+        data_close(l);
+        if (!sound) {
+            note_damaged(file_name, "statue", &line, ++damaged);
+            kept_lines_add(&statues_kept, good, &line);
             continue;
         }
         const char *given[3];
         for (int i = 0; i < 3; ++i) given[i] = strcmp(names[i], "null") ? names[i] : nullptr;
         statue_add(v[0], v[1], v[2], v[3], given[0], given[1], given[2]);
+        ++good;
     }
-    if (damaged > 4) kubl_log_printf("%.300s: %d damaged statue records left out in all\n", file_name, damaged);
+    note_damaged_total(file_name, "statue", damaged);
+    record_line_free(&line);
     loading_status_done("Loading statues");
     data_close(s);
 }
@@ -304,6 +352,7 @@ static const char *or_null(const char *name) { return name ? name : "null"; }
 
 int statues_save(void)
 {
+    if (kept_whole(&statues_kept, "statues")) return 1;
     track_save save;
     data_stream *s = track_save_begin(&save, "statues");
     if (!s) {
@@ -311,9 +360,13 @@ int statues_save(void)
         return 0;
     }
     const statue *st = (const statue *)statues.items;
-    for (int i = first_own_statue < 0 ? 0 : first_own_statue; i < statues.count; ++i)
+    const int first = first_own_statue < 0 ? 0 : first_own_statue;
+    for (int i = first; i < statues.count; ++i) {
+        kept_lines_write(&statues_kept, s, i - first, 0);
         data_printf(s, "[%f %f %f] %f %s %s %s\n", st[i].x, st[i].height_offset, st[i].z, st[i].angle,
                     or_null(st[i].model_name), or_null(st[i].texture_name), or_null(st[i].shape_name));
+    }
+    kept_lines_write(&statues_kept, s, statues.count - first, 1);
     if (!track_save_commit(&save)) {
         console_print("Can't write 'statues'\n");
         return 0;

@@ -8,6 +8,7 @@
 //                 texture name may start with a colour prefix "#RRGGBB#"
 #pragma once
 #include "platform/array.h"
+#include "terrain/record_lines.h"
 
 struct km_mesh;
 typedef km_mesh km_model;   // graphics/model.h
@@ -72,10 +73,12 @@ void statue_reseat(statue *s);
 // The texture named by name with its ending replaced, when it ends so; else 0.
 unsigned texture_load_with_suffix(const char *name, const char *ending, const char *replacement);
 
-// Read the track's files. Billboards stop at the first record that does not parse; a damaged
-// statue record is left out and reading goes on after it (on the next line when it was cut short).
+// Read the track's files, one record per line. A damaged line is that record alone: it is
+// logged with its number, left out, and kept as written for the save.
 void billboards_load(const char *file_name);
 void statues_load(const char *file_name);
-// Write the track's own objects (from first_own_*) back. 1 written, 0 with a console message.
+extern kept_lines billboards_kept, statues_kept;
+// Write the track's own objects (from first_own_*) back, each kept damaged line where it stood.
+// 1 written (or kept as it was when a damaged line was too long to keep), 0 with a console message.
 int  billboards_save(void);
 int  statues_save(void);

@@ -5,6 +5,7 @@
 #include "terrain/ground_set.h"
 #include "terrain/lighting.h"
 #include "terrain/lod.h"
+#include "terrain/record_lines.h"
 #include "terrain/shading.h"
 #include "terrain/surface.h"
 #include "terrain/terrain_seams.h"
@@ -69,6 +70,7 @@ void terrain_free(terrain_field *t)
         for (int i = 0; i < t->decals.count; ++i) mem_free(((decal *)t->decals.items)[i].name);
         growable_array_free(&t->decals);
     }
+    kept_lines_free(&t->decals_kept);
     for (growable_array &a : t->decal_work) growable_array_free(&a);
     for (growable_array &a : t->decal_grid) growable_array_free(&a);
     for (int l = 0; l < 6; ++l)
@@ -450,15 +452,26 @@ static void load_decals(terrain_field *t, const char *folder)
     for (growable_array &a : t->decal_grid) growable_array_init(&a, sizeof(int));
     for (growable_array &a : t->decal_work) growable_array_init(&a, sizeof(int));
     static char name[1024];
-    for (;;) {
+    record_line line = {};
+    int damaged = 0;
+    while (record_line_next(s, &line)) {
         decal d;
         memset(&d, 0, sizeof d);
-        if (data_scanf(s, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size1, &d.size2, name) != 6) break;
-        // A non-finite number counts as not parsing: saved as "inf" it would end the list there
-        // on the next load anyway.
-        if (!std::isfinite(d.x) || !std::isfinite(d.z) || !std::isfinite(d.angle) || !std::isfinite(d.size1) ||
-            !std::isfinite(d.size2))
-            break;
+        data_stream *l = record_line_open(&line);
+        // A non-finite number counts as damage: saved as "inf" it would not read back.
+        const int sound = l && !line.too_long &&
+                          data_scanf(l, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size1, &d.size2,
+                                     name) == 6 &&
+                          record_line_done(l) && std::isfinite(d.x) && std::isfinite(d.z) &&
+                          std::isfinite(d.angle) && std::isfinite(d.size1) && std::isfinite(d.size2);
+        data_close(l);
+        if (!sound) {
+            if (++damaged <= 4)
+                kubl_log_printf("decals: record %d (line %d) is damaged and left out; a save keeps it as written\n",
+                                line.record, line.line_number);
+            kept_lines_add(&t->decals_kept, t->decals.count, &line);
+            continue;
+        }
         terrain_status_spin("Loading decals");
         d.sin_angle = std::sin(d.angle);
         d.cos_angle = std::cos(d.angle);
@@ -469,6 +482,8 @@ static void load_decals(terrain_field *t, const char *folder)
         memcpy(d.name, name, n + 1);
         if (!growable_array_append(&t->decals, &d)) mem_free(d.name);
     }
+    if (damaged > 4) kubl_log_printf("decals: %d damaged records left out in all\n", damaged);
+    record_line_free(&line);
     data_close(s);
     for (growable_array &a : t->decal_grid) a.count = 0;
     for (int i = 0; i < t->decals.count; ++i) decal_grid_insert(t, i);
@@ -623,12 +638,14 @@ static int write_decals(terrain_field *t, save_file *f, const char *folder)
 {
     if (!begin_file(f, folder, "decals")) return 0;
     for (int i = 0; i < t->decals.count; ++i) {
+        kept_lines_write(&t->decals_kept, f->stream, i, 0);
         const decal &d = ((const decal *)t->decals.items)[i];
         const char *name = d.name;
         if (!name) name = t->texture_mode == 1 ? terrain_image_name(d.pixels) : terrain_texture_name(d.color_texture);
         if (!name) continue;
         if (data_printf(f->stream, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size1, d.size2, name) < 0) f->ok = 0;
     }
+    kept_lines_write(&t->decals_kept, f->stream, t->decals.count, 1);
     return end_file(f);
 }
 
@@ -663,7 +680,8 @@ int terrain_save(terrain_field *t)
     } else {
         ok = 0;
     }
-    if (ok && t->decals.items) ok = write_decals(t, &files[DECALS], folder);
+    // A damaged line too long to keep: "decals" stays as it was rather than lose it.
+    if (ok && t->decals.items && !t->decals_kept.lost) ok = write_decals(t, &files[DECALS], folder);
 
     int written = 0;
     for (int i = 0; i < FILES; ++i) {

@@ -198,6 +198,8 @@ void menu_demo_key(int key)
         menu_playback_start(demo_list_page * CHOOSER_ROWS + row - 3);
 }
 
+static points_series *selected_series(void);
+
 // Page 4 rows: "Back to Main Menu", "Prev Page", 20 series, "Next Page".
 void menu_page4_key(int key)
 {
@@ -213,6 +215,12 @@ void menu_page4_key(int key)
         page_step(&series_list_page, 1, points_series_count);
     } else {
         series_selected = series_list_page * CHOOSER_ROWS + row - 2;
+        const points_series *chosen = selected_series();
+        if (chosen && chosen->refused) {
+            char line[700];
+            snprintf(line, sizeof line, "%.300s: %.300s", chosen->title, chosen->refused);
+            console_print(line);
+        }
         menu_go(MENU_PAGE_STANDINGS);
     }
 }
@@ -251,7 +259,7 @@ void menu_standings_key(int key)
         series_start_next_event();
         break;
     case 3:
-        if (!s) break;
+        if (!s || s->refused) break;
         s->races_done = 0;
         series_entered = series_entered_round = -1;
         if (active_series == series_selected) active_series = active_series_event = -1;

@@ -231,6 +231,12 @@ void menu_draw_series_standings(void)
         overlay_translate(&pen, 2.333334f, -2);
         strip(0, 0, 0, 0.5f, 38);
         char text[1024];
+        if (s->refused) {
+            snprintf(text, sizeof text, "Cannot be raced: %.900s", s->refused);
+            draw_text_shadowed(1, 1, 1, 1, text);
+            overlay_pop();
+            return;
+        }
         if (s->races_done < s->race_count) {
             const char *track = track_list_long_name(s->races[s->races_done].track);
             snprintf(text, sizeof text, "Next Event: %.900s", track ? track : "");

@@ -154,6 +154,7 @@ int rutline_main(int argc, char **argv)
     log_file_setup();
     frame_loop_marks_install();
     kubl_log_printf("Rutline version %s\n", version_text);
+    home_folder_check();
     memset(server_name_history, 0, sizeof server_name_history);
     memset(server_rules, 0, sizeof server_rules);
     video_modes_build();

@@ -277,3 +277,48 @@ TEST_F(BikeWorld, FirstCatalogueModelWeighsItsParts)
     EXPECT_NEAR(b->total_mass, 13.95875f, 1e-4f);
     bike_destroy(b);
 }
+
+// Every part of the bike gets one sphere; the frame's is the case's.
+static shape_sphere g_frame_sphere;
+static shape *one_sphere_shape(const char *name)
+{
+    ++fake_bike_resources::shapes();
+    shape *s = (shape *)mem_alloc(sizeof(shape) + sizeof(shape_sphere));
+    memset(s, 0, sizeof *s);
+    s->name = name;
+    s->sphere_count = 1;
+    s->spheres = (shape_sphere *)(s + 1);
+    const shape_sphere part = {{0, 0.5f, 0}, 0.3f, 0.6f, 20000, 400};
+    s->spheres[0] = strstr(name, "frame") ? g_frame_sphere : part;
+    return s;
+}
+
+// A part's sphere farther out or larger than a bike's part (a home frame shape with a 16 ft
+// sphere 1000 ft below the frame turned the bike over at the gate) is refused with its line in
+// the log: the bike is made without that shape, as when it does not read.
+TEST_F(BikeWorld, PartShapesBeyondABikesSizeAreRefused)
+{
+    static const bike_resource_loaders loaders = {
+        fake_bike_resources::texture, fake_bike_resources::info_text, fake_bike_resources::plate,
+        fake_bike_resources::plate_delete, one_sphere_shape, fake_bike_resources::shape_free};
+    bike_resources_set(&loaders);
+    struct Case { const char *what; shape_sphere sphere; bool kept; };
+    const Case cases[] = {
+        {"the frame's own", {{0.5f, 2.2f, -1.0f}, 0.35f, 0.6f, 20000, 400}, true},
+        {"at the bound", {{-6, 6, 6}, 3, 0.6f, 20000, 400}, true},
+        {"16 ft, 1000 ft below", {{0, -1000, 0}, 16, 0.6f, 20000, 400}, false},
+        {"7 ft out", {{0, 0, 7}, 0.3f, 0.6f, 20000, 400}, false},
+        {"larger than a part", {{0, 0, 0}, 3.5f, 0.6f, 20000, 400}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_frame_sphere = c.sphere;
+        bike *b = make();
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->handles.frame_shape != nullptr, c.kept);
+        EXPECT_NE(b->handles.rider_shape, nullptr);
+        EXPECT_EQ(fake_bike_resources::shapes(), c.kept ? 7 : 6);   // a refused one is freed at once
+        bike_destroy(b);
+        EXPECT_EQ(fake_bike_resources::shapes(), 0);
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "data/console.h"
 #include "data/mem.h"
 #include "data/paths.h"
 #include "data/stream.h"
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -193,4 +196,29 @@ TEST_F(SearchFolders, LogFileSetupMakesTheHomeFolder)
 {
     log_file_setup();
     EXPECT_TRUE(fixture_file_exists(home));
+}
+
+// A home folder that cannot take a file is said once on the console, and nothing is left
+// behind in one that can.
+TEST_F(SearchFolders, HomeFolderThatCannotBeWrittenIsSaid)
+{
+    console_clear();
+    EXPECT_EQ(home_folder_check(), 1);
+    EXPECT_EQ(g_console.write_index, 0);
+    DIR *d = opendir(home.c_str());
+    ASSERT_NE(d, nullptr);
+    int entries = 0;
+    while (dirent *e = readdir(d)) entries += e->d_name[0] != '.' || strncmp(e->d_name, ".write_check", 12) == 0;
+    closedir(d);
+    EXPECT_EQ(entries, 0);
+
+    // A file where the folder's parent should be: nothing can be made inside it.
+    search_folders_free();
+    fixture_write_file(root + "blocker", "a file");
+    setenv("XDG_DATA_HOME", (root + "blocker").c_str(), 1);
+    EXPECT_EQ(home_folder_check(), 0);
+    ASSERT_EQ(g_console.write_index, 1);
+    const std::string said = "Settings, demos and screenshots will not be kept: the home folder " + root +
+                             "blocker/Rutline/ cannot be written (" + strerror(ENOTDIR) + ")";
+    EXPECT_EQ(std::string(g_console.lines[0]), said.substr(0, CONSOLE_LINE_BYTES - 1));
 }

@@ -238,17 +238,25 @@ TEST_F(EditorFiles, GatesAndStatuesSurviveASaveAndReload)
 }
 
 // What the loader could not take is never saved over: a refused "timing_gates" stays byte for
-// byte (and the status says so), and a "statues" file keeps every record after a damaged one.
+// byte (and the status says so), and a damaged statues, billboards or decals line is written
+// back as it stood with every other record.
 TEST_F(EditorFiles, SavingKeepsWhatTheLoaderCouldNotTake)
 {
     const std::string gate = "4 [100 0 150] [4 0 0]\n";
     std::string many_gates = "checkpoints:\n";
     for (int i = 0; i < GATES_MAX + 1; ++i) many_gates += gate;
-    std::string statues_text, statues_kept;
+    std::string statues_text, billboards_text, decals_text;
     for (int i = 0; i < 94; ++i) {
-        const std::string line = "[" + std::to_string(100 + i) + ".000000 0.000000 120.000000] 0.000000 rock.km null null\n";
-        statues_text += i == 2 ? "[nan 0 120] 0 rock.km null null\n" : line;
-        if (i != 2) statues_kept += line;
+        const std::string x = std::to_string(100 + i) + ".000000";
+        // Record 2 short of its last name, records 3 damaged.
+        statues_text += i == 1 ? "[" + x + " 0 120] 0 rock.km null\n"
+                                : "[" + x + " 0.000000 120.000000] 0.000000 rock.km null null\n";
+        if (i < 45)
+            billboards_text += i == 2 ? "[" + x + " 0 120] 3 garbage banner.png\n"
+                                      : "[" + x + " 0.000000 120.000000] 3.000000 5.000000 banner.png\n";
+        if (i < 40)
+            decals_text += i == 2 ? "[" + x + " inf] 0 2 2 banner.png\n"
+                                  : "[" + x + " 120.000000] 0.000000 2.000000 2.000000 banner.png\n";
     }
     struct Case { const char *what; std::string gates; bool refused; };
     const Case cases[] = {
@@ -261,12 +269,19 @@ TEST_F(EditorFiles, SavingKeepsWhatTheLoaderCouldNotTake)
         SCOPED_TRACE(c.what);
         write("t/flat/timing_gates", c.gates);
         write("t/flat/statues", statues_text);
+        write("t/flat/billboards", billboards_text);
+        write("t/flat/decals", decals_text);
         ASSERT_EQ(load(folder), 1);
         EXPECT_EQ(statues.count, 93);
+        EXPECT_EQ(billboards.count - first_own_billboard, 44);
+        EXPECT_EQ(race_terrain()->decals.count, 39);
         EXPECT_EQ(gate_count, c.refused ? 0 : 1);
         EXPECT_EQ(editor_save_track(), 1);
-        EXPECT_STREQ(g_editor.status, c.refused ? "Saved, timing_gates kept: unreadable" : "Saved!");
+        EXPECT_STREQ(g_editor.status, c.refused ? "Saved, 3 damaged lines kept as written, timing_gates kept"
+                                                : "Saved, 3 damaged lines kept as written");
         EXPECT_EQ(read("t/flat/timing_gates"), c.gates);
-        EXPECT_EQ(read("t/flat/statues"), statues_kept);
+        EXPECT_EQ(read("t/flat/statues"), statues_text);
+        EXPECT_EQ(read("t/flat/billboards"), billboards_text);
+        EXPECT_EQ(read("t/flat/decals"), decals_text);
     }
 }

@@ -116,7 +116,7 @@ TEST_F(ImageFile, PpmForms)
 {
     struct Case { const char *name; std::string bytes; unsigned char first[3]; };
     const Case cases[] = {
-        {"P6 maximum 15 scales 15 to 255", std::string("P6 1 1 15\n") + "\x0F\x05\x00", {255, 85, 0}},
+        {"P6 maximum 15 scales 15 to 255", std::string("P6 1 1 15\n") + std::string("\x0F\x05\x00", 3), {255, 85, 0}},
         {"P3 with comments", "P3\n# made by hand\n1 # width\n1\n#\n255\n1 2 3\n", {1, 2, 3}},
         {"P3 maximum 1000", "P3 1 1 1000 1000 500 0", {255, 127, 0}},
         {"P3 sample above maximum clamps", "P3 1 1 10 20 -4 x", {255, 0, 0}},
@@ -162,29 +162,30 @@ TEST_F(ImageFile, RefusedHeaders)
     }
 }
 
-TEST_F(ImageFile, ShortBodiesReadAsZeros)
+// A body shorter than its header says is refused, whatever the format: a few bytes declaring
+// the largest picture must not cost its decoding.
+TEST_F(ImageFile, ShortBodiesAreRefused)
 {
-    // Header says 4 x 4; the body stops after one pixel.
-    ASSERT_EQ(read_rgb(std::string("P6 4 4 255\n") + "\x10\x20\x30"), 1);
-    EXPECT_EQ(pixels[0], 0x10);
-    for (int i = 3; i < 48; ++i) ASSERT_EQ(pixels[i], 0) << i;
-    EXPECT_NE(last_console_line().find("ends early"), std::string::npos);
-    mem_free(pixels);
-    pixels = nullptr;
-    ASSERT_EQ(read_rgb("P3 2 2 255 7 7"), 1);
-    EXPECT_EQ(pixels[0], 7);
-    EXPECT_EQ(pixels[2], 0);
-    mem_free(pixels);
-    pixels = nullptr;
-    // A K7 cut inside its second row: missing differences are 0, so pixels repeat their prediction.
     std::vector<uint8_t> rgba(3 * 2 * 4);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = (uint8_t)(i * 11);
-    std::string k7 = kpnm_encode(rgba, 3, 2, 4);
-    ASSERT_EQ(read_kpnm(k7.substr(0, k7.size() - 8), 4), 1);
-    EXPECT_EQ(0, memcmp(pixels, rgba.data(), 16));
-    for (int c = 0; c < 4; ++c) {
-        int guess = pixels[12 + c] + pixels[4 + c] - pixels[c];
-        EXPECT_EQ(pixels[16 + c], guess < 0 ? 0 : guess > 255 ? 255 : guess) << c;
+    const std::string k7 = kpnm_encode(rgba, 3, 2, 4);
+    ASSERT_EQ(read_kpnm(k7, 4), 1);   // whole, it reads
+    mem_free(pixels);
+    pixels = nullptr;
+    struct Case { const char *what; std::string bytes; int reader; };   // 0 rgb, 1 grey, 4 K6/K7
+    const Case cases[] = {
+        {"P6 cut after a pixel", std::string("P6 4 4 255\n") + "\x10\x20\x30", 0},
+        {"P3 cut after a sample", "P3 2 2 255 7 7", 0},
+        {"P5 cut", std::string("P5 2 2 255\n") + "\x01", 1},
+        {"K7 cut inside its second row", k7.substr(0, k7.size() - 8), 4},
+        {"K6 of the largest size in 21 bytes", "K6 16384 2048\n\x01\x02\x03\x04\x05\x06", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        console_clear();
+        EXPECT_EQ(c.reader == 0 ? read_rgb(c.bytes) : c.reader == 1 ? read_pgm(c.bytes) : read_kpnm(c.bytes, 4), 0);
+        EXPECT_EQ(pixels, nullptr);
+        EXPECT_NE(last_console_line().find("ends early, image refused"), std::string::npos) << last_console_line();
     }
 }
 

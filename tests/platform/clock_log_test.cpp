@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include "fixtures/fixtures.h"
 #include "log_capture.h"
 #include "platform/clock.h"
@@ -162,4 +164,27 @@ TEST(PlatformLog, LinesFromManyThreadsStayWhole)
     int count = 0;
     for (std::string line; std::getline(in, line); ++count) ASSERT_TRUE(std::regex_match(line, whole)) << line;
     EXPECT_EQ(count, threads * lines + 3);
+}
+
+// A log file that cannot be opened (its folder read-only, full, or not a folder) sends the lines
+// to standard error after one saying so, instead of losing them.
+TEST(PlatformLog, AFileThatCannotBeOpenedLogsToStandardError)
+{
+    const std::string dir = fixture_temp_dir("lognone");
+    fixture_write_file(dir + "blocker", "a file");
+    const std::string path = dir + "blocker/lastlog.txt";
+    setenv("KUBL_LOGFILE", path.c_str(), 1);
+    unsetenv("KUBL_LOGFILE_FLAGS");
+    kubl_log_reset();
+    testing::internal::CaptureStderr();
+    kubl_log_printf("Could not write config file\n");
+    kubl_log_reset();   // never closes standard error
+    kubl_log_printf("after a reset\n");
+    kubl_log_reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("KUBL_LOGFILE");
+    EXPECT_NE(said.find("Logfile \"" + path + "\" could not be opened (" + strerror(ENOTDIR) +
+                        "): logging to standard error\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("] Could not write config file\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("] after a reset\n"), std::string::npos) << said;
 }

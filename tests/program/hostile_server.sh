@@ -45,7 +45,7 @@ wait_for_log "\] Server's laps 2147483647 taken as 1000$" 120 || fail "the laps 
 wait_for_log '\] 1000 laps$' 240 || fail "no race format line: the client never raced"
 wait_for_log '\] Server tick 300000000 is ahead of its clock: not taken$' 60 || fail "the wild server tick was taken"
 wait_for_log '\] \\x1b\[2J\\x1b\[31mboo\\x0dforged\\x0a\\x01\\x02' 60 || fail "the server's chat was not written escaped"
-wait_for_log '\] Bike frames jump at [0-9]+ ft/s: taken as a teleport$' 60 || fail "the jumping riders were not taken as teleports"
+wait_for_log '\] Rider [0-9]+'"'"'s frames jump at [0-9]+ ft/s: taken as a teleport$' 60 || fail "the jumping riders were not taken as teleports"
 wait_for_log "\] Server's time limit 4294967295 taken as 11059200$" 120 || fail "the time limit was not bounded"
 wait_for_log '\] hostile server done$' 120 || fail "the game did not race on to the server's last step"
 expect_in_order "$log" "Server's laps 2147483647 taken as 1000" "1000 laps" \

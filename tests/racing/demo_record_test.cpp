@@ -3,11 +3,15 @@
 // the console and the network client append.
 #include "demo_fixture.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
+#include <sys/resource.h>
 
 #include "bike/frame.h"
 #include "bike/setters.h"
+#include "data/console.h"
 #include "racing/demo.h"
 #include "racing/state_history.h"
 #include "platform/log_capture.h"
@@ -191,6 +195,45 @@ TEST_F(DemoRecord, NamedDemoIsKeptUnderItsName)
     demo_record_start();
     demo_record_stop();
     EXPECT_TRUE(fixture_file_exists(demo_path("default.rldemo")));
+}
+
+// A write that fails (here a file size limit, as a full disk does) stops the recording with a
+// console line naming the file and the error; racing goes on, and what reached the file is a
+// demo whose head and whole packets read back.
+TEST_F(DemoRecord, AFailedWriteStopsTheRecordingAndSaysSo)
+{
+    bike *a = rider(0, CONTROLLER_LOCAL, 10, 20);
+    bike *b = rider(2, CONTROLLER_ROBOT, 40, 20);
+    tick_count = 0;
+    demo_record_start();
+    ASSERT_TRUE(demo_recording());
+    const long limit = 2000;
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cut = old_limit;
+    cut.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    bike *riders[2] = {a, b};
+    const int slots[2] = {0, 2};
+    advance(400, riders, slots, 2);
+    const bool recording = demo_recording();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(recording);
+    const int newest = (g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES;
+    EXPECT_EQ(std::string(g_console.lines[newest]),
+              "Recording stopped: could not write @demos/default.rldemo (" + std::string(strerror(EFBIG)) + ")");
+    demo_record_tick(1);   // nothing more, and no second line
+    EXPECT_EQ((g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES, newest);
+
+    const std::string file = read("demos/default.rldemo");
+    EXPECT_EQ(file.size(), (std::size_t)limit);
+    std::size_t rest;
+    const auto packets = demo_packets(file, demo_head_bytes(file, 2), &rest);
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(packets.back().type, DEMO_STATES);
+    EXPECT_LT(rest, (std::size_t)limit);   // the packet cut short is all that is lost
 }
 
 }   // namespace

@@ -223,7 +223,7 @@ TEST(NetUdp, ReceiveEmptyOversizedAndRefused)
     std::string big(1024, 'b'), fits(1023, 'f');
     ASSERT_EQ(udp_send(s, big.data(), 1024, &self), 1024);
     ASSERT_EQ(udp_send(s, fits.data(), 1023, &self), 1023);
-    EXPECT_EQ(udp_receive(s, buffer, 1024, &from), -1);
+    EXPECT_EQ(udp_receive(s, buffer, 1024, &from), UDP_OVERSIZE);
     EXPECT_STREQ(udp_error_text, "EMSGSIZE");
     EXPECT_EQ(udp_receive(s, buffer, 1024, &from), 1023);
     EXPECT_EQ(buffer[1023], 0);

@@ -1,4 +1,5 @@
 #include "net_fixture.h"
+#include "racing/net_print.h"
 
 #include <cstring>
 
@@ -39,6 +40,7 @@ bool console_has(const std::string &text, int last)
 void NetRace::SetUp()
 {
     TrackHome::SetUp();
+    net_print_reset();
     ground("t/a");
     write("t/a/desc", "Alpha\n");
     write("t/a/timing_gates", "startinggate:\n[40 0 40] 0\n[60 0 40] 0\n[80 0 40] 0\n");

@@ -13,6 +13,8 @@
 #include "net_fixture.h"
 #include "racing/net.h"
 #include "racing/net_client.h"
+#include "racing/net_print.h"
+#include "racing/net_protocol.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "shell/config.h"
@@ -195,6 +197,39 @@ TEST_F(NetRace, NobodyAnsweringTheConnectIsSaidWhileItKeepsTrying)
     while (recv(nobody, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++connects;
     EXPECT_EQ(connects, 9);   // at 0 s and then once a second
     close(nobody);
+}
+
+int console_lines_starting(const char *text)
+{
+    int n = 0;
+    for (int i = 0; i < CONSOLE_LINES; ++i) n += !strncmp(g_console.lines[i], text, strlen(text));
+    return n;
+}
+
+// A server's flood of one complaint is said a few times a second with a count of those left
+// out, not once a datagram; a datagram too large for the buffer is skipped and the ones behind
+// it are still read in the same update.
+TEST_F(NetRace, AFloodIsBoundedAndOversizeDatagramsSkipped)
+{
+    ASSERT_TRUE(racing());
+    console_clear();
+    for (int second = 0; second < 2; ++second) {
+        for (int i = 0; i < 200; ++i) race_server_send(&server, std::string(1, (char)1), true);
+        net_update();
+        advance(1.0);
+    }
+    net_update();   // a second on: the count of the last one is said
+    EXPECT_EQ(console_lines_starting("Server is full"), 2 * NET_PRINT_PER_SECOND);
+    EXPECT_EQ(console_lines_starting("(197 more of \"Server is full\" left out)"), 2);
+
+    console_clear();
+    race_server_send(&server, std::string(1, (char)16) + "before the big one", true);
+    race_server_send(&server, std::string(NET_BUFFER, (char)16), true);
+    race_server_send(&server, std::string(1, (char)16) + "after the big one", true);
+    net_update();
+    EXPECT_TRUE(console_has("before the big one"));
+    EXPECT_TRUE(console_has("after the big one"));
+    EXPECT_FALSE(console_has("EMSGSIZE"));
 }
 
 }   // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include "settings_home.h"
 #include "shell/lists.h"
 #include "shell/setup.h"
@@ -111,34 +112,47 @@ TEST_F(Series, FileFormat)
         r[1].minutes_laps = minutes_laps;
         return r;
     };
+    // A file that cannot be raced stays in the list, its title marked, with the reason.
     struct Case {
         const char *name;
         std::string text;
         bool        read;
-        const char *title;
+        const char *title;   // or the reason, for a refused one
         int         skill;
     };
     const Case cases[] = {
         {"quoted title keeps its blanks", series_text("\"Summer Cup\"", 2, "Amateur", two), true, "Summer Cup", 1},
-        {"a bare title is one word", series_text("Summer Cup", 2, "Amateur", two), false, nullptr, 0},
+        {"a bare title is one word", series_text("Summer Cup", 2, "Amateur", two), false, "the number of riders and the skill are missing", 0},
         {"unknown skill is Expert", series_text("Cup", 2, "Legend", two), true, "Cup", 2},
-        {"track not installed", series_text("Cup", 2, "Novice", {{"A", "mesa", {}, 1}}), false, nullptr, 0},
-        {"too many riders", series_text("Cup", 160, "Novice", two), false, nullptr, 0},
-        {"negative riders", "Cup\n-1 Novice\n1\n", false, nullptr, 0},
-        {"absurd race count", "Cup\n0 Novice\n2000000000\n", false, nullptr, 0},
-        {"points cut short", "Cup\n0 Novice\n1\nA hill 10 3\n1 2 3\n", false, nullptr, 0},
+        {"track not installed", series_text("Cup", 2, "Novice", {{"A", "mesa", {}, 1}}), false, "event 1's track mesa is not installed", 0},
+        {"too many riders", series_text("Cup", 160, "Novice", two), false, "it has 160 riders; at most 159", 0},
+        {"riders at the int's top", "Cup\n2147483647 Novice\n1\n", false, "it has 2147483647 riders; at most 159", 0},
+        {"negative riders", "Cup\n-1 Novice\n1\n", false, "it has -1 riders; at most 159", 0},
+        {"absurd race count", "Cup\n0 Novice\n2000000000\n", false, "it has 2000000000 events; at most 1000", 0},
+        {"points cut short", "Cup\n0 Novice\n1\nA hill 10 3\n1 2 3\n", false, "event 1's points are cut short", 0},
+        {"empty", "", false, "it has no title", 0},
         // An event's time limit and laps within what a race can run: a day, 1000 laps.
         {"a day and 1000 laps", series_text("Cup", 2, "Novice", final_round("1440 1000")), true, "Cup", 0},
-        {"minutes beyond a day", series_text("Cup", 2, "Novice", final_round("300000 3")), false, nullptr, 0},
-        {"negative minutes", series_text("Cup", 2, "Novice", final_round("-1 3")), false, nullptr, 0},
-        {"laps near the int's top", series_text("Cup", 2, "Novice", final_round("10 2147483647")), false, nullptr, 0},
-        {"negative laps", series_text("Cup", 2, "Novice", final_round("10 -1")), false, nullptr, 0},
+        {"minutes beyond a day", series_text("Cup", 2, "Novice", final_round("300000 3")), false, "event 2 runs 300000 minutes and 3 laps; at most 1440 and 1000", 0},
+        {"negative minutes", series_text("Cup", 2, "Novice", final_round("-1 3")), false, "event 2 runs -1 minutes and 3 laps; at most 1440 and 1000", 0},
+        {"laps near the int's top", series_text("Cup", 2, "Novice", final_round("10 2147483647")), false, "event 2 runs 10 minutes and 2147483647 laps; at most 1440 and 1000", 0},
+        {"negative laps", series_text("Cup", 2, "Novice", final_round("10 -1")), false, "event 2 runs 10 minutes and -1 laps; at most 1440 and 1000", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const points_series *s = build(c.text);
-        ASSERT_EQ(s != nullptr, c.read);
-        if (!s) continue;
+        ASSERT_EQ(points_series_count, 1);   // the missing file is not listed
+        ASSERT_NE(s, nullptr);
+        if (!c.read) {
+            ASSERT_NE(s->refused, nullptr);
+            EXPECT_STREQ(s->refused, c.title);
+            EXPECT_TRUE(strstr(s->title, "(cannot be raced)")) << s->title;
+            EXPECT_EQ(s->race_count, 0);
+            EXPECT_EQ(s->rider_count, 0);
+            EXPECT_EQ(s->standings_name, nullptr);
+            continue;
+        }
+        EXPECT_EQ(s->refused, nullptr);
         EXPECT_STREQ(s->title, c.title);
         EXPECT_EQ(s->skill, c.skill);
         EXPECT_EQ(s->rider_count, 2);

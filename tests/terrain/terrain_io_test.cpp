@@ -100,25 +100,31 @@ TEST_F(TerrainIo, BadHeadersLeaveTheFieldEmpty)
     EXPECT_TRUE(console_said("Can't open '" + none.dir + "/terrain.hf'"));
 }
 
-// A decal with a number that is not finite ends the list as a record that does not parse does,
-// so what a save writes reads back the same.
-TEST_F(TerrainIo, NonFiniteDecalEndsTheList)
+// A damaged decal (a number that is not finite, a word, a cut) is that decal alone: the rest
+// load, and a save writes it back as it stood.
+TEST_F(TerrainIo, ADamagedDecalIsThatDecalAlone)
 {
     const char *records[] = {
-        "[1e39 2] 0 1 1 @b.png\n", "[1 -1e39] 0 1 1 @b.png\n", "[1 2] 1e39 1 1 @b.png\n",
-        "[1 2] 0 1e39 1 @b.png\n", "[1 2] 0 1 -1e39 @b.png\n",
+        "[1e39 2] 0 1 1 @b.png", "[1 -1e39] 0 1 1 @b.png", "[1 2] 1e39 1 1 @b.png",
+        "[1 2] 0 1e39 1 @b.png", "[1 2] 0 1 -1e39 @b.png", "[1 2] 0 one 1 @b.png", "[1 2] 0 1 1",
+        "[1 2] 0 1 1 @b.png more",
     };
+    const std::string a = "[10.000000 20.000000] 0.500000 2.000000 3.000000 @a.png\n",
+                      c = "[30.000000 40.000000] 0.000000 1.000000 1.000000 @c.png\n";
     for (const char *bad : records) {
         SCOPED_TRACE(bad);
         track_folder f(7);
         f.minimal({});
-        f.write("decals", std::string("[10 20] 0.5 2 3 @a.png\n") + bad + "[30 40] 0 1 1 @c.png\n");
+        const std::string text = a + bad + "\n" + c;
+        f.write("decals", text);
         ASSERT_EQ(terrain_load(t, f.dir.c_str(), 1), 1);
-        ASSERT_EQ(t->decals.count, 1);
+        ASSERT_EQ(t->decals.count, 2);
         EXPECT_STREQ(((const decal *)t->decals.items)[0].name, "@a.png");
+        EXPECT_STREQ(((const decal *)t->decals.items)[1].name, "@c.png");
         ASSERT_EQ(terrain_save(t), 1);
+        EXPECT_EQ(fixture_read_file(f.path("decals")), text);
         ASSERT_EQ(terrain_load(t, f.dir.c_str(), 1), 1);
-        ASSERT_EQ(t->decals.count, 1);
+        ASSERT_EQ(t->decals.count, 2);
         EXPECT_EQ(((const decal *)t->decals.items)[0].size2, 3.0f);
     }
 }

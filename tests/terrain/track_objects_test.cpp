@@ -169,13 +169,13 @@ TEST_F(TrackObjects, StatueTurnValuesAndCompanionMaps)
     EXPECT_EQ(asked, want);
 }
 
-TEST_F(TrackObjects, BillboardsStopAtTheFirstBadRecord)
+TEST_F(TrackObjects, BillboardsPassOverADamagedRecord)
 {
     fake_resources::textures() = {"a.png", ""};
     const int before = billboards.count;
     billboards_load(file("billboards", "[10 1 10] 2 3 a.png\n[11 0 10] 2 3 #00ff80#\n[12 0 10] 2 3 #zz0000#a.png\n"
                                        "[13 0 10] 2 three a.png\n[14 0 10] 2 3 a.png\n").c_str());
-    ASSERT_EQ(billboards.count, before + 3);
+    ASSERT_EQ(billboards.count, before + 4);
     const billboard *b = (const billboard *)billboards.items + before;
     EXPECT_FLOAT_EQ(b[0].y, terrain_height_at(terrain_ptr, 10, 10) + 1.0f);
     EXPECT_NE(b[0].texture, 0u);
@@ -184,6 +184,63 @@ TEST_F(TrackObjects, BillboardsStopAtTheFirstBadRecord)
     EXPECT_STREQ(b[1].name, "");
     EXPECT_STREQ(b[2].name, "#zz0000#a.png");   // no prefix: the name stays whole
     EXPECT_EQ(b[2].color[0], 255);
+    EXPECT_FLOAT_EQ(b[3].x, 14.0f);
+    EXPECT_EQ(kept_lines_count(&billboards_kept), 1);
+}
+
+// A record cut short at any field, or followed by a word more, is that record alone: the
+// next line's "[" is never read as a name, and the good records on either side load.
+TEST_F(TrackObjects, ARecordCutAtAnyFieldCostsOnlyItself)
+{
+    struct Reader {
+        const char *file;
+        std::string head;                          // lines before the records
+        std::string (*record)(const std::string &x);
+        void (*load)(const char *);
+        std::vector<float> (*xs)();
+    };
+    static int first_billboard;   // the program's own billboards stand before the file's
+    const Reader readers[] = {
+        {"statues", "", [](const std::string &x) { return "[" + x + " 0 10] 0 a.km b.png c.shp"; }, statues_load,
+         [] {
+             std::vector<float> xs;
+             for (int i = 0; i < statues.count; ++i) xs.push_back(((const statue *)statues.items)[i].x);
+             return xs;
+         }},
+        {"billboards", "", [](const std::string &x) { return "[" + x + " 0 10] 2 3 a.png"; }, billboards_load,
+         [] {
+             std::vector<float> xs;
+             for (int i = first_billboard; i < billboards.count; ++i)
+                 xs.push_back(((const billboard *)billboards.items)[i].x);
+             return xs;
+         }},
+        {"flaggers", "[1 0 1] [2 0 2] 1 2 4 m0 m1 m2 m3 m4\n[3 0 3] 1 2 b0 b1 b2 b3\n",
+         [](const std::string &x) { return "[" + x + " 0 10] 1 2 0 1 2 3 f0 f1"; }, flaggers_load,
+         [] {
+             std::vector<float> xs;
+             for (int i = 0; i < flaggers.count; ++i)
+                 xs.push_back(((const billboard *)billboards.items)[((const flagger *)flaggers.items)[i].billboard].x);
+             return xs;
+         }},
+    };
+    for (const Reader &r : readers) {
+        const std::string damaged = r.record("15");
+        std::vector<std::string> variants = {damaged + " more", "[inf" + damaged.substr(3)};
+        // Cut before every field but the first.
+        for (std::size_t at = damaged.find(' '); at != std::string::npos; at = damaged.find(' ', at + 1))
+            variants.push_back(damaged.substr(0, at));
+        for (const std::string &bad : variants) {
+            SCOPED_TRACE(std::string(r.file) + ": " + bad);
+            track_objects_free();
+            track_objects_init();
+            flaggers.count = 0;
+            first_billboard = billboards.count;
+            r.load(file(r.file, r.head + r.record("10") + "\n" + bad + "\n" + r.record("20") + "\n").c_str());
+            EXPECT_EQ(r.xs(), (std::vector<float>{10, 20}));
+            const statue *st = (const statue *)statues.items;
+            for (int i = 0; i < statues.count; ++i) EXPECT_STREQ(st[i].shape_name, "c.shp");
+        }
+    }
 }
 
 TEST_F(TrackObjects, StatuesPassOverADamagedRecord)
@@ -198,6 +255,7 @@ TEST_F(TrackObjects, StatuesPassOverADamagedRecord)
         {"a line of garbage", "garbage\n" + a + b, {10, 20}},
         {"blank lines first", "\n \n" + a + b, {10, 20}},
         {"cut short at the end", a + b + "[30 0", {10, 20}},
+        {"short of its last name", a + "[15 0 10] 0 n.km null\n" + b, {10, 20}},
         {"only damage", "[nan 0 0] 0 x y z\n", {}},
     };
     for (const Case &c : cases) {
