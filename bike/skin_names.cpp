@@ -2,6 +2,7 @@
 #include "bike/skin_names.h"
 #include "bike/bike_create.h"
 #include "graphics/model.h"
+#include "graphics/texture.h"
 #include "data/console.h"
 #include "data/mem.h"
 #include <cstdio>
@@ -100,7 +101,9 @@ static unsigned load_map(const char *name, const char *kind, int variant_of_skin
             file = join(name, keep, "", 0, suffix);
         }
         if (!file) return 0;
+        const int quiet = texture_quiet_misses(1);
         unsigned id = bike_resources()->texture(file);
+        texture_quiet_misses(quiet);
         mem_free(file);
         if (id) return id;
     }

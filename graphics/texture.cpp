@@ -82,6 +82,7 @@ struct texture_tables {
     growable_array aliases;          // texture_alias
     growable_array anims;            // texture_anim *
     int            link_depth;       // aliases being followed right now
+    int            quiet_misses;     // texture_quiet_misses
 };
 
 texture_tables g_tex;
@@ -126,6 +127,8 @@ __attribute__((format(printf, 1, 2))) void debug_note(const char *format, ...)
 
 void cant_open(const char *name)
 {
+    // The target of a link the probed file holds was named by that file: that miss counts.
+    if (g_tex.quiet_misses && g_tex.link_depth == 0) return;
     debug_note("Can't open texture \"%.900s\"", name);
 }
 
@@ -376,6 +379,13 @@ int keeps(int generation, int all)
 }
 
 } // namespace
+
+int texture_quiet_misses(int quiet)
+{
+    const int was = g_tex.quiet_misses;
+    g_tex.quiet_misses = quiet;
+    return was;
+}
 
 unsigned texture_load(const char *name)
 {

@@ -36,6 +36,10 @@ enum {
 // The one entry for named textures: the GL texture name, 0 on failure. "!" in front loads at
 // full detail. Names holding "-repeat.", "-hrepeat." or "-vrepeat." wrap.
 unsigned texture_load(const char *name);
+// While set, a texture file that does not exist is not reported: the optional maps beside a
+// texture or a model are probed under several names, most of which are not there. What such a
+// file names and cannot be opened still is. Returns the setting it replaces.
+int texture_quiet_misses(int quiet);
 
 // Uploads a mip chain of 3 or 4 channels with the TEXTURE_* options; adds to the counter.
 unsigned texture_upload_gl(const unsigned char *pixels, int width, int height, int channels, int options);

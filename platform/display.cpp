@@ -260,8 +260,8 @@ void kubl_display_mode_message(display *d, int message, int width, int height)
 {
     kubl_set_suspended(d, 1);
     if (message == KUBL_MSG_FULLSCREEN) {
-        kubl_enter_fullscreen(d, width, height);
-        d->fullscreen_active = 1;
+        // A switch that did not happen leaves the window as it was, and a window it stays.
+        d->fullscreen_active = kubl_enter_fullscreen(d, width, height) || !d->mode_switching;
     } else {
         d->fullscreen_active = 0;
         if (d->mode_switching) os_window_windowed(d, width, height);

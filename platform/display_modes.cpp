@@ -125,7 +125,10 @@ int kubl_enter_fullscreen(display *d, int width, int height)
 {
     if (!d->mode_switching) return 0;
     d->fullscreen_active = 0;
-    kubl_switch_display_mode(d, width, height);
+    if (!kubl_switch_display_mode(d, width, height)) {
+        kubl_log_error("Can't switch to full screen: the game stays in its window");
+        return 0;
+    }
     d->fullscreen_active = 1;
     return 1;
 }

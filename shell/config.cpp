@@ -179,23 +179,25 @@ void config_init(void)
 int binding_parse(key_binding *b, const char *value)
 {
     while (isspace((unsigned char)*value)) ++value;
+    const char *close = value[0] == '(' ? strchr(value, ')') : nullptr;
+    float lo = 0.0f, hi = 1.0f;
+    const bool ranged = close && sscanf(value, "(%f,%f)", &lo, &hi) == 2;
+    // Every control value of a range that is not finite would be NaN; read as a key name it
+    // would bind nothing. The binding stays as it was.
+    if (ranged && !(std::isfinite(lo) && std::isfinite(hi))) return 0;
     b->key_name = nullptr;
     b->key_code = 0;
     b->axis_name = nullptr;
     b->axis = nullptr;
     b->axis_min = 0.0f;
     b->axis_max = 1.0f;
-    if (value[0] == '(') {
-        const char *close = strchr(value, ')');
-        float lo, hi;
-        // A range that is not finite counts as not read: every control value would be NaN.
-        if (close && sscanf(value, "(%f,%f)", &lo, &hi) == 2 && std::isfinite(lo) && std::isfinite(hi)) {
-            b->axis_min = lo;
-            b->axis_max = hi;
-            b->axis_name = string_intern(close + 1);
-        }
+    if (ranged) {
+        b->axis_min = lo;
+        b->axis_max = hi;
+        b->axis_name = string_intern(close + 1);
+    } else {
+        b->key_name = string_intern(strncmp(value, "(k)", 3) == 0 ? value + 3 : value);
     }
-    if (!b->axis_name) b->key_name = string_intern(strncmp(value, "(k)", 3) == 0 ? value + 3 : value);
     return 1;
 }
 
@@ -233,7 +235,11 @@ static void apply_setting(const setting &st, const char *value)
         break;
     }
     case K_BINDING:
-        binding_parse(&key_bindings[st.index], value);
+        if (!binding_parse(&key_bindings[st.index], value)) {
+            char message[CONSOLE_LINE_BYTES];
+            snprintf(message, sizeof message, "Bad axis range for %s: the binding stays as it was", st.key);
+            console_print(message);
+        }
         break;
     case K_VIDEO:
         widget_choice_select(&video_mode_choice, value);

@@ -83,6 +83,8 @@ struct data_stream;
 void config_read_pairs(data_stream *s, void (*take)(const char *key, const char *value));
 // Writes "@config" through a temporary file, so a failed write leaves the old one.
 void config_write(void);
+// Reads a binding as the settings file holds it: "(min,max)axis", "(k)key" or "key". 0 (the
+// binding unchanged) when the axis range is not finite.
 int  binding_parse(key_binding *binding, const char *value);
 
 // What the rest of the game reads of the settings.

@@ -247,17 +247,19 @@ static unsigned companion_map(const char *texture_name, const char *model_name, 
     static const char *const plain[] = {".seq", ".png", ".ppm"};
     static const char *const repeating[] = {"-repeat.seq", "-repeat.png", "-repeat.ppm"};
     char suffix[32];
-    for (int i = 0; i < 3; ++i) {
+    unsigned id = 0;
+    const int quiet = texture_quiet_misses(1);
+    for (int i = 0; i < 3 && !id; ++i) {
         snprintf(suffix, sizeof suffix, "%s%s", kind, repeat ? repeating[i] : plain[i]);
-        if (unsigned id = texture_load_with_suffix(texture_name, cut, suffix)) return id;
+        id = texture_load_with_suffix(texture_name, cut, suffix);
     }
     const char *dot = strrchr(model_name, '.');
-    if (!dot) return 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && !id && dot; ++i) {
         snprintf(suffix, sizeof suffix, "%s%s", kind, plain[i]);
-        if (unsigned id = texture_load_with_suffix(model_name, dot, suffix)) return id;
+        id = texture_load_with_suffix(model_name, dot, suffix);
     }
-    return 0;
+    texture_quiet_misses(quiet);
+    return id;
 }
 
 static float turn_value_of(float angle)

@@ -10,6 +10,7 @@
 #include "terrain/surface.h"
 #include "terrain/terrain_seams.h"
 #include "terrain/upkeep.h"
+#include "graphics/texture.h"
 #include "data/console.h"
 #include "data/mem.h"
 #include "data/paths.h"
@@ -46,6 +47,32 @@ static void console_printf(const char *format, const char *arg)
 static std::string join(const char *folder, const char *name)
 {
     return std::string(folder) + "/" + name;
+}
+
+// Why the last terrain_load stopped, naming the file: the track loader's message says it.
+static char g_load_problem[1200];
+
+const char *terrain_load_problem(void) { return g_load_problem; }
+
+// A required file that did not open; with its fallback, which did not open either. The plain
+// case was reported by terrain_open_file already.
+static void note_missing(const char *folder, const char *name, const char *fallback)
+{
+    std::string path = join(folder, name);
+    if (!fallback) {
+        snprintf(g_load_problem, sizeof g_load_problem, "can't open '%.950s'", path.c_str());
+        return;
+    }
+    std::string other = join(folder, fallback);
+    snprintf(g_load_problem, sizeof g_load_problem, "can't open '%.500s' or '%.500s'", path.c_str(), other.c_str());
+    char message[1200];
+    snprintf(message, sizeof message, "Can't open '%.500s' or '%.500s'", path.c_str(), other.c_str());
+    console_print(message);
+}
+
+static void note_damaged(const char *folder, const char *name)
+{
+    snprintf(g_load_problem, sizeof g_load_problem, "'%.950s' is damaged", join(folder, name).c_str());
 }
 
 data_stream *terrain_open_file(const char *folder, const char *name, const char *mode, int required)
@@ -208,10 +235,14 @@ static int load_heights(terrain_field *t, const char *folder)
 {
     terrain_status_reset("Loading terrain");
     data_stream *s = terrain_open_file(folder, "terrain.hf", "rb", 1);
-    if (!s) return 0;
+    if (!s) {
+        note_missing(folder, "terrain.hf", nullptr);
+        return 0;
+    }
     float min = 0, max = 0;   // as written: a minimum above the maximum decodes consistently
     if (!read_header(t, s, folder, &min, &max)) {
         data_close(s);
+        note_damaged(folder, "terrain.hf");
         return 0;
     }
     const long cells = (long)t->grid_dim * t->grid_dim;
@@ -272,10 +303,15 @@ static int load_shading(terrain_field *t, const char *folder)
 {
     terrain_status_reset("Loading shading");
     int halve = 0;
-    data_stream *s = terrain_open_file(folder, "shadingx2.ppm", "rb", 0);
+    const char *name = "shadingx2.ppm";
+    data_stream *s = terrain_open_file(folder, name, "rb", 0);
     if (!s) {
-        s = terrain_open_file(folder, "shading.ppm", "rb", 1);
-        if (!s) return 0;
+        name = "shading.ppm";
+        s = terrain_open_file(folder, name, "rb", 0);
+        if (!s) {
+            note_missing(folder, "shadingx2.ppm", "shading.ppm");
+            return 0;
+        }
         halve = 1;
     }
     unsigned char *pixels = nullptr;
@@ -285,6 +321,7 @@ static int load_shading(terrain_field *t, const char *folder)
     if (!ok) {
         mem_free(pixels);
         console_print("Error reading shading");
+        note_damaged(folder, name);
         return 0;
     }
     if (width != t->grid_dim || height != t->grid_dim) {
@@ -292,6 +329,7 @@ static int load_shading(terrain_field *t, const char *folder)
         char message[80];
         snprintf(message, sizeof message, "Bad shading dimensions (%dx%d)", width, height);
         console_print(message);
+        note_damaged(folder, name);
         return 0;
     }
     const long bytes = 3L * t->grid_dim * t->grid_dim;
@@ -318,11 +356,13 @@ static int load_shadows(terrain_field *t, const char *folder)
     if (!ok) {
         mem_free(pixels);
         console_print("Error reading shadows");
+        note_damaged(folder, "shadows.pgm");
         return 0;
     }
     if (width != t->grid_dim || height != t->grid_dim) {
         mem_free(pixels);
         kubl_log_printf("Bad shadow dimensions (%dx%d)\n", width, height);
+        note_damaged(folder, "shadows.pgm");
         return 0;
     }
     t->shadows = (unsigned char *)alloc_or_die((std::size_t)count);
@@ -345,8 +385,11 @@ static int load_tiles(terrain_field *t, const char *folder)
         tileinfo_parse(t, s);
         data_close(s);
     } else {
-        s = terrain_open_file(folder, "texturelist", "rb", 1);
-        if (!s) return 0;
+        s = terrain_open_file(folder, "texturelist", "rb", 0);
+        if (!s) {
+            note_missing(folder, "tileinfo", "texturelist");
+            return 0;
+        }
         texturelist_parse(t, s);
         data_close(s);
     }
@@ -355,7 +398,10 @@ static int load_tiles(terrain_field *t, const char *folder)
 
     terrain_status_reset("Loading tilemap");
     data_stream *s = terrain_open_file(folder, "tilemap", "rb", 1);
-    if (!s) return 0;
+    if (!s) {
+        note_missing(folder, "tilemap", nullptr);
+        return 0;
+    }
     const long count = 1L << (2 * t->lod_depth);
     t->tilemap = (unsigned char *)zeroed((std::size_t)count);
     long got = 0;
@@ -435,12 +481,14 @@ static void load_decal_image(terrain_field *t, decal *d, const char *name)
     if (!t->terrain_shader || !dot) return;
     int *maps[2] = { &d->normal_texture, &d->specular_texture };
     static const char *const endings[2][2] = { {"_tnorm.png", "_tnorm.ppm"}, {"_tspec.png", "_tspec.ppm"} };
+    const int quiet = texture_quiet_misses(1);
     for (int m = 0; m < 2; ++m)
         for (int e = 0; e < 2 && !*maps[m]; ++e)
             if (char *map = name_replace_suffix(name, dot, endings[m][e])) {
                 *maps[m] = terrain_texture_load(map);
                 mem_free(map);
             }
+    texture_quiet_misses(quiet);
 }
 
 static void load_decals(terrain_field *t, const char *folder)
@@ -501,6 +549,7 @@ static void recover_interrupted_save(const char *folder)
 int terrain_load(terrain_field *t, const char *folder, int texture_mode)
 {
     terrain_free(t);
+    g_load_problem[0] = 0;
     recover_interrupted_save(folder);
     snprintf(t->folder, sizeof t->folder, "%s", folder);
     if (!load_heights(t, folder)) {

@@ -22,6 +22,9 @@ data_stream *terrain_open_file(const char *folder, const char *name, const char 
 // Loads the ground of a track folder ("@" + track name) with the requested texture mode (1-3).
 // 1, or 0 with the field left empty.
 int  terrain_load(terrain_field *t, const char *folder, int texture_mode);
+// Why the last terrain_load returned 0, naming the file that is missing or damaged (and the
+// fallback tried in its place), as "can't open '@x/tilemap'"; empty after a load that worked.
+const char *terrain_load_problem(void);
 void terrain_free(terrain_field *t);
 // Writes the editable ground files back into the folder the field was loaded from. Every file
 // is written under a temporary name first and renamed over the old one only when all were

@@ -20,6 +20,7 @@
 #include "shell/loading.h"
 #include "graphics/texture.h"
 #include "shell/globals.h"
+#include "data/console.h"
 #include "data/mem.h"
 #include "data/ripemd160.h"
 #include "data/stream.h"
@@ -44,6 +45,10 @@ int texture_mode_by_choice(int choice)
 }
 
 track_load_listener_table track_load_listeners;
+
+static char g_failure[1400];
+
+const char *track_load_failure(void) { return g_failure; }
 
 static void log_texture_memory(const char *after)
 {
@@ -78,6 +83,7 @@ static void digest_statue_shapes(ripemd160_ctx *ctx)
 
 int load_track(void)
 {
+    g_failure[0] = 0;
     if (!track_name) return 0;
     const int listed = track_list_find(track_name);
     track_long_name = listed >= 0 ? track_list.long_names[listed] : track_name;
@@ -103,6 +109,10 @@ int load_track(void)
     // The player's options as they stand now: the first load comes before the first frame.
     if (track_load_listeners.drawing_options) track_load_listeners.drawing_options();
     if (!terrain_load(terrain_ptr, folder, texture_mode_by_choice(setting_render_texture()))) {
+        const char *why = terrain_load_problem();
+        snprintf(g_failure, sizeof g_failure, "Track '%.300s' was not loaded%s%.1000s", track_long_name,
+                 why[0] ? ": " : "", why);
+        console_print(g_failure);
         track_name = nullptr;
         track_long_name = nullptr;
         return 0;

@@ -28,6 +28,9 @@ int  texture_mode_by_choice(int choice);
 // ground did not load (track_name and track_long_name are then null, the digest is unchanged).
 // The previous track must have been released with free_track.
 int  load_track(void);
+// The console line of the last load_track that failed ("Track 'X' was not loaded: can't open
+// '@x/tilemap'"); empty after one that loaded.
+const char *track_load_failure(void);
 // Releases what load_track made; safe after a failed load and when nothing was loaded.
 void free_track(void);
 

@@ -13,10 +13,11 @@
 #include <climits>
 #include <cstring>
 
-int terrain_placeholder_texture(terrain_field *t, int square_size, int brightness)
+// A placeholder's picture with its mip chain: squares of square_size texels, black and
+// brightness. Null when the field has no texture size. The caller frees it.
+static unsigned char *placeholder_pixels(int T, int square_size, int brightness)
 {
-    const int T = t->texture_size;
-    if (T <= 0) return 0;
+    if (T <= 0) return nullptr;
     if (square_size < 1) square_size = 1;
     unsigned char *pixels = (unsigned char *)alloc_or_die(image_chain_bytes(T, T, 3));
     for (int v = 0; v < T; ++v)
@@ -26,8 +27,14 @@ int terrain_placeholder_texture(terrain_field *t, int square_size, int brightnes
             p[0] = p[1] = p[2] = (unsigned char)(value * brightness / 255);
         }
     image_build_mips_rgb(pixels, T, T);
+    return pixels;
+}
+
+static int placeholder_upload(terrain_field *t, const unsigned char *pixels)
+{
+    if (!pixels) return 0;
+    const int T = t->texture_size;
     unsigned id = texture_upload(pixels, T, T, 3);
-    mem_free(pixels);
     if (!id) return 0;
     glBindTexture(GL_TEXTURE_2D, id);
     GLint min_filter = GL_NEAREST;
@@ -41,35 +48,50 @@ int terrain_placeholder_texture(terrain_field *t, int square_size, int brightnes
     return (int)id;
 }
 
+int terrain_placeholder_texture(terrain_field *t, int square_size, int brightness)
+{
+    unsigned char *pixels = placeholder_pixels(t->texture_size, square_size, brightness);
+    const int id = placeholder_upload(t, pixels);
+    mem_free(pixels);
+    return id;
+}
+
 int terrain_create_lod_textures(terrain_field *t)
 {
     terrain_status_reset("Creating LOD textures");
+    // Every slot of a level starts as the same picture, and so does every block: each picture
+    // is made once and uploaded as often as it is wanted. At 1024 x 1024 making it anew for
+    // each of the 480 textures of a 1025^2 field was most of the track's load.
     const int shader = t->terrain_shader;
     for (int L = 0; L < 6; ++L) {
         terrain_status_spin("Creating LOD textures");
         const int square = 64 >> L, brightness = (1530 - 255 * L) / 6;
+        unsigned char *pixels = placeholder_pixels(t->texture_size, square, brightness);
         for (int z = 0; z < 4; ++z)
             for (int x = 0; x < 4; ++x) {
-                t->ring_color[L][z][x] = terrain_placeholder_texture(t, square, brightness);
-                t->ring_normal[L][z][x] = shader ? terrain_placeholder_texture(t, square, brightness) : 0;
-                t->ring_specular[L][z][x] = shader ? terrain_placeholder_texture(t, square, brightness) : 0;
+                t->ring_color[L][z][x] = placeholder_upload(t, pixels);
+                t->ring_normal[L][z][x] = shader ? placeholder_upload(t, pixels) : 0;
+                t->ring_specular[L][z][x] = shader ? placeholder_upload(t, pixels) : 0;
                 t->ring_ready[L][z][x] = 0;
                 t->ring_request[L][z][x] = 0;
             }
+        mem_free(pixels);
     }
     const int blocks = 1 << (2 * (t->lod_depth - 6));
     const int arrays = shader ? 3 : 1;
     t->block_color = (int *)alloc_or_die(sizeof(int) * (std::size_t)blocks * arrays);
     t->block_normal = shader ? t->block_color + blocks : nullptr;
     t->block_specular = shader ? t->block_color + 2 * blocks : nullptr;
+    unsigned char *pixels = placeholder_pixels(t->texture_size, 16, 0);
     for (int i = 0; i < blocks; ++i) {
         terrain_status_spin("Creating LOD textures");
-        t->block_color[i] = terrain_placeholder_texture(t, 16, 0);
+        t->block_color[i] = placeholder_upload(t, pixels);
         if (shader) {
-            t->block_normal[i] = terrain_placeholder_texture(t, 16, 0);
-            t->block_specular[i] = terrain_placeholder_texture(t, 16, 0);
+            t->block_normal[i] = placeholder_upload(t, pixels);
+            t->block_specular[i] = placeholder_upload(t, pixels);
         }
     }
+    mem_free(pixels);
     t->block_request = (int *)alloc_or_die(sizeof(int) * (std::size_t)blocks);
     for (int i = 0; i < blocks; ++i) t->block_request[i] = -1;
     terrain_status_done("Creating LOD textures");

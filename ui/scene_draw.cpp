@@ -100,6 +100,8 @@ void flaggers_animate(void)
     }
 }
 
+} // namespace
+
 void sky_draw(void)
 {
     const lighting_record &l = track_lighting;
@@ -113,6 +115,17 @@ void sky_draw(void)
     };
     static const float uv[4][2] = {{0.0078125f, 0.0078125f}, {0.0078125f, 0.9921875f},
                                    {0.9921875f, 0.9921875f}, {0.9921875f, 0.0078125f}};
+    // The box is a unit cube round the eye. Seen through the scene's near plane its sides would
+    // be cut off where they come nearer than it, which a wide view reaches at its edges: the
+    // sky gets a frustum of its own whose near plane lies inside the box at every edge of the
+    // view (the faces are met at 1 / slope of the edge at the nearest).
+    const float slope = view_half_x > view_half_y ? view_half_x : view_half_y;
+    const double n = 0.5 / (slope > 1 ? slope : 1);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glFrustum(-view_half_x * n, view_half_x * n, -view_half_y * n, view_half_y * n, n, 2);
+    glMatrixMode(GL_MODELVIEW);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
@@ -131,7 +144,12 @@ void sky_draw(void)
         glEnd();
     }
     glDepthMask(GL_TRUE);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
+
+namespace {
 
 void lights_set(void)
 {

@@ -7,6 +7,8 @@
 #include "platform/log.h"
 #include "platform/os/os_video.h"
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <cstdint>
 
 static int g_video_count;
@@ -155,6 +157,34 @@ int os_window_client_size(display *d, int *width, int *height)
     return *width > 0 && *height > 0;
 }
 
+// SDL asks the window manager for full screen and from then on reports the mode's size as the
+// window's. With no window manager running nothing carries the request out: the X window keeps
+// its size. 1 when that is so for this window now, with the size it has.
+static int fullscreen_not_carried_out(SDL_Window *w, int width, int height, int *real_width, int *real_height)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    Display *x = info.info.x11.display;
+    XSync(x, False);
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char *data = nullptr;
+        const int got = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type,
+                                           &format, &items, &left, &data);
+        if (data) XFree(data);
+        if (got == Success && type != None && items > 0) return 0;   // the manager resizes it later
+    }
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, info.info.x11.window, &a)) return 0;
+    *real_width = a.width;
+    *real_height = a.height;
+    return a.width != width || a.height != height;
+}
+
 int os_window_fullscreen(display *d, int width, int height)
 {
     if (!d->window) return 0;
@@ -168,7 +198,18 @@ int os_window_fullscreen(display *d, int width, int height)
         if (!SDL_GetClosestDisplayMode(index, &want, &mode)) mode = want;
     }
     SDL_SetWindowDisplayMode(win(d), &mode);
-    return SDL_SetWindowFullscreen(win(d), SDL_WINDOW_FULLSCREEN) == 0;
+    if (SDL_SetWindowFullscreen(win(d), SDL_WINDOW_FULLSCREEN) != 0) return 0;
+    // A hidden window (at start-up) is made at the mode's size and shown full screen.
+    const int shown = (SDL_GetWindowFlags(win(d)) & SDL_WINDOW_SHOWN) != 0;
+    int real_width, real_height;
+    if (shown && fullscreen_not_carried_out(win(d), mode.w, mode.h, &real_width, &real_height)) {
+        // Back to the window it is, at the size it has, so that the drawable size SDL reports
+        // and the frame laid out from it are what the player sees.
+        SDL_SetWindowFullscreen(win(d), 0);
+        SDL_SetWindowSize(win(d), real_width, real_height);
+        return 0;
+    }
+    return 1;
 }
 
 int os_window_windowed(display *d, int width, int height)

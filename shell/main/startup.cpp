@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "shell/main/tick.h"
 #include "shell/setup.h"
+#include "shell/track_list.h"
 #include "shell/video_modes.h"
 #include "bike/engine_sound.h"
 #include "racing/race.h"
@@ -200,7 +201,12 @@ int rutline_main(int argc, char **argv)
     }
     gather_demo_list();
     gather_series();
-    track_choice_select(track ? track : setting_track());
+    if (!track_choice_select(track ? track : setting_track()) && track) {
+        // The race then starts on the track the choice holds; the player asked for another.
+        const char *instead = track_list_long_name(track_choice_index());
+        fprintf(stderr, "No track '%s': starting '%s' instead\n", track, instead ? instead : "");
+        kubl_log_printf("No track '%s': starting '%s' instead\n", track, instead ? instead : "");
+    }
 
     if (g_options.record_audio) {
         capture_audio_open(g_options.record_audio);
@@ -254,7 +260,8 @@ int rutline_main(int argc, char **argv)
     rider_slots_clear(demo != nullptr);
     if (track) {
         track = nullptr;
-        reset_race(participant_flags, demo != nullptr, 0, 0, 1000, setting_skill());
+        if (!reset_race(participant_flags, demo != nullptr, 0, 0, 1000, setting_skill()) && track_load_failure()[0])
+            fprintf(stderr, "%s\n", track_load_failure());   // the console and the log have it already
     }
     g_options.startup_demo = nullptr;
     frame_width = xres;

@@ -125,6 +125,20 @@ TEST_F(Textures, CachedByNameWithFullDetailAndCaseFallback)
     EXPECT_TRUE(console_has("Can't open texture \"" + dir + "missing.png\""));
 }
 
+// Optional maps are probed quietly; a probed file that exists and names a missing one is a
+// fault of the track's and is reported.
+TEST_F(Textures, QuietProbesReportOnlyWhatAFileNames)
+{
+    g_options.debug_level = 1;
+    fixture_write_file(dir + "wheel_norm.png", "LINK " + dir + "gone.png");
+    const int was = texture_quiet_misses(1);
+    EXPECT_EQ(texture_load((dir + "wheel_spec.png").c_str()), 0u);
+    EXPECT_EQ(texture_load((dir + "wheel_norm.png").c_str()), 0u);
+    EXPECT_EQ(texture_quiet_misses(was), 1);
+    EXPECT_FALSE(console_has("wheel_spec.png"));
+    EXPECT_TRUE(console_has("Can't open texture \"" + dir + "gone.png\""));
+}
+
 TEST_F(Textures, WrapFollowsTheName)
 {
     struct Case { const char *name; GLint s, t; };

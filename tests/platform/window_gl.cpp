@@ -252,14 +252,22 @@ TEST(WindowOpen, ZeroSizeTakesTheDesktopMode)
     EXPECT_NE(text.find("] Closing input devices\n"), std::string::npos);
 }
 
+// The test's X server runs no window manager, and SDL's full-screen request goes to one: the
+// switch does not happen, and the window stays a window with its frame at the window's size.
 TEST_F(WindowFixture, FullscreenAndBackKeepTheWindowDrawable)
 {
     int dw, dh;
     ASSERT_EQ(kubl_registry_mode_size(&dw, &dh), 1);
     kubl_window_set_mode(d, 100, 100, 24 | KUBL_OPEN_FULLSCREEN);
     kubl_pump_messages(d);
-    EXPECT_EQ(d->fullscreen_active, 1);
+    EXPECT_EQ(d->fullscreen_active, 0);
     EXPECT_EQ(d->suspended, 0);
+    EXPECT_TRUE(log.has("] Error: Can't switch to full screen: the game stays in its window\n")) << log.text();
+    frame_size *still = kubl_gl_frame_begin(d);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->width, 320);
+    EXPECT_EQ(still->height, 240);
+    kubl_gl_frame_end(d);
     // The smallest listed mode that holds 100 x 100 (the virtual screen lists few).
     int cw, ch;
     ASSERT_EQ(kubl_mode_choose(kubl_display_modes(), 100, 100, &cw, &ch), 1);

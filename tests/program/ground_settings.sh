@@ -3,7 +3,9 @@
 # settings file set in turn to "Software", "Hardware/Copy" and "Hardware/Direct", the default
 # track loads with the matching composition method (framebuffer objects under Xvfb's Mesa) and
 # "--debug" logs the ground's texture memory around the tile and low-detail steps; with
-# "--super-debug" the heights' digest comes right after the track's load starts.
+# "--super-debug" the heights' digest comes right after the track's load starts. With shaders,
+# "--debug" on the practice track reports no texture: the optional maps probed beside the
+# models' and bikes' textures are not there by design.
 # Usage: ground_settings.sh PATH-TO-RUTLINE (x11_close is found beside the test build).
 set -uo pipefail
 rutline=$1
@@ -52,4 +54,13 @@ for entry in "${methods[@]}"; do
         grep -qE '^\[[0-9:.]+\] [0-9a-f]{40}$' "$log" && fail "$choice: the heights' digest without --super-debug"
     fi
 done
+printf 'render_texture=Shaders/Direct\n' >"$home/Rutline/config"
+rm -f "$log"
+start_game --track ridgeback-practice --debug
+wait_for_window
+wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "the practice race's load did not end"
+loop_running
+close_game
+misses=$(grep -c "Can't open texture" "$log")
+[ "$misses" -eq 0 ] || { grep "Can't open texture" "$log" | head -n 5 >&2; fail "$misses lines report textures not there"; }
 echo "ground_settings: ok"

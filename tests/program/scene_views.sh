@@ -8,7 +8,10 @@
 # on-board frames allow channels 8 apart. On the default track, the first run's own settings (the
 # generated "config" beside the program) in a wide window show on board at the gate the gloves on
 # the grips at either side with the bars between them, and straight ahead with no look down the
-# open sky, its clouds running on over the sky box's edges without a seam.
+# open sky, its clouds running on over the sky box's edges without a seam. At the widest field of
+# view (170) the sky box still covers the sky. The on-board view at the gate at 1280x720 and the
+# one at 170 are kept for a person to look at (scene_onboard_gate_1280.png,
+# scene_onboard_fov170.png).
 # Usage: scene_views.sh PATH-TO-RUTLINE [--remake]   (--remake writes the references instead)
 set -uo pipefail
 rutline=$1
@@ -76,5 +79,28 @@ close_game
 track=ridgeback race_paused xres=1280 yres=720
 capture_stable "$shot" "$root/title.xwd"
 compare_pixels_with_reference "$shot" scene_onboard_sky slack=8
+python3 "$here/picture.py" shrink "$shot" "$kept/scene_onboard_gate_1280.png" 1
 close_game
+
+# The widest field of view the settings allow: the sky box covers the whole sky, none of the
+# colour cleared behind it shows above the horizon.
+track=ridgeback race_paused xres=1280 yres=720 fov=170
+capture_stable "$shot" "$root/title.xwd"
+python3 "$here/picture.py" shrink "$shot" "$kept/scene_onboard_fov170.png" 1
+close_game
+cleared=$(python3 - "$here" "$shot" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import picture
+width, height, rows = picture.read_picture(sys.argv[2])
+clear = (140, 178, 229)   # the scene's clear colour, 0.55 0.70 0.90
+n = 0
+for r in rows[:height // 2]:
+    for x in range(width):
+        if all(abs(r[3 * x + k] - clear[k]) <= 2 for k in range(3)):
+            n += 1
+print(n)
+PY
+)
+[ "$cleared" -lt 1000 ] || fail "at field of view 170 the clear colour shows in $cleared pixels of the upper half (kept as $kept/scene_onboard_fov170.png)"
 echo "scene_views: ok"

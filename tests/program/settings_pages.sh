@@ -6,13 +6,15 @@
 # A click 10 px left of the "Stability" bar sets 0; Return on "Throttle" and the key q bind it;
 # the settings written at shutdown hold both. A second run, full screen at 1280x720, shows Bike
 # Setup, Suspension and Gearing and Graphics/Sound Setup as their wide references, then switches
-# to "Windowed" and gets a 640x480 window.
+# to "Windowed" and gets a 640x480 window. Full screen asked for from that window, which the X
+# server without a window manager does not carry out, leaves it a 640x480 window, said so.
 # Usage: settings_pages.sh PATH-TO-RUTLINE [--remake]   (--remake writes the references instead)
 set -uo pipefail
 rutline=$1
 remake=
 [ "${2:-}" = "--remake" ] && remake=1
 source "$(dirname "$0")/lib.bash"
+source "$here/menu_rows.bash"
 find_closer
 make_temp_home home
 fail_log_lines=40
@@ -105,4 +107,25 @@ done
 echo "$geometry" | grep -q 'Geometry: 640x480' || fail "the window did not become 640x480: $geometry"
 close_game
 grep -qx 'video_mode=Windowed' "$config" || fail "the chosen mode was not kept"
+# Full screen again from the window: with no window manager to carry the request out, the
+# window keeps its size, the game says so and lays the page out for the window it has, the
+# selected row ("Switch To Selected Mode Now") where it was.
+printf 'video_mode=Windowed\nxres=640\nyres=480\n' >"$config"
+start_game
+wait_for_window
+wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the third run did not finish starting"
+loop_running
+send_keys Down Down Down Down Down Down Return Down Down Down Down Down Down Left Down
+capture_window "$shot"
+before=$(selected_y "$shot")
+[ -n "$before" ] || fail "no row is selected on the windowed page"
+send_keys Return
+wait_for_log "Can't switch to full screen: the game stays in its window" 30 ||
+    fail "the switch to full screen that did not happen was not reported"
+input_mark
+wait_for_selected "$shot" "$before" 2 ||
+    fail "the page is not laid out for the window: its selected row is at y ${got:-(none)}, not $before"
+geometry=$(xdotool getwindowgeometry "$window")
+echo "$geometry" | grep -q 'Geometry: 640x480' || fail "the window is no longer 640x480: $geometry"
+close_game
 echo "settings_pages: ok"

@@ -37,6 +37,15 @@ protected:
         config_read();
     }
     static const char *choice(int i) { return choice_item_text(&config_choices[i]); }
+    static void expect_kept(int binding, const char *key, const char *setting)
+    {
+        const key_binding &b = key_bindings[binding];
+        EXPECT_EQ(b.axis_name, nullptr);
+        EXPECT_STREQ(b.key_name, key);
+        const char *last = g_console.lines[(g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES];
+        EXPECT_NE(strstr(last, setting), nullptr) << last;
+        EXPECT_NE(strstr(last, "Bad axis range"), nullptr) << last;
+    }
 };
 
 TEST_F(ConfigFile, LinesAndValues)
@@ -60,14 +69,12 @@ TEST_F(ConfigFile, LinesAndValues)
              EXPECT_EQ(b.axis_max, 1.0f);
          }},
         {"left_key=(x\n", [] { EXPECT_STREQ(key_bindings[BIND_LEFT].key_name, "(x"); }},
-        // a range that is not finite is not read: the text is a key name
-        {"left_key=(nan,nan)cursor.axis[0]\n", [] {
-             EXPECT_EQ(key_bindings[BIND_LEFT].axis_name, nullptr);
-             EXPECT_STREQ(key_bindings[BIND_LEFT].key_name, "(nan,nan)cursor.axis[0]");
-             EXPECT_EQ(key_bindings[BIND_LEFT].axis_max, 1.0f);
-         }},
-        {"left_key=(0,inf)joy0-x\n", [] { EXPECT_EQ(key_bindings[BIND_LEFT].axis_name, nullptr); }},
-        {"left_key=(-1e39,1)joy0-x\n", [] { EXPECT_EQ(key_bindings[BIND_LEFT].axis_name, nullptr); }},
+        // A range that is not finite is refused: the binding keeps its default, or what an
+        // earlier line gave it, and the console says why.
+        {"left_key=(nan,nan)cursor.axis[0]\n", [] { expect_kept(BIND_LEFT, "left", "left_key"); }},
+        {"left_key=(0,inf)joy0-x\n", [] { expect_kept(BIND_LEFT, "left", "left_key"); }},
+        {"left_key=(-1e39,1)joy0-x\n", [] { expect_kept(BIND_LEFT, "left", "left_key"); }},
+        {"throttle_key=q\nthrottle_key=(1e40,nan)axis\n", [] { expect_kept(BIND_THROTTLE, "q", "throttle_key"); }},
         {"skill=Expert\r\r\n", [] { EXPECT_STREQ(choice(CONFIG_SKILL), "Expert"); }},
         {"skill=expert\n", [] { EXPECT_STREQ(choice(CONFIG_SKILL), "Novice"); }},
         {"laps=1000\n", [] { EXPECT_EQ(config_sliders[CONFIG_LAPS].value, 50); }},
@@ -99,6 +106,7 @@ TEST_F(ConfigFile, LinesAndValues)
         SCOPED_TRACE(c.text);
         config_init();
         setup_init();
+        console_clear();
         read_text(c.text);
         c.check();
     }
