@@ -152,6 +152,8 @@ static void view_slot_step(int direction)
     int next = at + direction;
     if (next < 0) next = 0;
     if (next >= standings_count) next = standings_count - 1;
+    if (viewed_slot != standings[next].slot)
+        kubl_log_printf("Watching place %d (slot %d)\n", next + 1, standings[next].slot);
     viewed_slot = standings[next].slot;
 }
 
