@@ -1,6 +1,7 @@
 // The console ring: every user-visible message is logged and kept in the last 1000 lines; the
 // newest few stay on screen for a while after the latest message.
 #include "data/console.h"
+#include "platform/command_line.h"
 #include "platform/log.h"
 #include <cstring>
 
@@ -25,6 +26,16 @@ int console_print(const char *text)
     if (g_console.visible_count < message_lines) g_console.visible_count++;
     g_console.show_until = frame_clock + 2.0;
     return g_console.visible_count;
+}
+
+void console_note(const char *text)
+{
+    if (g_options.debug_level) {
+        console_print(text);
+        return;
+    }
+    std::size_t n = strlen(text);
+    kubl_log_printf(n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
 }
 
 void console_clear(void)

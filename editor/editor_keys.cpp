@@ -174,7 +174,10 @@ int editor_key(int code, int pressed)
     editor_state &e = g_editor;
     if (code == 9 || !e.active) return 0;
     if (pressed && code >= 0 && code < 256) pressed_status(code);
-    if (mouse_x != e.hover_mouse_x || mouse_y != e.hover_mouse_y) {
+    // A click takes the widget under the pointer now, even when the panel changed under a
+    // pointer at rest.
+    if (mouse_x != e.hover_mouse_x || mouse_y != e.hover_mouse_y ||
+        (pressed && button_is(code, MENU_CURSOR_LEFT))) {
         e.hovered_widget = editor_panel_hit();
         e.hover_mouse_x = mouse_x;
         e.hover_mouse_y = mouse_y;

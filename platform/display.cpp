@@ -145,6 +145,7 @@ void kubl_display_close(display *d)
     kubl_destroy_window(d);
     kubl_display_free(d);
     os_video_quit();
+    kubl_display_modes_release();
 }
 
 display *kubl_gl_window_open(const char *title, int width, int height, int flags, int alpha_bits,

@@ -31,6 +31,9 @@ void        kubl_gl_window_close(display *d);
 frame_size *kubl_gl_frame_begin(display *d);   // null when nothing may be drawn
 int         kubl_gl_frame_end(display *d);     // the swap's result; 0 when the display is lost
 const display_mode *kubl_display_modes(void);  // ended by an all-zero entry; null on failure
+// Why no display could be opened for the game to be seen on ("... (display :5)"); null when one
+// was. A window that failed to open for another reason leaves this null.
+const char *kubl_display_error(void);
 // Asks the window for fullscreen (flags has KUBL_OPEN_FULLSCREEN) or a window of the given
 // client size; returns 1 at once, the change happens at the window's next message pump.
 int         kubl_window_set_mode(display *d, int width, int height, int flags);

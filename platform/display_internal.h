@@ -59,6 +59,8 @@ void     kubl_set_suspended(display *d, int suspended);
 int      kubl_switch_display_mode(display *d, int width, int height);
 int      kubl_enter_fullscreen(display *d, int width, int height);
 int      kubl_registry_mode_size(int *width, int *height);
+// Gives up the video system the mode list kept up for the window; the display's close calls it.
+void     kubl_display_modes_release(void);
 void     kubl_foreground_window(display *d);
 
 // What the window procedure does for the window's messages (the system's events are turned

@@ -6,6 +6,10 @@
 #include <cstring>
 
 static display_mode *g_modes;   // built once per process, kept until exit
+// The video system brought up for the list stays up for the window that follows: taken down in
+// between, it would reconnect to an X server that resets when its last client leaves, just as
+// that server goes away, and SDL would fall back to drawing off screen.
+static int g_modes_hold;
 
 static int depth_accepted(int bits)
 {
@@ -66,6 +70,7 @@ const display_mode *kubl_display_modes(void)
     if (g_modes) return g_modes;
     // The list may be asked for before any window exists: bring the video system up for it.
     if (!os_video_init()) return none;
+    g_modes_hold = 1;
     display_mode_found registry;
     int have_registry = os_desktop_mode(&registry.mode, &registry.hz);
     int count = os_mode_count();
@@ -78,8 +83,19 @@ const display_mode *kubl_display_modes(void)
         g_modes = kubl_mode_list_build(have_registry ? &registry : nullptr, found, n);
         free(found);
     }
-    os_video_quit();
     return g_modes;
+}
+
+void kubl_display_modes_release(void)
+{
+    if (!g_modes_hold) return;
+    g_modes_hold = 0;
+    os_video_quit();
+}
+
+const char *kubl_display_error(void)
+{
+    return os_video_error();
 }
 
 int kubl_registry_mode_size(int *width, int *height)

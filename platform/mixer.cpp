@@ -42,6 +42,7 @@ void kubl_mix_target_init(mix_target *t, int rate, int block_samples, int stereo
     t->left = left;
     t->right = right;
     t->output = output;
+    t->gain = 1 << 16;
 }
 
 static int cursor_channel(const voice_cursor *c) { return c == &c->voice->right; }
@@ -331,6 +332,47 @@ static void mix_cursor(voice_cursor *c, int *acc, int n, int audible)
     c->fraction = fraction;
 }
 
+static int block_peak(const int *acc, int n)
+{
+    int peak = 0;
+    for (int k = 0; k < n; ++k) {
+        int a = acc[k] < 0 ? -acc[k] : acc[k];
+        if (a > peak) peak = a;
+    }
+    return peak;
+}
+
+// Many voices at once sum far past full scale (eight centred engines reach four times it). The
+// sum is scaled so its peak stays within MIX_PEAK: down at once for the block that needs it, up
+// again gradually, ramped across each block so the rise does not step. A lone voice never
+// reaches the limit and keeps its level.
+static void limit_block(mix_target *t)
+{
+    const int n = t->block_samples;
+    int peak = block_peak(t->left, n);
+    if (t->stereo) {
+        int right = block_peak(t->right, n);
+        if (right > peak) peak = right;
+    }
+    const long long unity = 1 << 16;
+    long long allowed = peak > MIX_PEAK ? (long long)MIX_PEAK * unity / peak : unity;
+    long long from = t->gain > 0 && t->gain <= unity ? t->gain : unity, to;
+    if (allowed < from) {
+        from = to = allowed;
+    } else {
+        // At most a third of a second from silence back to unity.
+        long long step = unity * n / (t->rate > 0 ? t->rate / 3 + 1 : 1) + 1;
+        to = from + step < allowed ? from + step : allowed;
+    }
+    t->gain = (int)to;
+    if (from == unity && to == unity) return;
+    for (int k = 0; k < n; ++k) {
+        long long g = from + (to - from) * k / n;
+        t->left[k] = (int)(t->left[k] * g / unity);
+        if (t->stereo) t->right[k] = (int)(t->right[k] * g / unity);
+    }
+}
+
 void kubl_mix_block(mix_target *t)
 {
     const int n = t->block_samples;
@@ -375,6 +417,7 @@ void kubl_mix_block(mix_target *t)
         }
     }
 
+    limit_block(t);
     unsigned char *o = t->output;
     for (int k = 0; k < n; ++k) {
         int a = t->left[k];

@@ -33,7 +33,13 @@ struct mix_target {
     int            rate;         // output rate, Hz
     int            block_samples;
     voice_cursor  *lists[2][MIX_LEVELS];   // heads of the level lists: [0] left, [1] right
+    int            gain;         // the limiter's gain on the sum, 16.16; 1.0 while nothing is held
 };
+
+// The most a mixed sample reaches either side of the midpoint: what one voice alone reaches at
+// full level, short of full scale. The limiter turns the whole sum down at once when the voices
+// together would pass it, and back up over about a third of a second.
+enum { MIX_PEAK = 123 };
 
 struct sound_sample {
     int            references;
@@ -74,7 +80,7 @@ int  kubl_mixer_sound_set_loop(mixer_voice *v, int flag);
 int  kubl_mixer_stream_position(mixer_voice *v);
 int  kubl_mixer_stream_write(mixer_voice *v, int length, const unsigned char *data, int offset);
 
-// Mixes one block of t->block_samples samples into t->output.
+// Mixes one block of t->block_samples samples into t->output, never beyond MIX_PEAK.
 void kubl_mix_block(mix_target *t);
 
 // The 31 rows of the level tables (levels 1..31), built on the first voice creation.

@@ -86,6 +86,26 @@ int menu_net_joined(void)
            s != CLIENT_DISCONNECTING;
 }
 int  menu_net_idle(void) { return net_client.client_state == CLIENT_CONNECTING; }
+void menu_net_state_text(char *out, int size)
+{
+    if (size <= 0) return;
+    out[0] = 0;
+    if (net_socket < 0) return;
+    const double quiet = net_client.last_heard > 0 ? net_now() - net_client.last_heard : 0;
+    const int silent = quiet >= NET_SILENCE_SECONDS;
+    switch (net_client.client_state) {
+    case CLIENT_CONNECTING:
+        // The address is the player's own text: an argument, never a format.
+        if (silent) snprintf(out, (size_t)size, "No answer from %.100s - still trying", net_client.connect_address);
+        else snprintf(out, (size_t)size, "Contacting server");
+        break;
+    case CLIENT_DISCONNECTING: snprintf(out, (size_t)size, "Disconnecting"); break;
+    default:
+        if (silent) snprintf(out, (size_t)size, "Server silent for %d seconds", (int)quiet);
+        else snprintf(out, (size_t)size, "Connected");
+        break;
+    }
+}
 void menu_net_request_disconnect(void)
 {
     net_client.client_state = CLIENT_DISCONNECTING;

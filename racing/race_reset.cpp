@@ -127,7 +127,7 @@ static int track_ready(int playback, int *loaded_now)
     if (!load_track()) return 0;
     char line[64];
     snprintf(line, sizeof line, "%d MB texture memory used", (int)(render_stats.texture_bytes >> 20));
-    console_print(line);
+    console_note(line);
     *loaded_now = 1;
     return 1;
 }
@@ -252,7 +252,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
         else memset(race_lineup_codes, 0, sizeof race_lineup_codes);
     }
     race_lineup_playback = playback;
-    g_loading.longest_gap = 0;
+    loading_measure_begin("Resetting");
     series_record_round();
     loading_status_log("Resetting");
     robot_order_shuffle();

@@ -118,13 +118,24 @@ void loading_status(const char *text)
     g_driver->draw_status(width, height, text);
     g_driver->end();
 
+    // The first line of a run has no line before it: a gap from the clock's zero means nothing.
     double now = clock_seconds();
-    if (now - g_loading.previous_time > g_loading.longest_gap) {
+    if (g_loading.measuring && now - g_loading.previous_time > g_loading.longest_gap) {
         g_loading.longest_gap = now - g_loading.previous_time;
         keep_text(g_loading.longest_gap_text, g_loading.previous_text);
     }
     g_loading.previous_time = clock_seconds();
+    g_loading.measuring = 1;
     keep_text(g_loading.previous_text, text);
+}
+
+void loading_measure_begin(const char *step)
+{
+    g_loading.longest_gap = 0;
+    g_loading.longest_gap_text[0] = 0;
+    g_loading.previous_time = clock_seconds();
+    g_loading.measuring = 1;
+    keep_text(g_loading.previous_text, step ? step : "");
 }
 
 void loading_status_log(const char *text)

@@ -7,7 +7,8 @@ enum { LOADING_TEXT_MAX = 79 };   // status texts are kept (and reported) cut to
 
 struct loading_state {
     char     previous_text[LOADING_TEXT_MAX + 1];
-    double   previous_time;          // of the previous status line, seconds
+    double   previous_time;          // of the previous status line (or the measure's start), seconds
+    int      measuring;              // previous_time is set: the next line ends a gap
     double   longest_gap;            // seconds between two status lines; race resets zero it
     char     longest_gap_text[LOADING_TEXT_MAX + 1];   // the line showing during that gap
     int      spinner_phase;          // 0..3 dots
@@ -34,6 +35,10 @@ extern void (*loading_projection_hook)(int width, int height, float fov_degrees)
 void loading_set_driver(const loading_frame_driver *driver);
 // Back to the start of a run (statistics, spinner, busy counter and start time).
 void loading_reset(void);
+
+// Starts measuring the gaps afresh (a race reset): the longest is zeroed and the next line's
+// gap runs from now, named step.
+void loading_measure_begin(const char *step);
 
 void draw_loading_screen(const char *text);   // no buffer swap
 void loading_status(const char *text);

@@ -85,23 +85,31 @@ static int read_float(const char *name, const char *v, float *out)
     return 1;
 }
 
+// Options whose bad text is no error (atoi, unchecked, text) keep what they had when the value
+// is missing altogether; the player is told which one.
+static int no_value(const char *name)
+{
+    fprintf(stderr, "%s has no value; keeping its default\n", name);
+    return 1;
+}
+
 static int read_unchecked(const char *name, const char *v, int *out)
 {
-    if (!v) return bad_arg(name);
+    if (!v) return no_value(name);
     sscanf(v, "%d", out);
     return 1;
 }
 
 static int read_atoi(const char *name, const char *v, int *out)
 {
-    if (!v) return bad_arg(name);
+    if (!v) return no_value(name);
     *out = atoi(v);
     return 1;
 }
 
 static int read_text(const char *name, const char *v, const char **out)
 {
-    if (!v) return bad_arg(name);
+    if (!v) return no_value(name);
     *out = v;
     return 1;
 }
@@ -117,13 +125,91 @@ static void remember_server(const char *address)
     server_name_history_index = -1;
 }
 
+struct option_help {
+    const char *name;
+    const char *value;
+    const char *text;
+};
+
+static const option_help option_helps[] = {
+    {"--help", "", "print these options and end"},
+    {"--track", "NAME", "load the track in folder NAME at start"},
+    {"--connect", "ADDRESS", "connect to the server at ADDRESS[:PORT] at start"},
+    {"--password", "TEXT", "password sent when connecting"},
+    {"--editor", "", "let Tab enter the track editor"},
+    {"--practice", "", "practice mode for races"},
+    {"--warp", "", "offline, run 100 ticks a frame and restart finished races"},
+    {"--width", "N", "window width"},
+    {"--height", "N", "window height"},
+    {"--depth", "N", "colour bits of the window"},
+    {"--zdepth", "N", "depth-buffer bits of the window"},
+    {"--nosound", "", "no sound"},
+    {"--record-audio", "FILE", "write what the game plays into FILE (raw 16-bit stereo)"},
+    {"--record-video", "", "write the frames to standard output"},
+    {"--draw-fps", "N", "frames per second on the HUD (0 off)"},
+    {"--draw-time", "N", "race time on the HUD (0 off)"},
+    {"--draw-ping", "N", "ping on the HUD (0 off)"},
+    {"--draw-speed", "N", "speed on the HUD (0 off)"},
+    {"--draw-render-stats", "N", "drawing statistics on the HUD"},
+    {"--hidden-hud", "", "draw no HUD"},
+    {"--hidden-pause", "", "draw no \"Paused\""},
+    {"--texture-detail", "0-4", "model and ground texture detail"},
+    {"--ground-texture-detail", "0-4", "ground texture detail only"},
+    {"--detail", "X", "terrain detail"},
+    {"--max-detail-distance", "X", "kept for older scripts; has no effect"},
+    {"--lod-scale", "X", "model level-of-detail scale"},
+    {"--lod-bias", "X", "model level-of-detail bias"},
+    {"--roostfrequency", "0-1000", "how often the wheels throw dirt"},
+    {"--erode", "0-100", "how fast the wheels wear the track"},
+    {"--fugly", "", "flat shading"},
+    {"--novertexarrays", "", "draw without vertex arrays"},
+    {"--glfinish", "", "wait for the graphics card before every frame swap"},
+    {"--lock-fps", "X", "offline, feed the race X frames a second (0 off)"},
+    {"--pause-at", "T1,T2,...", "pause the race at these ticks"},
+    {"--rotate-lineup", "N", "places the start line-up moves after each race"},
+    {"--chase-center", "X,Y,Z", "the chase camera's target point on the bike"},
+    {"--accurate-skip", "", "skip through demos tick by tick"},
+    {"--learn", "", "robots write back what they learned of the track"},
+    {"--nolearn", "", "they do not (the default)"},
+    {"--fake-lag", "MS", "delay incoming network packets"},
+    {"--fake-loss", "0-100", "percentage of incoming network packets dropped"},
+    {"--debug", "", "extra log lines, and log lines on the HUD"},
+    {"--super-debug", "", "more log lines still"},
+    {"--print-orientation", "", "the on-board view prints the rider's orientation"},
+    {"--nommx", "", "do not use MMX"},
+    {"--bikes", "N", "has no effect any more"},
+    {"--open-home", "", "open the game's home folder and end"},
+};
+
+void options_help_print(FILE *out)
+{
+    fprintf(out, "Usage: rutline [OPTION]... [DEMO]\n"
+                 "Plays DEMO (a recorded race) when one is named. An option's value follows it\n"
+                 "as the next word or after '='; '--' ends the options.\n\n");
+    for (const option_help &h : option_helps) {
+        char left[48];
+        snprintf(left, sizeof left, "%s%s%s", h.name, h.value[0] ? " " : "", h.value);
+        fprintf(out, "  %-30s %s\n", left, h.text);
+    }
+}
+
+int options_help_asked(int argc, char *const *argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--")) return 0;
+        if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) return 1;
+    }
+    return 0;
+}
+
 // One option at the cursor: 1 handled, 0 not an option of ours, -1 bad value (reported),
-// 2 "--open-home".
+// 2 "--open-home", 3 "--help".
 static int parse_one(arg_cursor *c, shell_options *o, render_options *r)
 {
     const char *v = nullptr;
     float f;
     int n;
+    if (arg_match(c, "--help", nullptr) || arg_match(c, "-h", nullptr)) return 3;
     if (arg_match(c, "--fugly", nullptr)) return o->fugly = 1, 1;
     if (arg_match(c, "--nosound", nullptr)) return o->nosound = 1, 1;
     if (arg_match(c, "--novertexarrays", nullptr)) return o->novertexarrays = 1, 1;
@@ -199,7 +285,7 @@ static int parse_one(arg_cursor *c, shell_options *o, render_options *r)
     if (arg_match(c, "--hidden-hud", nullptr)) return o->hidden_hud = 1, 1;
     if (arg_match(c, "--pause-at", &v)) return read_pause_ticks(v, o) ? 1 : -1;
     if (arg_match(c, "--bikes", &v)) {
-        if (!v) return bad_arg("--bikes"), -1;
+        if (!v) return no_value("--bikes");
         fprintf(stderr, "--bikes doesn't do anything anymore\n");
         return 1;
     }
@@ -216,7 +302,7 @@ static int parse_one(arg_cursor *c, shell_options *o, render_options *r)
     if (arg_match(c, "--accurate-skip", nullptr)) return o->accurate_skip = 1, 1;
     if (arg_match(c, "--track", &v)) return read_text("--track", v, &o->track) ? 1 : -1;
     if (arg_match(c, "--connect", &v)) {
-        if (!v) return bad_arg("--connect"), -1;
+        if (!v) return no_value("--connect");
         if (strncmp(v, "rutline:", 8) == 0) v += 8;
         remember_server(v);
         o->connect = v;
@@ -248,6 +334,10 @@ int options_parse(int argc, char *const *argv, shell_options *o, render_options 
             *open_home = 1;
             return 0;
         }
+        if (r == 3) {
+            options_help_print(stdout);
+            return 0;
+        }
         if (r == 1 || c.left <= 0) continue;   // a trailing "--" leaves nothing to take
         const char *arg = c.next[0];
         c.next++, c.left--;
@@ -270,6 +360,7 @@ int parse_options(int argc, char **argv)
     int r = options_parse(argc, argv, &g_options, &g_render, &open_home);
     if (r < 0) return 0;
     if (r == 1) return 1;
+    if (!open_home) return 2;   // the options were printed for --help
     open_home_folder();
     return 2;
 }

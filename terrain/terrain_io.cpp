@@ -296,7 +296,7 @@ static void choose_texture_mode(terrain_field *t, int requested)
         "", "Terrain texture rendering with TexSubImage", "Terrain texture rendering with CopyTexSubImage",
         "Terrain texture rendering with framebuffer objects",
     };
-    console_print(lines[t->texture_mode]);
+    console_note(lines[t->texture_mode]);
 }
 
 static int load_shading(terrain_field *t, const char *folder)

@@ -141,6 +141,12 @@ void menu_key(int key)
 {
     // A page change swallows the rest of the frame's keys.
     if (menu_changed) return;
+    // A click acts where it happened: focus follows the pointer only as it moves, so a row the
+    // keys left focused elsewhere would otherwise take the click of a pointer at rest.
+    if (key_is(key, MENU_CURSOR_LEFT) && !binding_capture.binding) {
+        int hit = widget_hit_index(menu_hit_list());
+        if (hit >= 0) focused_item = hit;
+    }
     switch (menu_state) {
     case MENU_PAGE_MAIN: menu_main_key(key); break;
     case MENU_PAGE_NEW_RACE: menu_track_key(key); break;

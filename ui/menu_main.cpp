@@ -211,6 +211,14 @@ void menu_draw_multiplayer(void)
     overlay_translate(&at, 5.3333335f, 0);
     widget_draw_text_field(&config_server_name, focused_item == 3, at, scale, 32, 0, 0.1875f);
     glPopMatrix();
+    // While the page is open the HUD, which says how the connection fares, is not drawn.
+    char state[160];
+    menu_net_state_text(state, (int)sizeof state);
+    if (state[0]) {
+        glTranslatef(0, -widget_row, 0);
+        char fitted[200];
+        draw_text_shadowed(1, 1, 0.6f, 1, widget_fit_text(state, 32, fitted, (int)sizeof fitted));
+    }
     if (connected && menu_net_joined()) {
         glTranslatef(0, -2, 0);
         slot_table();

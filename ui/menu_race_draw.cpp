@@ -73,15 +73,21 @@ void menu_draw_new_race(void)
     overlay_pop();
 }
 
+// Rows over the title art: white text on a dark plate, as the settings' readouts, so they read
+// over the picture's bright parts too.
+static const widget_colour plate_text = {1, 1, 1, 1}, plate_box = {0.05f, 0.05f, 0.05f, 0.75f};
+
 // The rows of a paged list from its first entry on: entries as stateful buttons (odd rows
-// darker), entries past the end cleared; then "Next Page".
+// darker) or, with stateful 2, on dark plates; entries past the end cleared; then "Next Page".
 static void paged_entries(menu_button *entries, int first_row, int present_state, layout_pen *pen,
                           layout_scale scale, int stateful)
 {
     for (int i = 0; i < CHOOSER_ROWS; ++i) {
         int row = first_row + i;
         if (menu_row_present(present_state, row)) {
-            if (stateful)
+            if (stateful == 2 && focused_item != row)
+                widget_draw_framed(&entries[i], *pen, scale, wide_row, 0, &plate_text, &plate_box);
+            else if (stateful == 1)
                 widget_draw_button_state(&entries[i], focused_item == row, *pen, scale, wide_row, 0, i & 1);
             else
                 widget_draw_button(&entries[i], focused_item == row, *pen, scale, wide_row, 0);
@@ -141,7 +147,7 @@ void menu_draw_points_series(void)
     else
         widget_rect_clear(&series_buttons[1].rect);
     row_down(&pen);
-    paged_entries(&series_buttons[2], 2, MENU_PAGE_SERIES, &pen, scale, 0);
+    paged_entries(&series_buttons[2], 2, MENU_PAGE_SERIES, &pen, scale, 2);
     if (menu_row_present(MENU_PAGE_SERIES, CHOOSER_ROWS + 2))
         widget_draw_button(&series_buttons[CHOOSER_ROWS + 2], focused_item == CHOOSER_ROWS + 2, pen, scale,
                            title_width, 0);
@@ -187,7 +193,7 @@ static void standings_table(const points_series *s)
     char text[64];
     for (int first = 0; first < rounds || first == 0; first += BLOCK) {
         int last = first + BLOCK < rounds ? first + BLOCK : rounds;
-        strip(0, 0, 0, 0.5f, 57);
+        strip(0, 0, 0, 0.8f, 57);
         cell(1, 1, 1, 1, 0, 3, "No.");
         cell(1, 1, 1, 1, 3, 6, "Total");
         for (int r = first; r < last; ++r) {
@@ -196,7 +202,9 @@ static void standings_table(const points_series *s)
         }
         for (int i = 0; i < count; ++i) {
             glTranslatef(0, -1, 0);
-            if (i & 1) strip(1, 1, 1, 0.25f, 57);
+            // Every row on a dark plate over the title art, every other one a shade lighter.
+            strip(0, 0, 0, 0.75f, 57);
+            if (i & 1) strip(1, 1, 1, 0.12f, 57);
             int rider = rows[i].rider;
             if (rider == s->rider_count) {
                 cell(0.75f, 0.75f, 1, 1, 0, 3, setup_number.buffer ? setup_number.buffer : "");
@@ -229,7 +237,7 @@ void menu_draw_series_standings(void)
     }
     if (s) {
         overlay_translate(&pen, 2.333334f, -2);
-        strip(0, 0, 0, 0.5f, 38);
+        strip(0, 0, 0, 0.8f, 38);
         char text[1024];
         if (s->refused) {
             snprintf(text, sizeof text, "Cannot be raced: %.900s", s->refused);

@@ -9,6 +9,9 @@ struct display_mode;
 // The video subsystem, counted: every init is matched by a quit. 1 when it is up.
 int  os_video_init(void);
 void os_video_quit(void);
+// Why the last os_video_init found no display the game can be seen on (none answered, or only a
+// driver that draws off screen); null when it found one.
+const char *os_video_error(void);
 
 // The desktop mode (what the screen shows outside the game) and the modes of the first screen.
 int  os_desktop_mode(display_mode *mode, int *hz);

@@ -10,6 +10,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 static int g_video_count;
 static int g_scaling_logged;
@@ -18,6 +21,44 @@ static Uint32 g_mode_event = (Uint32)-1;
 static SDL_Window *win(display *d)
 {
     return (SDL_Window *)d->window;
+}
+
+// Why the last start of the video system found no display to draw on; empty while it did.
+static char g_video_error[256];
+
+const char *os_video_error(void)
+{
+    return g_video_error[0] ? g_video_error : nullptr;
+}
+
+// Without a Wayland display named, SDL's Wayland probe would print its own complaint about
+// XDG_RUNTIME_DIR on the terminal, which reads like a fault of the game: X11 is asked for by
+// name (and the console's own driver after it when no X display is named either).
+static void video_driver_choose(void)
+{
+    const char *wanted = getenv("SDL_VIDEODRIVER");
+    const char *x = getenv("DISPLAY");
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    if ((wanted && *wanted) || (wayland && *wayland)) return;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x && *x ? "x11" : "x11,kmsdrm");
+}
+
+// SDL falls back to drawing off screen when no display answers; the game would then run on
+// unseen. Those drivers are taken only when SDL_VIDEODRIVER asks for them.
+static int video_driver_unseen(const char *driver)
+{
+    if (!driver || (strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0)) return 0;
+    const char *wanted = getenv("SDL_VIDEODRIVER");
+    return !wanted || strcmp(wanted, driver) != 0;
+}
+
+static const char *display_name(void)
+{
+    const char *x = getenv("DISPLAY");
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    if (x && *x) return x;
+    if (wayland && *wayland) return wayland;
+    return nullptr;
 }
 
 int os_video_init(void)
@@ -32,10 +73,25 @@ int os_video_init(void)
             g_scaling_logged = 1;
             kubl_log_printf("Display scaling disabled via SDL_HINT_VIDEO_HIGHDPI_DISABLED\n");
         }
+        video_driver_choose();
+        const char *name = display_name();
+        g_video_error[0] = 0;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            kubl_log_printf("Can't start video: %s\n", SDL_GetError());
+            snprintf(g_video_error, sizeof g_video_error, "%s (display %s)", SDL_GetError(),
+                     name ? name : "not set: DISPLAY is empty");
+            kubl_log_printf("Can't start video: %s\n", g_video_error);
             return 0;
         }
+        const char *driver = SDL_GetCurrentVideoDriver();
+        if (video_driver_unseen(driver)) {
+            snprintf(g_video_error, sizeof g_video_error,
+                     "no display answered (display %s); only the %s driver, which shows nothing, "
+                     "would start", name ? name : "not set: DISPLAY is empty", driver);
+            kubl_log_printf("Can't start video: %s\n", g_video_error);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return 0;
+        }
+        kubl_log_printf("Video driver: %s\n", driver ? driver : "(none)");
         if (g_mode_event == (Uint32)-1) g_mode_event = SDL_RegisterEvents(1);
     }
     g_video_count++;

@@ -5,6 +5,7 @@
 #include "shell/main/frame_loop.h"
 #include "shell/globals.h"
 #include "shell/loading.h"
+#include "shell/options.h"
 #include "shell/pacing.h"
 #include "shell/main/seams.h"
 #include "platform/audio.h"
@@ -121,6 +122,13 @@ display *main_window_open(void)
     }
     display *d = kubl_gl_window_open("Rutline", width, height, flags, 0, g_options.zdepth_bits, 0, 0);
     if (d) return d;
+    // With no display at all a smaller window fares no better, and a game drawing unseen would
+    // run on with nobody told.
+    if (const char *why = kubl_display_error()) {
+        kubl_log_printf("Can't open a display: %s\n", why);
+        fprintf(stderr, "Rutline: Can't open a display: %s\n", why);
+        return nullptr;
+    }
     char wanted[64];
     if (flags & KUBL_OPEN_FULLSCREEN) {
         if (width > 0 && height > 0) snprintf(wanted, sizeof wanted, "a %dx%d full screen", width, height);
@@ -148,6 +156,11 @@ int rutline_main(int argc, char **argv)
 
     if (argc == 2 && !strcmp(argv[1], "--open-home")) {
         open_home_folder();
+        return 0;
+    }
+    // The options are listed before anything starts: no log, no display, no home folder.
+    if (options_help_asked(argc, argv)) {
+        options_help_print(stdout);
         return 0;
     }
     console_clear();

@@ -153,6 +153,8 @@ static void view_slot_step(int direction)
     int next = at + direction;
     if (next < 0) next = 0;
     if (next >= standings_count) next = standings_count - 1;
+    if (viewed_slot != standings[next].slot)
+        kubl_log_printf("Watching place %d (slot %d)\n", next + 1, standings[next].slot);
     viewed_slot = standings[next].slot;
 }
 
@@ -207,6 +209,14 @@ void key_handle(std::uint32_t code, int pressed)
         int digit = (int)code - '0';
         int cameras = track_cameras.count;
         track_camera_index = (digit < cameras ? digit : cameras) - 1;
+        // A camera picked by number is looked through at once, from whichever view the key
+        // was pressed in; '0' is the free camera. The player's own bike is ridden on board or
+        // from the chase camera only: there the key just chooses the camera for later.
+        if (view_mode != VIEW_EDITOR && !viewed_is_local()) {
+            view_mode = VIEW_TRACK_CAMERAS;
+            if (track_camera_index >= 0) kubl_log_printf("Viewing track camera %d of %d\n", track_camera_index + 1, cameras);
+            else kubl_log_printf("Viewing the free camera\n");
+        }
     }
 }
 

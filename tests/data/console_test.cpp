@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "data/console.h"
+#include "platform/command_line.h"
 #include "data_fixture.h"
 #include <string>
 
@@ -33,6 +34,24 @@ TEST_F(ConsoleRing, StoresCutLinesAndLogsWholeText)
         EXPECT_EQ(std::string(g_console.lines[line]), c.stored);
         EXPECT_NE(test_log_text().find("] " + c.logged), std::string::npos);
     }
+}
+
+// A note on the game's workings goes into the log only, unless the player asked for --debug:
+// then it is a console line like any other, shown on the HUD.
+TEST_F(ConsoleRing, NotesReachTheScreenOnlyWithDebug)
+{
+    const int saved = g_options.debug_level;
+    for (int debug : {0, 1}) {
+        SCOPED_TRACE(debug);
+        console_clear();
+        g_options.debug_level = debug;
+        std::string text = "3 MB texture memory used, debug " + std::to_string(debug);
+        console_note(text.c_str());
+        EXPECT_NE(test_log_text().find("] " + text + "\n"), std::string::npos);
+        EXPECT_EQ(g_console.visible_count, debug);
+        EXPECT_EQ(g_console.write_index, debug);
+    }
+    g_options.debug_level = saved;
 }
 
 TEST_F(ConsoleRing, WrapsAfterAThousandLines)

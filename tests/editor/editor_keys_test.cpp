@@ -170,6 +170,12 @@ TEST_F(EditorKeys, PressOverAWidgetRunsItAndNeverTheTool)
     EXPECT_EQ(editor_key(CODE_LEFT_BUTTON, 1), 1);
     EXPECT_EQ(g_editor.tool_button, 1);
     EXPECT_EQ(g_editor.gradients.count, 0);
+
+    // The panel lays a widget out under the pointer at rest: the next press takes the widget.
+    release_left();
+    editor_panel[MODE_SMOOTH].button.rect = {250, 90, 350, 110};
+    EXPECT_EQ(editor_key(CODE_LEFT_BUTTON, 1), 0);
+    EXPECT_EQ(g_editor.editor_mode, MODE_SMOOTH);
 }
 
 TEST_F(EditorKeys, CopyGradientWithoutSelection)

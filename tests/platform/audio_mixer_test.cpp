@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include "platform/audio.h"
 #include "platform/mixer.h"
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -80,8 +82,10 @@ TEST(Mixer, SteadyBlocks)
         {"20 voices, 8 heard", 20, 161, 0x7FFF, 0, 128 + 8 * 15, 128 + 8 * 15},
         // Fully left the right cursors are silent and cost nothing: 16 voices heard, 2 each.
         {"20 left voices, 16 heard", 20, 132, 0x7FFF, -0x8000, 128 + 16 * 2, 128},
-        {"clipped high", 4, 255, 0x7FFF, -0x8000, 255, 128},
-        {"clipped low", 4, 0, 0x7FFF, -0x8000, 0, 128},
+        // Four voices at level 31 sum to 488 and -492: the limiter holds the sum at its peak
+        // (the high side less the rounding down of the gain).
+        {"held below full scale high", 4, 255, 0x7FFF, -0x8000, 128 + MIX_PEAK - 1, 128},
+        {"held below full scale low", 4, 0, 0x7FFF, -0x8000, 128 - MIX_PEAK, 128},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +127,37 @@ TEST(Mixer, LevelChangeWaitsForZeroCrossing)
     b = rb.block();                              // bytes 15..29
     for (int k = 0; k < 5; ++k) EXPECT_EQ(b[2 * k], 128 + entry(31, 60)) << k;
     for (int k = 5; k < 15; ++k) EXPECT_EQ(b[2 * k], 128 + entry(15, 200)) << k;
+}
+
+// Loud voices together never reach full scale; when most of them stop, the one left comes back
+// to its own level gradually, not in one step, and within about half a second.
+TEST(Mixer, LimiterHoldsTheSumAndLetsGoGradually)
+{
+    Readback rb;
+    std::vector<voice *> loud;
+    for (int i = 0; i < 6; ++i) loud.push_back(rb.add(square(50), 0x7FFF, i & 1 ? 0x7FFF : -0x8000));
+    auto extent = [](const std::vector<unsigned char> &b) {
+        int most = 0;
+        for (unsigned char x : b) most = std::max(most, std::abs(x - 128));
+        return most;
+    };
+    for (int i = 0; i < 20; ++i) ASSERT_LE(extent(rb.block()), MIX_PEAK) << "block " << i;
+
+    for (int i = 1; i < 6; ++i) kubl_sound_set_volume(loud[i], 0);
+    // The others fall silent at their next crossing, within this block.
+    ASSERT_LE(extent(rb.block()), MIX_PEAK);
+    const int alone = entry(31, 200);   // the lone voice's own peak, below the limit
+    int previous = 0, blocks = 0;
+    for (; blocks < 128; ++blocks) {
+        int now = extent(rb.block());
+        ASSERT_LE(now, alone);
+        ASSERT_GE(now + 1, previous) << "the gain only rises once the others are quiet";
+        if (blocks > 0) ASSERT_LE(now - previous, alone / 4) << "no jump in level";
+        previous = now;
+        if (now == alone) break;
+    }
+    EXPECT_GT(blocks, 2);
+    EXPECT_LE(blocks, 44) << "back to its own level within a third of a second";
 }
 
 TEST(Mixer, PlayRestartsFromFirstSampleAfterCrossing)

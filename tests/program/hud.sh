@@ -8,7 +8,8 @@
 # matches its own wide reference, hud_race_1280.png. In a race of robots only, paused before the
 # gate drops, Tab twice and the digit 1 show the first track camera with the timing tower and the
 # green "Lap 1" board as in hud_track_camera.png; the tower's strip scrolls with the clock, so it
-# is masked there and its cells are probed for their colours instead.
+# is masked there and its cells are probed for their colours instead. The wide race start is kept
+# as hud_race_start_1280.png.
 # Usage: hud.sh PATH-TO-RUTLINE; with remake=1 in the environment the references are written.
 set -uo pipefail
 rutline=$1
@@ -63,6 +64,11 @@ race_shot() {
 race_shot 640 480 "$root/hud.xwd"
 race_shot 640 480 "$root/plain.xwd" --hidden-hud
 race_shot 1280 720 "$root/wide.xwd"
+# A race start at 1280x720 kept for a person to look at: on board at the gate, no lines about
+# the loading on the HUD (they are in the log).
+python3 "$here/picture.py" shrink "$root/wide.xwd" "$kept/hud_race_start_1280.png" 1 || fail "could not keep the race start"
+grep -qE '^\[[0-9:.]+\] [0-9]+ MB texture memory used$' "$home/Rutline/lastlog.txt" ||
+    fail "the texture memory line is not in the log"
 # The tower's strip, the top fortieth of the window, scrolls with the clock even while paused;
 # the message lines are below it.
 first_slot=Robot after_pause="Tab Tab 1" race_shot 640 480 "$root/tower.xwd"

@@ -4,7 +4,9 @@
 # their boxes from x 157 to 499. Moving the pointer over "Multiplayer" selects it (its row is the one drawn bright), and
 # one click there opens the Multiplayer page. Esc, Esc brings the main menu back; one click on
 # "Time Trial" opens its page, and one click on its "Start" row, a row below the page's first (selected on opening),
-# starts the time trial ("Resetting" in the log): each click acted where the pointer was.
+# starts the time trial ("Resetting" in the log): each click acted where the pointer was. A click
+# with the pointer at rest on "Multiplayer", after Down moved the focus to another row, opens the
+# Multiplayer page too.
 # Usage: pointer.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -42,6 +44,18 @@ python3 "$here/picture.py" same "$shot" "$root/main.xwd" >/dev/null && fail "the
 page_row=$(selected_y "$shot")
 [ -n "$page_row" ] && [ "$page_row" -ne 214 ] || fail "after the click no page with its first row selected: the row is at y '$page_row'"
 grep -qE '^\[[0-9:.]+\] Resetting$' "$home/Rutline/lastlog.txt" && fail "the click on Multiplayer started a race"
+cp "$shot" "$root/multiplayer.xwd"
+
+# The pointer rests on Multiplayer while the keys move the focus to another row: one click with
+# no motion opens the Multiplayer page all the same.
+send_keys Escape Escape Down
+expect_selected 121 "Down on the main menu's first row did not select Playback Race"
+capture_stable "$root/keyed.xwd"
+xdotool click 1
+capture_stable "$shot" "$root/keyed.xwd"
+python3 "$here/picture.py" same "$shot" "$root/multiplayer.xwd" >/dev/null || {
+    cp "$shot" "$kept/pointer_failed.xwd"
+    fail "a click on Multiplayer at rest, the focus on another row, did not open the Multiplayer page (kept as $kept/pointer_failed.xwd)"; }
 
 # Esc closes the menu, Esc opens the main menu again on its first row.
 send_keys Escape Escape

@@ -4,7 +4,8 @@
 # once it is under way, Esc and Enter Next Event again leave it for event 2 (the round left is
 # recorded as it stands: the robot ahead, the player, who never moved, unplaced), and the same
 # once more ends event 2 and starts nothing. The standings file then holds both rounds, "1 2"
-# each, written under a temporary name and renamed.
+# each, written under a temporary name and renamed. The series list and the standings page are
+# kept as pictures (series_list.png, series_standings.png).
 # Usage: series.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -57,7 +58,16 @@ start_game --hidden-hud --hidden-pause
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the game did not finish starting"
 wait_for_selected "$root/menu.xwd" || fail "the main menu did not come up"
-enter_next_event
+# The series list and the series' standings page the first time, kept for a person to look at
+# (their rows on dark plates over the title picture).
+send_keys Down Down Return
+capture_stable "$root/series.xwd"
+python3 "$here/picture.py" shrink "$root/series.xwd" "$kept/series_list.png" 1 || fail "could not keep the series page"
+send_keys Down Return
+capture_stable "$root/standings.xwd" "$root/series.xwd"
+python3 "$here/picture.py" shrink "$root/standings.xwd" "$kept/series_standings.png" 1 ||
+    fail "could not keep the standings page"
+send_keys Down Return
 wait_for_loads 1 120 || fail "Enter Next Event did not start event 1"
 settle
 [ ! -e "$standings" ] || fail "a standings file before any round: $(cat "$standings")"

@@ -7,6 +7,7 @@
 
 #include "data/console.h"
 #include "racing/net_client.h"
+#include "racing/net_menu.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "terrain/erosion.h"
@@ -90,3 +91,29 @@ TEST_F(NetMessages, ServerCommands)
 }
 
 }   // namespace
+
+// What the Multiplayer page says of the connection: the player sees it with the page open,
+// where the HUD's messages are not drawn.
+TEST_F(NetMessages, MultiplayerPageStateLine)
+{
+    struct Case { int socket, state; double quiet; const char *want; } cases[] = {
+        {-1, CLIENT_CONNECTING, 0, ""},
+        {7, CLIENT_CONNECTING, 1, "Contacting server"},
+        {7, CLIENT_CONNECTING, NET_SILENCE_SECONDS + 1, "No answer from localhost:19800 - still trying"},
+        {7, CLIENT_RACING, 1, "Connected"},
+        {7, CLIENT_READY, 12.5, "Server silent for 12 seconds"},
+        {7, CLIENT_DISCONNECTING, 0, "Disconnecting"},
+    };
+    const int saved_socket = net_socket;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.want);
+        snprintf(net_client.connect_address, sizeof net_client.connect_address, "localhost:19800");
+        net_socket = c.socket;
+        net_client.client_state = c.state;
+        net_client.last_heard = net_now() - c.quiet;
+        char text[160];
+        menu_net_state_text(text, (int)sizeof text);
+        EXPECT_STREQ(text, c.want);
+    }
+    net_socket = saved_socket;
+}

@@ -62,17 +62,25 @@ TEST_F(Loading, LongTextsShowWholeButAreKeptCut)
     loading_status("after");
     ASSERT_EQ(g_frames.shown.size(), 3u);
     EXPECT_EQ(g_frames.shown[1], long_text);
-    EXPECT_NEAR(g_loading.longest_gap, 100.0, 1e-6) << "the first line measures from the clock's zero";
-    EXPECT_EQ(std::string(g_loading.previous_text), "after");
-
-    // The race reset zeroes the longest gap; then the slowest step is the long line's.
-    g_loading.longest_gap = 0;
-    advance(1);
-    loading_status(long_text.c_str());
-    advance(3);
-    loading_status("done");
-    EXPECT_NEAR(g_loading.longest_gap, 3.0, 1e-6);
+    EXPECT_NEAR(g_loading.longest_gap, 5.0, 1e-6) << "the first line has no gap before it";
     EXPECT_EQ(std::string(g_loading.longest_gap_text), std::string(79, 'x'));
+    EXPECT_EQ(std::string(g_loading.previous_text), "after");
+}
+
+// A race reset measures from its own start: a long wait before it (the player in the menus)
+// is no loading delay, and the first gap names the reset's own step.
+TEST_F(Loading, AResetMeasuresFromItsOwnStart)
+{
+    loading_status("before");
+    advance(600);
+    loading_measure_begin("Resetting");
+    EXPECT_EQ(g_loading.longest_gap, 0.0);
+    advance(2);
+    loading_status("Cleaning up");
+    advance(1);
+    loading_status("Loading track");
+    EXPECT_NEAR(g_loading.longest_gap, 2.0, 1e-6);
+    EXPECT_EQ(std::string(g_loading.longest_gap_text), "Resetting");
 }
 
 TEST_F(Loading, UndrawableWindowKeepsNoStatistics)

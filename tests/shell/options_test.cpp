@@ -4,6 +4,7 @@
 #include "graphics/cpu.h"
 #include "racing/race.h"
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,18 @@ TEST(Options, ValuesMessagesAndExitCodes)
          }},
         {{"--erode", "x"}, 1, "Bad arg for --erode\n", nullptr},
         {{"--erode"}, 1, "Bad arg for --erode\n", nullptr},
-        {{"--track"}, 1, "Bad arg for --track\n", nullptr},
-        {{"--bikes"}, 1, "Bad arg for --bikes\n", nullptr},
+        // Options whose bad text is no error keep their value when it is missing.
+        {{"--track"}, -1, "--track has no value; keeping its default\n",
+         [](auto &p) { EXPECT_EQ(p.o.track, nullptr); }},
+        {{"--bikes"}, -1, "--bikes has no value; keeping its default\n", nullptr},
+        {{"--debug", "--draw-fps"}, -1, "--draw-fps has no value; keeping its default\n", [](auto &p) {
+             EXPECT_EQ(g_config.draw_fps, 0);
+             EXPECT_EQ(p.o.debug_level, 1);
+         }},
+        {{"--rotate-lineup"}, -1, "--rotate-lineup has no value; keeping its default\n",
+         [](auto &p) { EXPECT_EQ(p.o.rotate_lineup, 3); }},
+        {{"--connect"}, -1, "--connect has no value; keeping its default\n",
+         [](auto &p) { EXPECT_EQ(p.o.connect, nullptr); }},
         {{"--texture-detail", "9"}, -1, "", [](auto &p) {
              EXPECT_EQ(p.r.model_texture_detail, 4);
              EXPECT_EQ(p.r.ground_texture_detail, 4);
@@ -186,4 +197,39 @@ TEST(Options, ConnectFillsTheServerHistory)
 
     parse({"--connect="});                           // empty: the history stays
     EXPECT_STREQ(server_name_history[0], "race.example:19800");
+}
+
+// Every option --help lists is one the parser takes (with a value where it shows one), so the
+// list cannot name an option that is gone or spell one wrong; --help itself prints and ends.
+TEST(Options, HelpListsOptionsTheParserTakes)
+{
+    testing::internal::CaptureStdout();
+    Parsed help = parse({"--debug", "--help", "--bogus"});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(help.result, 0);
+    EXPECT_EQ(help.open_home, 0);
+    EXPECT_EQ(help.err, "");
+
+    std::istringstream lines(out);
+    std::string line;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name, value;
+        words >> name;
+        if (name.rfind("--", 0) != 0 || name == "--help" || name == "--open-home") continue;
+        std::string rest = line.substr(line.find(name) + name.size());
+        // a value is shown as one word a single space after the name; the text follows wider
+        if (rest.size() > 1 && rest[0] == ' ' && rest[1] != ' ') words >> value;
+        SCOPED_TRACE(line);
+        std::vector<const char *> args{name.c_str()};
+        const char *given = value == "X,Y,Z" ? "1,2,3" : "1";
+        if (!value.empty()) args.push_back(given);
+        config_init();
+        mmx_available = 1;
+        Parsed p = parse(args);
+        EXPECT_EQ(p.result, -1) << p.err;
+        ++listed;
+    }
+    EXPECT_GT(listed, 40);
 }

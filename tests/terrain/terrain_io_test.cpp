@@ -6,6 +6,7 @@
 #include "data/mem.h"
 #include "data/paths.h"
 #include <gtest/gtest.h>
+#include "platform/command_line.h"
 #include <cmath>
 #include <cstdlib>
 #include <cerrno>
@@ -395,7 +396,10 @@ TEST_F(TerrainIo, TextureModesAndColourBlocks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.requested);
         console_clear();
+        const int saved_debug = g_options.debug_level;
+        g_options.debug_level = 1;   // the line is a note, on the console with --debug only
         ASSERT_EQ(terrain_load(t, f.dir.c_str(), c.requested), 1);
+        g_options.debug_level = saved_debug;
         EXPECT_EQ(t->texture_mode, c.mode);
         EXPECT_TRUE(console_said(c.line));
         EXPECT_EQ(t->block_count, c.blocks);

@@ -272,6 +272,27 @@ TEST_F(Menus, RowsClampAndDragMovesSlidersOnly)
     EXPECT_TRUE(resets.empty());
 }
 
+// A click acts on the row under the pointer, whatever row the keys left focused; a click on no
+// row leaves the focused one alone.
+TEST_F(Menus, AClickActsOnTheRowUnderThePointer)
+{
+    for (int i = 0; i < 9; ++i) main_menu_buttons[i].rect = {100, 100 + 30 * i, 400, 125 + 30 * i};
+    struct Case { int x, y, want_state; } cases[] = {
+        {200, 112 + 30 * 8, MENU_PAGE_QUIT},     // on "Quit"
+        {200, 112 + 30 * 2, MENU_PAGE_SERIES},   // on "Points Series"
+        {600, 112, MENU_PAGE_MAIN},               // beside the rows: nothing
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.y);
+        menu_state = MENU_PAGE_MAIN;
+        focused_item = 0;
+        mouse_x = c.x;
+        mouse_y = c.y;
+        press({K_DOWN, K_CLICK});   // the keys moved the focus to "Playback Race"
+        EXPECT_EQ(menu_state, c.want_state);
+    }
+}
+
 // The series page's paged list skips "Prev Page" on the first page and "Next Page" on the last.
 TEST_F(Menus, SeriesListSkipsItsPageRows)
 {
