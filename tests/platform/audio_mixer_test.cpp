@@ -152,7 +152,9 @@ TEST(Mixer, LimiterHoldsTheSumAndLetsGoGradually)
         int now = extent(rb.block());
         ASSERT_LE(now, alone);
         ASSERT_GE(now + 1, previous) << "the gain only rises once the others are quiet";
-        if (blocks > 0) ASSERT_LE(now - previous, alone / 4) << "no jump in level";
+        if (blocks > 0) {
+            ASSERT_LE(now - previous, alone / 4) << "no jump in level";
+        }
         previous = now;
         if (now == alone) break;
     }

@@ -62,9 +62,16 @@ std::vector<demo_packet_view> demo_packets(const std::string &file, std::size_t 
 
 std::size_t demo_head_bytes(const std::string &file, int riders)
 {
-    std::size_t at = file.find('\n');
-    at = file.find('\n', at + 1) + 1;   // the track line
-    for (int k = 0; k < riders; ++k) at = file.find("\n\n", at) + 2;
+    // The version line and the track line; then a rider's model, number and name lines (the
+    // name may be empty), and lines up to the blank one that ends the record.
+    std::size_t at = 0;
+    auto next_line = [&] { std::size_t n = file.find('\n', at); at = n == std::string::npos ? file.size() : n + 1; };
+    for (int line = 0; line < 2; ++line) next_line();
+    for (int k = 0; k < riders; ++k) {
+        for (int line = 0; line < 3; ++line) next_line();
+        while (at < file.size() && file[at] != '\n') next_line();
+        if (at < file.size()) at += 1;
+    }
     return at;
 }
 

@@ -176,7 +176,9 @@ TEST_F(DemoRecord, BackupsNotThereYetAreSkippedQuietly)
         const char *names[3] = {"default00.rldemo", "default01.rldemo", "default02.rldemo"};
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(fixture_file_exists(demo_path(names[k])), want[k]) << names[k];
-            if (want[k]) EXPECT_EQ(read(std::string("demos/") + names[k]).substr(0, 4), "RL06");
+            if (want[k]) {
+                EXPECT_EQ(read(std::string("demos/") + names[k]).substr(0, 4), "RL06");
+            }
         }
     }
     kubl_log_printf("end of the rotations\n");
