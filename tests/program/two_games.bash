@@ -1,0 +1,84 @@
+# Two games online: each player has a home, an X server, a game and its window, on a flat
+# track whose timing gates stand in a row along +x (one lap of three gates), both joined to the
+# loopback race server and racing. Sourced by the online scripts after lib.bash and
+# track_folder.bash, with $server naming the race server.
+
+# Each player has a home, an X server, a game and its window; player N makes them current.
+homes=("$root/one" "$root/two")
+displays=()
+pids=()
+windows=()
+marks_of=(0 0)
+extra_xvfb=
+server_pid=
+current=
+player() {
+    if [ -n "$current" ]; then
+        pids[current]=$game_pid
+        windows[current]=${window:-}
+        marks_of[current]=$marks
+    fi
+    current=$1
+    home=${homes[$1]}
+    game_pid=${pids[$1]:-}
+    window=${windows[$1]:-}
+    marks=${marks_of[$1]}
+    export DISPLAY=${displays[$1]}
+}
+stop_all() {
+    local p
+    [ -n "$current" ] && pids[current]=$game_pid
+    for p in "${pids[@]}" $server_pid $extra_xvfb; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+    game_pid=
+    cleanup
+}
+trap stop_all EXIT
+
+start_xvfb
+displays[0]=$DISPLAY
+# The second player's X server.
+new_xvfb
+extra_xvfb=$new_xvfb_pid
+displays[1]=$new_display
+
+# The track, the same files for the server and both players.
+make_track "$root/straight" "Straight"
+printf 'startinggate:\n[40 0 122] -1.5707963\n[40 0 134] -1.5707963\ncheckpoints:\n' >"$root/straight/timing_gates"
+for x in 60 100 140 180 220 260; do printf '12 [%d 0 128] [12 0 0]\n' "$x" >>"$root/straight/timing_gates"; done
+printf 'firstlap:\n0 1 2\nnormallap:\n3 4 5\n' >>"$root/straight/timing_gates"
+for h in "${homes[@]}" "$root/server_home"; do
+    mkdir -p "$h/Rutline/tracks"
+    cp -r "$root/straight" "$h/Rutline/tracks/straight"
+done
+printf '%s\n' video_mode=Windowed xres=480 yres=270 number=11 name=Ann >"${homes[0]}/Rutline/config"
+printf '%s\n' video_mode=Windowed xres=480 yres=270 number=22 name=Bob >"${homes[1]}/Rutline/config"
+
+mkdir -p "$root/server"
+RL_HOME="$(dirname "$rutline")/" XDG_DATA_HOME=$root/server_home \
+    "$server" --track tracks/straight --log "$root/server" --clients 2 --laps 1 \
+    --chat "Welcome to the loopback server" >"$root/server/out" 2>"$root/server/err" &
+server_pid=$!
+port=
+for _ in $(seq $(patient 600)); do
+    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$root/server/out" 2>/dev/null)
+    [ -n "$port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$port" ] || { cat "$root/server/err" >&2; fail "the race server did not start"; }
+
+for n in 0 1; do
+    player $n
+    XDG_DATA_HOME=$home "$rutline" --connect "127.0.0.1:$port" >"$root/stdout$n" 2>"$root/stderr$n" &
+    game_pid=$!
+    marks=0
+    wait_for_window
+done
+# The server holds the line-up until both are in, and the clock until both are ready.
+for n in 0 1; do
+    player $n
+    wait_for_log '\] 1 laps$' 120 || fail "player $((n + 1)) never raced"
+    grep -qE '\] Sending bike acknowledgment [0-9]+$' "$home/Rutline/lastlog.txt" ||
+        fail "player $((n + 1)) was told of no other rider"
+done
+
