@@ -159,7 +159,9 @@ int main(int argc, char **argv)
                 send_states(&s, riders, round++);
                 if (round % 32 == 0) send_wild_clocks(&s);   // again, should the first be lost
             }
-            if (now - posing_since >= 8) {
+            // Eight seconds, and as long as the client took to race four seconds of its own
+            // meanwhile (a state every fourth tick): a busy client poses the riders too.
+            if (now - posing_since >= 8 && s.client_states >= states_at_step + 128) {
                 note(s.log_folder, "riders posed on the client");
                 s.laps = s.time_limit = 0xFFFFFFFFu;
                 restart_race = s.race + 1;
