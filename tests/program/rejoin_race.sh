@@ -58,38 +58,17 @@ for n in 0 1; do
     xdotool keydown x
 done
 wait_in_log 1 '\] Rider [0-9]+ \(Ann\) is under way$' 120 || fail "Bob's new game never saw Ann's bike move"
-for n in 0 1; do
-    player $n
-    for _ in $(seq $((1200 * ${RL_TEST_PATIENCE:-3}))); do
-        [ -s "$home/Rutline/results.txt" ] && break
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    xdotool keyup x
-    [ -s "$home/Rutline/results.txt" ] || fail "player $((n + 1)) has no results"
-done
+wait_for_results
 # Ann's results hold both riders: Bob, back in his slot, rode his lap and finished in her race.
 # Bob's own game reset its race when it joined again and times the race from its own start, so
 # between the two files only the riders' laps and gate counts agree. (Ann's line may be missing
 # from Bob's file: a game makes its results final once every other rider has finished or gone a
 # second of race time without a state.)
-for n in 0 1; do
-    tail -n +2 "${homes[n]}/Rutline/results.txt" | tr -d '\r' >"$root/results$n"
-done
-python3 - "$root/results0" "$root/results1" <<'PY' || fail "the two players' results differ"
-import re, sys
-
-def riders(path):
-    lines = open(path).read().split('\n')
-    rows = [l for l in lines if re.match(r'^ +\d+ \| ', l)]
-    # After the table, one block per row in the table's order: a blank line, the gate count,
-    # then the gate times a lap a line.
-    tail = '\n'.join(lines[lines.index(rows[-1]) + 1:]) if rows else ''
-    blocks = [b.strip() for b in re.split(r'\n\n', tail) if b.strip()]
-    if len(blocks) != len(rows):
-        print('%s: %d riders but %d gate blocks' % (path, len(rows), len(blocks)))
-        sys.exit(1)
-    return {r.split('|')[0].strip(): (r, b) for r, b in zip(rows, blocks)}
+python3 - "$here" "$root/results0" "$root/results1" <<'PY' || fail "the two players' results differ"
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv.pop(1))
+from results_file import riders
 
 ann, bob = riders(sys.argv[1]), riders(sys.argv[2])
 if set(ann) != {'11', '22'}:

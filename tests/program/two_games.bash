@@ -82,3 +82,22 @@ for n in 0 1; do
         fail "player $((n + 1)) was told of no other rider"
 done
 
+
+# Waits for both games' "results.txt", letting go of the throttle in each, and copies each
+# without its date line to $root/resultsN.
+wait_for_results() {
+    local n
+    for n in 0 1; do
+        player $n
+        for _ in $(seq $((1200 * ${RL_TEST_PATIENCE:-3}))); do
+            [ -s "$home/Rutline/results.txt" ] && break
+            kill -0 "$game_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        xdotool keyup x
+        [ -s "$home/Rutline/results.txt" ] || fail "player $((n + 1)) has no results"
+    done
+    for n in 0 1; do
+        tail -n +2 "${homes[n]}/Rutline/results.txt" | tr -d '\r' >"$root/results$n"
+    done
+}
