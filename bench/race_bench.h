@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bike/bike_create.h"
+#include "bike/bike_worlds.h"
 #include "bike/shape.h"
 #include "data/mem.h"
 #include "data/paths.h"
@@ -63,6 +64,7 @@ inline int open(void)
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_group = dJointGroupCreate(0);
+    bike_worlds_apart = 1;   // as the game races: a world for each bike
     g_terrain = race_terrain();
     opened = scan_tracks() && track_choice_select("ridgeback");
     return opened;

@@ -14,6 +14,7 @@
 #include "bike/bike_record.h"
 #include "bike/collision_passes.h"
 #include "bike/ground_contact.h"
+#include "bike/bike_worlds.h"
 #include "bike/world_step.h"
 #include "racing/autopilot.h"
 #include "racing/lines.h"
@@ -66,6 +67,7 @@ void count_riders(long *down, long *slow)
 void BM_RobotRaceStep(benchmark::State &state)
 {
     const int robots = (int)state.range(0);
+    race_threads_set((int)state.range(1));
     if (!race_bench::open() || !reset_robots(robots)) {
         state.SkipWithError("no default track");
         return;
@@ -83,6 +85,7 @@ void BM_RobotRaceStep(benchmark::State &state)
         wall += wall_seconds() - w0, cpu += process_seconds() - c0, sim += 10;
     }
     race_counters(state, robots, sim, wall, cpu);
+    race_threads_set(1);
     // Each contact is rows of the world step's work: a change that makes more shows here.
     state.counters["contacts per tick"] = (double)(contact_joints_made - joints0) / (sim * 128);
     // Bikes touching each other: every touching sphere pair makes a joint on each bike.
@@ -94,8 +97,14 @@ void BM_RobotRaceStep(benchmark::State &state)
     state.counters["share of riders down"] = (double)down / ((double)robots * looks);
     state.counters["share under 5 ft/s"] = (double)slow / ((double)robots * looks);
 }
-BENCHMARK(BM_RobotRaceStep)->Arg(1)->Arg(20)->Arg(40)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RobotRaceStep)->Arg(160)->Iterations(1)->Unit(benchmark::kMillisecond);
+// BM_RobotRaceStep/<robots>/<threads>: the worlds stepped on that many threads (the CPU counter
+// then sums every thread's time).
+BENCHMARK(BM_RobotRaceStep)
+    ->ArgsProduct({{1, 20, 40}, {1, 2, 4}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RobotRaceStep)->ArgsProduct({{160}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the reset to 5 s after the gate drop: revving on the line, the drop, the launch.
 void BM_RobotRaceStart(benchmark::State &state)

@@ -2,6 +2,7 @@
 // between simulated and kinematic.
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
+#include "bike/bike_worlds.h"
 #include "bike/catalogue.h"
 #include "bike/plate_colours.h"
 #include "bike/setters.h"
@@ -254,33 +255,33 @@ static void build_joints(bike *b)
     const float *up = in.fork_upper_position, *low = in.fork_lower_position;
     const float steer[3] = {up[0] - low[0], up[1] - low[1], up[2] - low[2]};
 
-    j[JOINT_FRONT_AXLE] = dJointCreateHinge(physics_world, nullptr);
+    j[JOINT_FRONT_AXLE] = dJointCreateHinge(b->world, nullptr);
     dJointAttach(j[JOINT_FRONT_AXLE], body[BODY_FORK_LOWER], body[BODY_FRONT_WHEEL]);
     dJointSetHingeAnchor(j[JOINT_FRONT_AXLE], in.front_wheel.center[0], in.front_wheel.center[1],
                          in.front_wheel.center[2]);
     dJointSetHingeAxis(j[JOINT_FRONT_AXLE], 1, 0, 0);
 
-    j[JOINT_REAR_AXLE] = dJointCreateHinge(physics_world, nullptr);
+    j[JOINT_REAR_AXLE] = dJointCreateHinge(b->world, nullptr);
     dJointAttach(j[JOINT_REAR_AXLE], body[BODY_SWINGARM], body[BODY_REAR_WHEEL]);
     dJointSetHingeAnchor(j[JOINT_REAR_AXLE], in.rear_wheel.center[0], in.rear_wheel.center[1],
                          in.rear_wheel.center[2]);
     dJointSetHingeAxis(j[JOINT_REAR_AXLE], 1, 0, 0);
 
-    j[JOINT_STEERING] = dJointCreateHinge(physics_world, nullptr);
+    j[JOINT_STEERING] = dJointCreateHinge(b->world, nullptr);
     dJointAttach(j[JOINT_STEERING], body[BODY_FORK_UPPER], body[BODY_FRAME]);
     dJointSetHingeAnchor(j[JOINT_STEERING], up[0], up[1], up[2]);
     dJointSetHingeAxis(j[JOINT_STEERING], steer[0], steer[1], steer[2]);
     dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -M_PI / 4);
     dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, M_PI / 4);
 
-    j[JOINT_FORK_SLIDER] = dJointCreateSlider(physics_world, nullptr);
+    j[JOINT_FORK_SLIDER] = dJointCreateSlider(b->world, nullptr);
     dJointAttach(j[JOINT_FORK_SLIDER], body[BODY_FORK_UPPER], body[BODY_FORK_LOWER]);
     dJointSetSliderAxis(j[JOINT_FORK_SLIDER], steer[0], steer[1], steer[2]);
     dJointSetSliderParam(j[JOINT_FORK_SLIDER], dParamBounce, 0);
     dJointSetSliderParam(j[JOINT_FORK_SLIDER], dParamLoStop, -in.fork_travel);
     dJointSetSliderParam(j[JOINT_FORK_SLIDER], dParamHiStop, 0);
 
-    j[JOINT_SWINGARM] = dJointCreateHinge(physics_world, nullptr);
+    j[JOINT_SWINGARM] = dJointCreateHinge(b->world, nullptr);
     dJointAttach(j[JOINT_SWINGARM], body[BODY_SWINGARM], body[BODY_FRAME]);
     dJointSetHingeAnchor(j[JOINT_SWINGARM], in.swingarm_pivot[0], in.swingarm_pivot[1], in.swingarm_pivot[2]);
     dJointSetHingeAxis(j[JOINT_SWINGARM], 1, 0, 0);
@@ -288,7 +289,7 @@ static void build_joints(bike *b)
     dJointSetHingeParam(j[JOINT_SWINGARM], dParamLoStop, -in.swingarm_angle_max);
     dJointSetHingeParam(j[JOINT_SWINGARM], dParamHiStop, 0);
 
-    j[JOINT_RIDER] = dJointCreateHinge2(physics_world, nullptr);
+    j[JOINT_RIDER] = dJointCreateHinge2(b->world, nullptr);
     for (int i = 0; i < BIKE_JOINTS; ++i) dJointSetFeedback(j[i], &b->feedback[i]);
 }
 
@@ -360,8 +361,9 @@ bike *bike_create_from_info(const bike_info *info, int rider_slot, const char *n
     if (number_text) snprintf(b->number_text, sizeof b->number_text, "%s", number_text);
     load_drawing(b, rider_texture, head_texture, bike_texture, wheel_texture);
 
+    bike_world_make(b);
     for (int i = 0; i < BIKE_BODIES; ++i) {
-        b->bodies[i] = dBodyCreate(physics_world);
+        b->bodies[i] = dBodyCreate(b->world);
         place_at_rest(b, i);
     }
     dBodySetFiniteRotationMode(b->bodies[BODY_FRONT_WHEEL], 1);
@@ -399,6 +401,7 @@ void bike_destroy(bike *b)
         if (b->joints[i]) dJointDestroy(b->joints[i]);
     for (int i = 0; i < BIKE_BODIES; ++i)
         if (b->bodies[i]) dBodyDestroy(b->bodies[i]);
+    bike_world_free(b);
     growable_array_free(&b->gate_times);
     growable_array_free(&b->line_samples[0]);
     growable_array_free(&b->line_samples[1]);

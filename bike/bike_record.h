@@ -151,4 +151,7 @@ struct bike {
     unsigned char option_flags;        // OPTION_*
     unsigned char option_flags2;       // OPTION2_*
     int last_bump_tick;                // tick of the last bike-bike contact
+
+    dWorldID world;                    // where the bodies live (bike/bike_worlds.h)
+    dJointGroupID contacts;            // the tick's contacts of a world of its own; null in physics_world
 };

@@ -2,9 +2,9 @@
 // triangles, and the soft contact joint made from it.
 #include "bike/ground_contact.h"
 #include "bike/bike.h"
+#include "bike/bike_worlds.h"
 #include "bike/contact_geometry.h"
 #include "bike/shape.h"
-#include "shell/startup.h"
 #include "terrain/field.h"
 #include <cmath>
 
@@ -445,7 +445,7 @@ int wheel_terrain_collide(const terrain_field *t, wheel_record *w, float grip)
 
     dContact c;
     wheel_contact_params(t, w, grip, &c);
-    dJointID joint = dJointCreateContact(physics_world, contact_group, &c);
+    dJointID joint = dJointCreateContact(body_world(w->body), body_contacts(w->body), &c);
     ++contact_joints_made;
     dJointAttach(joint, w->body, nullptr);
     dJointSetFeedback(joint, &w->feedback);
@@ -565,7 +565,7 @@ int shape_terrain_collide(shape *s, dBodyID body, const float position[3], const
             c.geom.normal[k] = normal[k];
         }
         c.geom.depth = depth;
-        dJointID joint = dJointCreateContact(physics_world, contact_group, &c);
+        dJointID joint = dJointCreateContact(body_world(body), body_contacts(body), &c);
         ++contact_joints_made;
         dJointAttach(joint, body, nullptr);
     }

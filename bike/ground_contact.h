@@ -1,8 +1,8 @@
 // bike/ground_contact.h — wheels and body-part shapes against the height-field ground. The game
 // finds every touch itself (ODE's collision detection is not used): a wheel is a torus tested
 // against both triangles of each cell under it, a shape a set of spheres, and each touch becomes
-// one soft contact joint in physics_world's contact_group (shell/startup.h) for the next world
-// step, its grip taken from the ground tile under the contact.
+// one soft contact joint in the body's world and contact group (bike/bike_worlds.h) for the next
+// world step, its grip taken from the ground tile under the contact.
 #pragma once
 #include <ode/ode.h>
 

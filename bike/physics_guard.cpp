@@ -10,15 +10,21 @@
 // aside (never freed) and the world gets a new one. The guard before every step is what keeps
 // the assertions from being reached in the first place.
 //
-// The step stays on the race's thread. ODE 0.16's pool steps the islands of one world side by
-// side, but not to the bit: the same race parts after a few dozen ticks, and differently from
-// run to run; a race must ride the same wherever it runs.
+// Each thread that steps a world has its own record below: the jump targets, the counts a step
+// compares before and after, and the threading implementation the world is handed for the step
+// and takes back after it. Worlds stepped side by side on several threads (a race gives every
+// bike a world of its own) so never share a mark, a count or an implementation; what ODE keeps
+// for a world between steps comes from a self-threaded implementation of the same kind whatever
+// the thread. ODE 0.16's own pool, which steps the islands of one world side by side, does not
+// ride to the bit: the same race parts after a few dozen ticks, and differently from run to run.
 #include "bike/physics_guard.h"
 
 #include <cmath>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "bike/bike_record.h"
@@ -41,19 +47,52 @@ static void leaks_uncounted(bool on) { on ? __lsan_disable() : __lsan_enable(); 
 static void leaks_uncounted(bool) {}
 #endif
 
-static jmp_buf                    g_jump;         // physics_world_step, outside any posted call
-static volatile int               g_stepping;
-static jmp_buf                   *g_call_jump;    // the posted call running now
-static int                        g_faults;
-static long                       g_messages;
-static int                        g_call_faults;
-static int                        g_guarded;
-static bool                       g_handlers_installed;
+struct guarded_call {
+    dThreadedCallFunction *call;
+    void                  *context;
+};
+// Ten times what the step of 160 bikes in one world posts (333 at most, bunched at the start);
+// past it a call is posted as it is, and a fault in it sets the implementation aside.
+enum { GUARDED_CALLS_MAX = 4096 };
 
-// Faults outside a posted call, this race: past the bound the world stands still until the next.
+struct guard_thread {
+    jmp_buf                    jump;         // physics_world_step, outside any posted call
+    volatile int               stepping;
+    jmp_buf                   *call_jump;    // the posted call running now
+    long                       messages;     // ODE messages raised on this thread
+    int                        call_faults;
+    dThreadingImplementationID threading;
+    dThreadingFunctionsInfo    functions;    // ODE's own, with the posting guarded
+    dThreadedCallPostFunction *ode_post;
+    unsigned                   calls_used;
+    guarded_call               calls[GUARDED_CALLS_MAX];
+};
+
+// Made once per thread and kept for the process (a few threads), so that a record is never
+// lost with its thread while ODE could still name it.
+static std::mutex                 g_lock;
+static std::vector<guard_thread *> g_threads;
+static thread_local guard_thread *t_guard;
+
+static guard_thread &here(void)
+{
+    if (!t_guard) {
+        t_guard = new guard_thread();
+        std::lock_guard<std::mutex> l(g_lock);
+        g_threads.push_back(t_guard);
+    }
+    return *t_guard;
+}
+
+static std::atomic<int>  g_faults;
+static std::atomic<long> g_messages;
+static std::atomic<int>  g_guarded;
+static bool              g_handlers_installed;
+
+// Faults outside a posted call, this race: past the bound the worlds stand still until the next.
 enum { SET_ASIDE_PER_RACE = 64 };
 static std::vector<dThreadingImplementationID> g_set_aside;   // kept reachable, never freed
-static int                        g_set_aside_this_race;
+static std::atomic<int>           g_set_aside_this_race;
 
 static void log_ode(const char *kind, int number, const char *format, va_list ap)
 {
@@ -65,13 +104,14 @@ static void log_ode(const char *kind, int number, const char *format, va_list ap
 static void on_fault(int number, const char *format, va_list ap)
 {
     log_ode("fault", number, format, ap);
-    if (jmp_buf *call = g_call_jump) {
-        g_call_jump = nullptr;
+    guard_thread *g = t_guard;
+    if (jmp_buf *call = g ? g->call_jump : nullptr) {
+        g->call_jump = nullptr;
         longjmp(*call, 1);
     }
-    if (g_stepping) {
-        g_stepping = 0;
-        longjmp(g_jump, 1);
+    if (g && g->stepping) {
+        g->stepping = 0;
+        longjmp(g->jump, 1);
     }
     kubl_log_printf("ODE fault outside the world step: the game cannot go on\n");
 }
@@ -79,9 +119,10 @@ static void on_fault(int number, const char *format, va_list ap)
 // Warnings such as the dense solver's "LCP internal error": the first few and then a sample.
 static void on_message(int number, const char *format, va_list ap)
 {
-    ++g_messages;
-    if (g_messages <= 20 || g_messages % 1000 == 0) log_ode("message", number, format, ap);
-    if (g_messages == 20) kubl_log_printf("ODE messages after this one: every 1000th\n");
+    here().messages += 1;
+    const long n = g_messages.fetch_add(1) + 1;
+    if (n <= 20 || n % 1000 == 0) log_ode("message", number, format, ap);
+    if (n == 20) kubl_log_printf("ODE messages after this one: every 1000th\n");
 }
 
 void physics_handlers_install(void)
@@ -93,101 +134,99 @@ void physics_handlers_install(void)
     dSetMessageHandler(on_message);
 }
 
-long physics_messages(void) { return g_messages; }
-int  physics_call_faults(void) { return g_call_faults; }
-
-struct guarded_call {
-    dThreadedCallFunction *call;
-    void                  *context;
-};
-// Ten times what the step of 160 bikes posts (333 at most, bunched at the start); past it a
-// call is posted as it is, and a fault in it sets the implementation aside.
-enum { GUARDED_CALLS_MAX = 4096 };
-static guarded_call g_calls[GUARDED_CALLS_MAX];
-static unsigned     g_calls_used;
+long physics_messages(void) { return here().messages; }
+int  physics_call_faults(void) { return here().call_faults; }
 
 static int run_guarded(void *context, dcallindex_t index, dCallReleaseeID releasee)
 {
     const guarded_call *c = (const guarded_call *)context;
-    jmp_buf *const outer = g_call_jump;   // a call may run others while it waits for them
-    jmp_buf here;
-    if (setjmp(here)) {
-        g_call_jump = outer;
-        ++g_call_faults;
+    guard_thread &g = here();
+    jmp_buf *const outer = g.call_jump;   // a call may run others while it waits for them
+    jmp_buf mark;
+    if (setjmp(mark)) {
+        g.call_jump = outer;
+        ++g.call_faults;
         return 0;
     }
-    g_call_jump = &here;
+    g.call_jump = &mark;
     const int done = c->call(c->context, index, releasee);
-    g_call_jump = outer;
+    g.call_jump = outer;
     return done;
 }
-
-static dThreadingImplementationID g_threading;
-static dThreadingFunctionsInfo    g_functions;   // ODE's own, with the posting guarded
-static dThreadedCallPostFunction *g_ode_post;
-static dWorldID                   g_world;       // the world the threading was given to
 
 static void post_guarded(dThreadingImplementationID impl, int *out_fault, dCallReleaseeID *out_releasee,
                          ddependencycount_t dependencies, dCallReleaseeID dependent, dCallWaitID wait,
                          dThreadedCallFunction *call, void *context, dcallindex_t index, const char *name)
 {
-    if (g_calls_used < GUARDED_CALLS_MAX) {
-        g_calls[g_calls_used] = {call, context};
+    guard_thread &g = here();
+    if (g.calls_used < GUARDED_CALLS_MAX) {
+        g.calls[g.calls_used] = {call, context};
         call = run_guarded;
-        context = &g_calls[g_calls_used++];
+        context = &g.calls[g.calls_used++];
     }
-    g_ode_post(impl, out_fault, out_releasee, dependencies, dependent, wait, call, context, index, name);
+    g.ode_post(impl, out_fault, out_releasee, dependencies, dependent, wait, call, context, index, name);
 }
 
-static void give_threading(dWorldID world)
+static void own_threading(guard_thread &g)
 {
-    g_threading = dThreadingAllocateSelfThreadedImplementation();
-    g_functions = *dThreadingImplementationGetFunctions(g_threading);
-    g_ode_post = g_functions.post_call;
-    g_functions.post_call = post_guarded;
-    dWorldSetStepThreadingImplementation(world, &g_functions, g_threading);
+    g.threading = dThreadingAllocateSelfThreadedImplementation();
+    g.functions = *dThreadingImplementationGetFunctions(g.threading);
+    g.ode_post = g.functions.post_call;
+    g.functions.post_call = post_guarded;
 }
 
 void physics_step_begin(dWorldID world)
 {
-    g_calls_used = 0;
-    if (world == g_world && !g_threading) give_threading(world);
+    guard_thread &g = here();
+    g.calls_used = 0;
+    if (!g.threading) own_threading(g);
+    dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
+    dWorldSetStepThreadingImplementation(world, &g.functions, g.threading);
 }
+
+void physics_step_end(dWorldID world) { dWorldSetStepThreadingImplementation(world, nullptr, nullptr); }
 
 void physics_guard_init(dWorldID world)
 {
     physics_handlers_install();
-    g_world = world;
-    if (!world) return;
-    if (g_threading) dWorldSetStepThreadingImplementation(world, &g_functions, g_threading);
-    else give_threading(world);
+    here();
 }
 
 void physics_guard_free(dWorldID world)
 {
-    g_world = nullptr;
-    if (!g_threading) return;
     if (world) dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
-    dThreadingFreeImplementation(g_threading);
-    g_threading = nullptr;
+    physics_guard_thread_end();
+}
+
+void physics_guard_thread_end(void)
+{
+    guard_thread *g = t_guard;
+    if (!g || !g->threading) return;
+    dThreadingFreeImplementation(g->threading);
+    g->threading = nullptr;
 }
 
 void physics_guard_new_race(void) { g_set_aside_this_race = 0; }
 
 int physics_world_step(dWorldID world, dReal step_seconds, bike *const *bikes, int count)
 {
-    if (world != g_world) physics_guard_init(world);
+    physics_handlers_install();
     if (g_set_aside_this_race >= SET_ASIDE_PER_RACE) return 0;
-    const int call_faults = g_call_faults;
-    if (setjmp(g_jump)) {
+    guard_thread &g = here();
+    const int call_faults = g.call_faults;
+    if (setjmp(g.jump)) {
         leaks_uncounted(false);
-        g_call_jump = nullptr;
+        world_step_left();
+        g.call_jump = nullptr;
         ++g_faults;
         kubl_log_printf("ODE left the world step after a fault: the bikes are calmed and the race goes on\n");
         // Each such fault costs a threading implementation (about 130 kB): past the bound the
-        // world stands still rather than the memory grow every tick, until the next race.
-        g_set_aside.push_back(g_threading);
-        g_threading = nullptr;
+        // worlds stand still rather than the memory grow every tick, until the next race.
+        {
+            std::lock_guard<std::mutex> l(g_lock);
+            g_set_aside.push_back(g.threading);
+        }
+        g.threading = nullptr;
         dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
         if (++g_set_aside_this_race == SET_ASIDE_PER_RACE)
             kubl_log_printf("ODE faulted %d times in this race: the world is stepped again in the next\n",
@@ -195,11 +234,11 @@ int physics_world_step(dWorldID world, dReal step_seconds, bike *const *bikes, i
         return 0;
     }
     leaks_uncounted(true);
-    g_stepping = 1;
+    g.stepping = 1;
     world_step(world, step_seconds, bikes, count);
-    g_stepping = 0;
+    g.stepping = 0;
     leaks_uncounted(false);
-    if (g_call_faults == call_faults) return 1;
+    if (g.call_faults == call_faults) return 1;
     ++g_faults;
     kubl_log_printf("ODE left a part of the world step after a fault: the bikes are calmed and the race goes on\n");
     return 0;
@@ -279,8 +318,8 @@ int bike_guard_state(bike *b)
         dBodySetForce(body, 0, 0, 0);
         dBodySetTorque(body, 0, 0, 0);
     }
-    ++g_guarded;
-    if (g_guarded <= 20 || g_guarded % 1000 == 0)
+    const int guarded = ++g_guarded;
+    if (guarded <= 20 || guarded % 1000 == 0)
         kubl_log_printf("Bike %s before the world step: %s\n", posed ? "moving beyond any bike" : "pose not finite",
                         posed ? "stopped" : "re-placed upright");
     return 1;

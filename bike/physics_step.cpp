@@ -9,6 +9,7 @@
 
 #include "bike/anchors.h"
 #include "bike/bike_create.h"
+#include "bike/bike_worlds.h"
 #include "bike/bike_record.h"
 #include "bike/crash_test.h"
 #include "bike/dab.h"
@@ -88,13 +89,14 @@ int bike_is_simulated(bike *b) { return b->simulated_weight > 0.25f ? 1 : 0; }
         contact.geom.normal[i] = normal[i];
     }
     contact.geom.depth = depth;
-    dJointID j = dJointCreateContact(physics_world, contact_group, &contact);
+    dBodyID in = a ? a : b;
+    dJointID j = dJointCreateContact(body_world(in), body_contacts(in), &contact);
     dJointAttach(j, a, b);
 }
 
 void bike_axis_motor(dBodyID body, const float axis[3], int relative, float rate, float force_limit)
 {
-    dJointID j = dJointCreateAMotor(physics_world, contact_group);
+    dJointID j = dJointCreateAMotor(body_world(body), body_contacts(body));
     dJointAttach(j, body, nullptr);
     dJointSetAMotorNumAxes(j, 1);
     dJointSetAMotorAxis(j, 0, relative, axis[0], axis[1], axis[2]);

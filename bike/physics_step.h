@@ -1,7 +1,7 @@
 // bike/physics_step.h — one tick of a bike's own control: the suspension, the rider on his
 // springs, the crash phases, the riding aids, steering, the drivetrain and the dab. It moves no
 // body itself: it reads what the last world step left and sets motors, forces and soft contacts
-// (in physics_world's contact group) for the next one.
+// (in the bike's world and contact group) for the next one.
 #pragma once
 #include <ode/ode.h>
 

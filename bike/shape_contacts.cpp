@@ -8,7 +8,7 @@
 #include "bike/bike.h"
 #include "bike/ground_contact.h"
 #include "bike/shape.h"
-#include "shell/startup.h"
+#include "bike/bike_worlds.h"
 
 static const float TICK = 1.0f / 128.0f;
 static const float SPRING_CAP = 2500.0f;     // lbf a sphere pair's spring may push with
@@ -115,17 +115,19 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
             contact.surface.mode |= dContactMotionN;
             contact.surface.motionN = va[0] * n[0] + va[1] * n[1] + va[2] * n[2];
             contact.surface.soft_cfm = cfm + TICK * inverse_mass_along(body_a, p, n);
-            dJointID joint = dJointCreateContact(physics_world, contact_group, &contact);
+            dJointID joint = dJointCreateContact(body_world(body_b), body_contacts(body_b), &contact);
             dJointAttach(joint, body_b, nullptr);
             for (int i = 0; i < 3; ++i) contact.geom.normal[i] = -n[i];
             contact.surface.motionN = -(vb[0] * n[0] + vb[1] * n[1] + vb[2] * n[2]);
             contact.surface.soft_cfm = cfm + TICK * inverse_mass_along(body_b, p, n);
-            joint = dJointCreateContact(physics_world, contact_group, &contact);
+            joint = dJointCreateContact(body_world(body_a), body_contacts(body_a), &contact);
             dJointAttach(joint, body_a, nullptr);
             contact_joints_made += 2;
             return 1;
         }
-        dJointID joint = dJointCreateContact(physics_world, contact_group, &contact);
+        // Both bodies in one world here: a bike's own parts, or a bike and a body of no bike.
+        dBodyID in = body_b ? body_b : body_a;
+        dJointID joint = dJointCreateContact(body_world(in), body_contacts(in), &contact);
         ++contact_joints_made;
         // B first, so the normal points into B.
         dJointAttach(joint, body_b, body_a);

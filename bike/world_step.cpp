@@ -7,6 +7,8 @@
 // copy costs 1.2 % of the world step's time with 160 robots and 1.7 % with 20.
 #include "bike/world_step.h"
 
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "bike/bike_record.h"
@@ -20,7 +22,24 @@ struct body_state {
     dReal position[3], quaternion[4], linear[3], angular[3], force[3], torque[3];
 };
 
-std::vector<body_state> saved;   // grows to the largest field seen, then is reused
+// Per thread: grows to the largest field seen, then is reused.
+thread_local std::vector<body_state> saved;
+
+// The iterative solver shuffles its rows with ODE's one generator. The fallback takes it alone
+// and seeds it from the state it starts from, so that a world's second step is the same
+// whichever other worlds fell back before it, on this thread or another.
+std::mutex g_random;
+thread_local bool t_random_held;
+thread_local size_t t_saved_count;
+
+unsigned long state_seed(void)
+{
+    unsigned long h = 1469598103934665603ul;
+    if (t_saved_count == 0) return h;
+    const unsigned char *p = (const unsigned char *)saved[0].position;
+    for (size_t i = 0; i < sizeof saved[0].position; ++i) h = (h ^ p[i]) * 1099511628211ul;
+    return h;
+}
 
 void copy3(const dReal *from, dReal *to)
 {
@@ -33,6 +52,7 @@ void save(bike *const *bikes, int count)
     for (int i = 0; i < count; ++i)
         if (bikes[i]) n += BIKE_BODIES;
     if (saved.size() < n) saved.resize(n);
+    t_saved_count = n;
     body_state *s = saved.data();
     for (int i = 0; i < count; ++i) {
         if (!bikes[i]) continue;
@@ -76,13 +96,27 @@ void world_step(dWorldID world, dReal step, bike *const *bikes, int count)
     const int faults = physics_call_faults();
     physics_step_begin(world);
     dWorldStep(world, step);
-    if (physics_call_faults() != faults) return;   // left after a fault: physics_world_step says so
+    if (physics_call_faults() != faults) return physics_step_end(world);   // physics_world_step says so
     if (physics_messages() == messages) {
-        world_steps.exact += 1;
-        return;
+        __atomic_fetch_add(&world_steps.exact, 1, __ATOMIC_RELAXED);
+        return physics_step_end(world);
     }
-    world_steps.fallback += 1;
+    __atomic_fetch_add(&world_steps.fallback, 1, __ATOMIC_RELAXED);
     restore(bikes, count);
     physics_step_begin(world);
+    g_random.lock();
+    t_random_held = true;
+    const unsigned long seed = dRandGetSeed();
+    dRandSetSeed(state_seed());
     dWorldQuickStep(world, step);
+    dRandSetSeed(seed);
+    world_step_left();
+    physics_step_end(world);
+}
+
+void world_step_left(void)
+{
+    if (!t_random_held) return;
+    t_random_held = false;
+    g_random.unlock();
 }

@@ -7,11 +7,14 @@
 struct bike;
 
 struct world_step_counts {
-    long exact;       // ticks stepped by the dense solver alone
-    long fallback;    // ticks the dense solver gave up on and the iterative one made again
+    long exact;       // world steps made by the dense solver alone
+    long fallback;    // world steps the dense solver gave up on and the iterative one made again
 };
 extern world_step_counts world_steps;
 
 // Steps world by step seconds. bikes (count entries, null entries skipped) hold every body of
 // the world: their state is what a repeated step starts from.
+// Worlds that share no body may be stepped on several threads at once.
 void world_step(dWorldID world, dReal step, bike *const *bikes, int count);
+// After a fault left world_step by a jump: lets go of what the step held.
+void world_step_left(void);

@@ -16,6 +16,7 @@
 #include "racing/lines.h"
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
+#include "bike/bike_worlds.h"
 #include "bike/collision_passes.h"
 #include "bike/engine_sound.h"
 #include "bike/physics_guard.h"
@@ -159,7 +160,7 @@ static void bike_place(bike *b, float x, float z, float angle)
         bike_rotate(b, 0, 1, 0, angle);
         bike_translate(b, x, y, z);
         const int touching = bike_terrain_collide(b);
-        dJointGroupEmpty(contact_group);
+        bikes_contacts_empty(&b, 1);
         if (!touching) break;
     }
 }
@@ -356,7 +357,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
 
     if (viewed_slot < 0 || viewed_slot >= 160 || !bike_slot_table[viewed_slot])
         viewed_slot = standings_count > 0 ? standings[0].slot : viewed_slot;
-    dJointGroupEmpty(contact_group);
+    bikes_contacts_empty(bike_slot_table, 160);
     if (bike *b = viewed_slot >= 0 && viewed_slot < 160 ? bike_slot_table[viewed_slot] : nullptr) {
         if (controller_kind[viewed_slot] == CONTROLLER_LOCAL) apply_setup(b);
         const dReal *p = dBodyGetPosition(bike_get_frame_body(b));
@@ -391,7 +392,7 @@ static void player_to_lap_start(int keep_recording)
     if (gate < 0 || gate >= gate_count) gate = 0;
     const timing_gate &g = gates[gate];
     bike_place(b, g.centre[0], g.centre[2], std::atan2(-g.direction[0], -g.direction[2]));
-    dJointGroupEmpty(contact_group);
+    bikes_contacts_empty(&b, 1);
     bike_set_gate_index(b, gate_at);
     last_lap_ticks = 0;
     standings_update();

@@ -15,6 +15,7 @@
 #include "racing/state_history.h"
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
+#include "bike/bike_worlds.h"
 #include "bike/collision_passes.h"
 #include "bike/physics_guard.h"
 #include "bike/physics_step.h"
@@ -308,9 +309,9 @@ void race_step(void)
     // A bike that is not finite, or flies, would make ODE assert inside the step: it is calmed
     // first, and again when ODE left the step after a fault all the same.
     for (bike *b : bike_slot_table) bike_guard_state(b);
-    if (physics_world && !physics_world_step(physics_world, tick, bike_slot_table, 160))
+    if (!bikes_world_step(bike_slot_table, 160, tick))
         for (bike *b : bike_slot_table) bike_guard_state(b);
-    if (contact_group) dJointGroupEmpty(contact_group);
+    bikes_contacts_empty(bike_slot_table, 160);
     erosion();
     autopilot_field_take();
     riders_step();

@@ -150,6 +150,7 @@ static const setting settings[] = {
     {"message_lines", K_INT, 0, &message_lines},
     {"demo_backups", K_INT, 0, &g_config.demo_backups},
     {"map_scale", K_MAP_SCALE, 0, nullptr},
+    {"race_threads", K_INT, 0, &g_config.race_threads},
 };
 
 static char g_server_name[SERVER_NAME_MAX + 1];
@@ -159,7 +160,7 @@ void config_init(void)
 {
     xres = 640;
     yres = 480;
-    g_config = config_values{0, 0, 1, 0, 0, string_intern("rabbithill"), 8, 0, 1.0f};
+    g_config = config_values{0, 0, 1, 0, 0, string_intern("rabbithill"), 8, 0, 1.0f, 0};
     message_lines = 5;
     widget_choices_init(config_choices, choice_defs, CONFIG_CHOICE_COUNT);
     widget_sliders_init(config_sliders, slider_defs, CONFIG_SLIDER_COUNT);
@@ -371,6 +372,7 @@ static void write_settings(data_stream *s)
     data_printf(s, "message_lines=%d\n", message_lines);
     data_printf(s, "demo_backups=%d\n", g_config.demo_backups);
     data_printf(s, "map_scale=%f\n", g_config.map_scale);
+    data_printf(s, "race_threads=%d\n", g_config.race_threads);
     for (int i = 0; i < BINDING_COUNT; ++i) {
         const key_binding &b = key_bindings[i];
         if (b.key_name)

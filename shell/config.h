@@ -61,6 +61,7 @@ struct config_values {
     int         billboard_optimize_lookahead;
     int         demo_backups;
     float       map_scale;     // 0.125..8
+    int         race_threads;  // threads a race's physics steps on; 0 chooses from the cores
 };
 
 extern int             xres, yres;   // window size in pixels

@@ -40,7 +40,9 @@
 // it every random draw of the race, so each seed is a race of its own.
 //
 // usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S]
-//                          [--max-seconds T] [--game FOLDER] [--trace-falls] [--trace-gates]
+//                          [--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]
+// --threads sets the threads the physics steps on (default 1; 0 chooses from the cores): the
+// report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
 // Exit status: 0 when the race ran (whatever its figures), 1 when it could not, 2 on bad usage.
 #include <ode/ode.h>
@@ -57,12 +59,14 @@
 
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
+#include "bike/bike_worlds.h"
 #include "bike/frame.h"
 #include "bike/setters.h"
 #include "bike/shape.h"
 #include "data/file_index.h"
 #include "data/mem.h"
 #include "data/paths.h"
+#include "platform/worker_pool.h"
 #include "racing/lines.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
@@ -96,6 +100,7 @@ struct options {
     std::string game;
     bool trace_falls = false;
     bool trace_gates = false;
+    int threads = 1;
 };
 
 struct robot_tally {
@@ -170,7 +175,7 @@ int usage(const char *why)
 {
     fprintf(stderr, "race_report: %s\n", why);
     fprintf(stderr, "usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S] "
-                    "[--max-seconds T] [--game FOLDER] [--trace-falls] [--trace-gates]\n");
+                    "[--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]\n");
     return 2;
 }
 
@@ -222,6 +227,9 @@ int parse(int argc, char **argv, options *o)
             else if (s == "amateur" || s == "1") o->skill = SKILL_AMATEUR;
             else if (s == "expert" || s == "2") o->skill = SKILL_EXPERT;
             else return usage("--skill wants novice, amateur or expert");
+        } else if (a == "--threads") {
+            if (!parse_int(v, 0, WORKER_POOL_MAX, &n)) return usage("--threads wants 0 to 16");
+            o->threads = (int)n;
         } else if (a == "--game") {
             o->game = v;
             if (o->game.empty()) return usage("--game wants a folder");
@@ -321,6 +329,8 @@ int main(int argc, char **argv)
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_group = dJointGroupCreate(0);
+    bike_worlds_apart = 1;
+    race_threads_set(o.threads);
     g_terrain = race_terrain();
     net_socket = -1;
     tick_count = (int)o.seed;   // the robots' order is shuffled from it
@@ -477,6 +487,7 @@ int main(int argc, char **argv)
     dWorldDestroy(physics_world);
     contact_group = nullptr;
     physics_world = nullptr;
+    worker_pool_stop();
     dCloseODE();
     nftw(home, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     return status;

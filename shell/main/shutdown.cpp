@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/worker_pool.h"
 
 static void axis_close(axis_handle **axis)
 {
@@ -50,6 +51,7 @@ int shutdown_run(void)
     demo_record_stop();
     free_track();
     if (physics_world) {
+        worker_pool_stop();   // the workers let go of ODE before it closes
         physics_guard_free(physics_world);
         dWorldDestroy(physics_world);
         physics_world = nullptr;

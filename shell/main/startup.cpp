@@ -10,9 +10,11 @@
 #include "shell/main/seams.h"
 #include "platform/audio.h"
 #include "shell/main/tick.h"
+#include "shell/config.h"
 #include "shell/setup.h"
 #include "shell/track_list.h"
 #include "shell/video_modes.h"
+#include "bike/bike_worlds.h"
 #include "bike/engine_sound.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
@@ -261,6 +263,10 @@ int rutline_main(int argc, char **argv)
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);   // ft/s²
     contact_group = dJointGroupCreate(0);
+    // Each bike in a world of its own, the worlds stepped side by side (bike/bike_worlds.h).
+    bike_worlds_apart = 1;
+    race_threads_set(g_config.race_threads);
+    kubl_log_printf("The race's physics steps on %d thread(s)\n", race_threads());
 
     const char *demo = g_options.startup_demo;
     if (demo) {

@@ -5,6 +5,7 @@
 #include "shell/main/seams.h"
 #include "shell/startup.h"
 #include "bike/bike.h"
+#include "bike/bike_worlds.h"
 #include "racing/race.h"
 #include "ui/ui.h"
 #include "editor/editor.h"
@@ -134,13 +135,13 @@ static void bikes_lift_clear_of_ground(void)
         // A bike buried under a cliff still comes out; the cap only guards against a contact
         // test that never clears.
         for (int tries = 0; tries < 100000 && bike_terrain_collide(b); ++tries) {
-            if (contact_group) dJointGroupEmpty(contact_group);
+            bikes_contacts_empty(&b, 1);
             bike_translate(b, 0, 0.25f, 0);
         }
-        if (contact_group) dJointGroupEmpty(contact_group);
+        bikes_contacts_empty(&b, 1);
         bike_translate(b, 0, -0.125f, 0);
     }
-    if (contact_group) dJointGroupEmpty(contact_group);
+    bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
 }
 
 static void view_slot_step(int direction)

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "bike/bike_create.h"
+#include "bike/bike_worlds.h"
 #include "bike/shape.h"
 #include "data/file_index.h"
 #include "data/mem.h"
 #include "data/paths.h"
 #include "fixtures/fixtures.h"
+#include "platform/worker_pool.h"
 #include "racing/lines.h"
 #include "racing/race.h"
 #include "shell/globals.h"
@@ -42,6 +44,7 @@ void race_world_open(void)
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_group = dJointGroupCreate(0);
+    bike_worlds_apart = 1;   // as the game races: a world for each bike
 }
 
 void race_world_close(void)
@@ -55,6 +58,9 @@ void race_world_close(void)
     if (physics_world) dWorldDestroy(physics_world);
     contact_group = nullptr;
     physics_world = nullptr;
+    bike_worlds_apart = 0;
+    race_threads_set(1);
+    worker_pool_stop();
     dCloseODE();
 }
 

@@ -2,7 +2,8 @@
 // real race step recording its demo, through the gate drop and the first bunched seconds after
 // it. The demo's bytes and every body's final state are digested and compared with the digests
 // kept in race_digest.txt beside this file. A change that only makes the step faster must leave
-// both alone; a change meant to alter the ride remakes them (the file says how).
+// both alone; a change meant to alter the ride remakes them (the file says how). The race is
+// ridden with its worlds stepped on 1, 2 and 4 threads, and is the same on each.
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
@@ -14,6 +15,7 @@
 
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
+#include "bike/bike_worlds.h"
 #include "bike/collision_passes.h"
 #include "bike/shape.h"
 #include "data/file_index.h"
@@ -93,7 +95,7 @@ std::string kept_digest(const std::string &text, const char *key)
     return "";
 }
 
-struct RaceDigest : ::testing::Test {
+struct RaceDigest : ::testing::TestWithParam<int> {
     std::string home;
     bool opened = false;
 
@@ -105,6 +107,7 @@ struct RaceDigest : ::testing::Test {
         }
         opened = true;
         ASSERT_TRUE(headless_race_open("ridgeback", "racedigest", &home));
+        race_threads_set(GetParam());
     }
 
     void TearDown() override
@@ -117,7 +120,7 @@ struct RaceDigest : ::testing::Test {
     }
 };
 
-TEST_F(RaceDigest, TwentyRobotsRaceAsRecorded)
+TEST_P(RaceDigest, TwentyRobotsRaceAsRecorded)
 {
     int codes[160] = {};
     for (int i = 0; i < ROBOTS; ++i) codes[i] = 2;
@@ -139,7 +142,7 @@ TEST_F(RaceDigest, TwentyRobotsRaceAsRecorded)
     const std::string bodies_digest = hex(bodies.data(), bodies.size());
 
     const std::string demo_key = std::string("demo-") + BUILD, bodies_key = std::string("bodies-") + BUILD;
-    if (getenv("RL_REMAKE_RACE_DIGEST")) {
+    if (getenv("RL_REMAKE_RACE_DIGEST") && GetParam() == 1) {
         std::string text = fixture_read_file(DIGEST_FILE), kept;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);)
@@ -155,5 +158,8 @@ TEST_F(RaceDigest, TwentyRobotsRaceAsRecorded)
     EXPECT_EQ(demo_digest, kept_digest(kept, demo_key.c_str())) << "the recorded race changed";
     EXPECT_EQ(bodies_digest, kept_digest(kept, bodies_key.c_str())) << "the bodies' final states changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(, RaceDigest, ::testing::Values(1, 2, 4),
+                         [](const ::testing::TestParamInfo<int> &p) { return std::to_string(p.param); });
 
 }   // namespace

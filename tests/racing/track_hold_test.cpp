@@ -10,6 +10,7 @@
 
 #include "bike/bike.h"
 #include "bike/bike_create.h"
+#include "bike/bike_worlds.h"
 #include "bike/bike_record.h"
 #include "bike/ground_contact.h"
 #include "bike/shape.h"
@@ -172,7 +173,7 @@ void place_at(bike *b, float x, float z, float a)
         bike_rotate(b, 0, 1, 0, a);
         bike_translate(b, x, y, z);
         const int touching = bike_terrain_collide(b);
-        dJointGroupEmpty(contact_group);
+        bikes_contacts_empty(&b, 1);
         if (!touching) break;
     }
     for (int i = 0; i < BIKE_BODIES; ++i) {

@@ -1,0 +1,136 @@
+// Bikes in worlds of their own, stepped side by side. The settings a new world copies are all
+// that ODE lets a world be set with; bodies take their defaults from their world when made, so
+// the world is set before any body is.
+#include "bike/bike_worlds.h"
+
+#include "bike/bike_record.h"
+#include "bike/physics_guard.h"
+#include "platform/worker_pool.h"
+#include "shell/startup.h"
+
+int bike_worlds_apart;
+
+dJointGroupID body_contacts(dBodyID body)
+{
+    void *own = dWorldGetData(dBodyGetWorld(body));
+    return own ? (dJointGroupID)own : contact_group;
+}
+
+static void copy_settings(dWorldID to, dWorldID from)
+{
+    dVector3 g;
+    dWorldGetGravity(from, g);
+    dWorldSetGravity(to, g[0], g[1], g[2]);
+    dWorldSetERP(to, dWorldGetERP(from));
+    dWorldSetCFM(to, dWorldGetCFM(from));
+    dWorldSetQuickStepNumIterations(to, dWorldGetQuickStepNumIterations(from));
+    dWorldSetQuickStepW(to, dWorldGetQuickStepW(from));
+    dWorldSetContactMaxCorrectingVel(to, dWorldGetContactMaxCorrectingVel(from));
+    dWorldSetContactSurfaceLayer(to, dWorldGetContactSurfaceLayer(from));
+    dWorldSetAutoDisableLinearThreshold(to, dWorldGetAutoDisableLinearThreshold(from));
+    dWorldSetAutoDisableAngularThreshold(to, dWorldGetAutoDisableAngularThreshold(from));
+    dWorldSetAutoDisableAverageSamplesCount(to, dWorldGetAutoDisableAverageSamplesCount(from));
+    dWorldSetAutoDisableSteps(to, dWorldGetAutoDisableSteps(from));
+    dWorldSetAutoDisableTime(to, dWorldGetAutoDisableTime(from));
+    dWorldSetAutoDisableFlag(to, dWorldGetAutoDisableFlag(from));
+    dWorldSetLinearDampingThreshold(to, dWorldGetLinearDampingThreshold(from));
+    dWorldSetAngularDampingThreshold(to, dWorldGetAngularDampingThreshold(from));
+    dWorldSetLinearDamping(to, dWorldGetLinearDamping(from));
+    dWorldSetAngularDamping(to, dWorldGetAngularDamping(from));
+    dWorldSetMaxAngularSpeed(to, dWorldGetMaxAngularSpeed(from));
+}
+
+void bike_world_make(bike *b)
+{
+    b->contacts = nullptr;
+    b->world = physics_world;
+    if (!bike_worlds_apart) return;
+    b->world = dWorldCreate();
+    if (physics_world) copy_settings(b->world, physics_world);
+    else dWorldSetGravity(b->world, 0, -32, 0);   // ft/s², as start-up sets the race's
+    b->contacts = dJointGroupCreate(0);
+    dWorldSetData(b->world, b->contacts);
+}
+
+void bike_world_free(bike *b)
+{
+    if (!b->contacts) return;
+    dJointGroupDestroy(b->contacts);
+    dWorldDestroy(b->world);
+    b->contacts = nullptr;
+    b->world = nullptr;
+}
+
+void bikes_contacts_empty(bike *const *bikes, int count)
+{
+    if (contact_group) dJointGroupEmpty(contact_group);
+    for (int i = 0; i < count; ++i)
+        if (bikes[i] && bikes[i]->contacts) dJointGroupEmpty(bikes[i]->contacts);
+}
+
+static int g_threads_setting;
+static int g_threads = 1;
+
+static void worker_start(void) { dAllocateODEDataForThread(dAllocateMaskAll); }
+
+int race_threads_default(void)
+{
+    const int cores = worker_pool_cores();
+    return cores < RACE_THREADS_AUTO_MAX ? cores : RACE_THREADS_AUTO_MAX;
+}
+
+void race_threads_set(int threads)
+{
+    g_threads_setting = threads;
+    g_threads = threads <= 0 ? race_threads_default() : threads > WORKER_POOL_MAX ? WORKER_POOL_MAX : threads;
+    worker_pool_thread_hooks(worker_start, physics_guard_thread_end);
+    worker_pool_set_threads(g_threads);
+}
+
+int race_threads(void) { return g_threads; }
+
+enum { STEP_LIST_MAX = 160 };
+
+struct own_worlds {
+    bike *bikes[STEP_LIST_MAX];
+    int   stepped[STEP_LIST_MAX];
+    dReal step;
+};
+static own_worlds g_own;
+
+// One bike's world: its step and the dropping of its contacts touch that world alone.
+static void step_own(void *context, int i)
+{
+    own_worlds &w = *(own_worlds *)context;
+    bike *b = w.bikes[i];
+    w.stepped[i] = physics_world_step(b->world, w.step, &w.bikes[i], 1);
+    dJointGroupEmpty(b->contacts);
+}
+
+int bikes_world_step(bike *const *bikes, int count, dReal step_seconds)
+{
+    static bike *shared[STEP_LIST_MAX];
+    int in_shared = 0, own = 0, ok = 1;
+    for (int i = 0; i < count; ++i) {
+        bike *b = bikes[i];
+        if (!b) continue;
+        if (!b->contacts) {
+            if (in_shared < STEP_LIST_MAX) shared[in_shared++] = b;
+        } else if (own < STEP_LIST_MAX) {
+            g_own.bikes[own++] = b;
+        } else {   // more bikes than a race has slots: stepped here, one by one
+            ok &= physics_world_step(b->world, step_seconds, &b, 1);
+            dJointGroupEmpty(b->contacts);
+        }
+    }
+    if (physics_world && (in_shared > 0 || own == 0))
+        ok &= physics_world_step(physics_world, step_seconds, shared, in_shared);
+    g_own.step = step_seconds;
+    if (own < RACE_THREADS_MIN_BIKES || g_threads <= 1) {
+        for (int i = 0; i < own; ++i) step_own(&g_own, i);
+    } else {
+        worker_pool_run(own, step_own, &g_own);
+    }
+    for (int i = 0; i < own; ++i) ok &= g_own.stepped[i];
+    return ok;
+}

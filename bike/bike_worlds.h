@@ -1,0 +1,43 @@
+// bike/bike_worlds.h — where a bike's bodies live, and the step of a race's worlds. Nothing
+// joins two bikes: the track's objects are shapes without bodies, and bike-bike contacts are
+// one-sided (shape_contact_per_body). So each bike of a race can live in a world of its own,
+// with a contact group of its own, and the worlds can be stepped side by side on the worker
+// pool. Each world's step reads and writes that world alone, and ODE builds a bike's islands in
+// its own world as it built them in one shared world: the race is the same to the bit at any
+// thread count.
+#pragma once
+#include <ode/ode.h>
+
+struct bike;
+
+// 1: bike_create gives each new bike a world of its own, made with physics_world's settings (a
+// race's worlds). 0 (the start): every bike in physics_world, as a rig of bikes meeting through
+// joints between them needs.
+extern int bike_worlds_apart;
+
+// The world a body lives in, and the group its contacts of this tick go into: the bike's own,
+// or contact_group in physics_world.
+inline dWorldID body_world(dBodyID body) { return dBodyGetWorld(body); }
+dJointGroupID body_contacts(dBodyID body);
+
+// Called by bike_create and bike_destroy: the bike's world, made or taken. Bodies and joints
+// are made in b->world.
+void bike_world_make(bike *b);
+void bike_world_free(bike *b);
+
+// Drops every contact of the tick: contact_group's and the bikes' own.
+void bikes_contacts_empty(bike *const *bikes, int count);
+
+// The race's threads: 0 chooses from the machine's cores (race_threads_default); 1 steps every
+// world on the race's thread. A field of fewer than RACE_THREADS_MIN_BIKES worlds is stepped on
+// the race's thread whatever the count: waking workers costs more than they save there.
+enum { RACE_THREADS_MIN_BIKES = 8, RACE_THREADS_AUTO_MAX = 4 };
+void race_threads_set(int threads);
+int  race_threads(void);            // the count in use, 1..WORKER_POOL_MAX
+int  race_threads_default(void);    // the machine's cores, at most RACE_THREADS_AUTO_MAX
+
+// The world step of a tick for bikes (count entries, nulls skipped): physics_world with the
+// bikes that live in it, on the calling thread, and each bike with a world of its own, side by
+// side on the race's threads. 0 when ODE faulted in any (physics_world_step); every bike is then
+// to be guarded again.
+int  bikes_world_step(bike *const *bikes, int count, dReal step_seconds);

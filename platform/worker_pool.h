@@ -1,0 +1,21 @@
+// platform/worker_pool.h — a few threads that take numbered jobs side by side. The caller is one
+// of them: with one thread every job runs on the caller, in order, and no thread is started.
+// Jobs must not depend on one another: which thread takes which job, and when, varies.
+#pragma once
+
+// How many threads run jobs, the caller's included: 1..WORKER_POOL_MAX. Takes effect at the
+// next run; the workers are started then, and stopped when the count goes down.
+enum { WORKER_POOL_MAX = 16 };
+void worker_pool_set_threads(int threads);
+int  worker_pool_threads(void);
+// The machine's cores (at least 1).
+int  worker_pool_cores(void);
+
+// Runs job(context, 0) .. job(context, jobs - 1) and returns when all are done.
+void worker_pool_run(int jobs, void (*job)(void *context, int index), void *context);
+
+// Called on each worker as it starts and as it ends (a library's per-thread data). Set before
+// the first run; null for none.
+void worker_pool_thread_hooks(void (*start)(void), void (*end)(void));
+// Ends every worker (their end hook runs); the next run starts them again.
+void worker_pool_stop(void);
