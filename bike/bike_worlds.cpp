@@ -3,6 +3,7 @@
 // the world is set before any body is.
 #include "bike/bike_worlds.h"
 
+#include "bike/bike.h"
 #include "bike/bike_record.h"
 #include "bike/physics_guard.h"
 #include "platform/worker_pool.h"
@@ -105,6 +106,27 @@ static void step_own(void *context, int i)
     bike *b = w.bikes[i];
     w.stepped[i] = physics_world_step(b->world, w.step, &w.bikes[i], 1);
     dJointGroupEmpty(b->contacts);
+}
+
+struct ground_pass {
+    bike *const *list;
+    int         *results;
+};
+
+static void ground_one(void *context, int i)
+{
+    const ground_pass &g = *(const ground_pass *)context;
+    g.results[i] = bike_terrain_collide(g.list[i]);
+}
+
+void bikes_terrain_collide(bike *const *list, int count, int *results)
+{
+    ground_pass g = {list, results};
+    if (count < RACE_THREADS_MIN_BIKES || g_threads <= 1) {
+        for (int i = 0; i < count; ++i) ground_one(&g, i);
+        return;
+    }
+    worker_pool_run(count, ground_one, &g);
 }
 
 int bikes_world_step(bike *const *bikes, int count, dReal step_seconds)

@@ -36,6 +36,10 @@ void race_threads_set(int threads);
 int  race_threads(void);            // the count in use, 1..WORKER_POOL_MAX
 int  race_threads_default(void);    // the machine's cores, at most RACE_THREADS_AUTO_MAX
 
+// bike_terrain_collide of each bike of list into results, side by side on the race's threads:
+// each bike's ground contacts touch that bike and its world alone.
+void bikes_terrain_collide(bike *const *list, int count, int *results);
+
 // The world step of a tick for bikes (count entries, nulls skipped): physics_world with the
 // bikes that live in it, on the calling thread, and each bike with a world of its own, side by
 // side on the race's threads. 0 when ODE faulted in any (physics_world_step); every bike is then

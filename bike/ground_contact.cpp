@@ -446,7 +446,7 @@ int wheel_terrain_collide(const terrain_field *t, wheel_record *w, float grip)
     dContact c;
     wheel_contact_params(t, w, grip, &c);
     dJointID joint = dJointCreateContact(body_world(w->body), body_contacts(w->body), &c);
-    ++contact_joints_made;
+    __atomic_fetch_add(&contact_joints_made, 1, __ATOMIC_RELAXED);
     dJointAttach(joint, w->body, nullptr);
     dJointSetFeedback(joint, &w->feedback);
 
@@ -566,7 +566,7 @@ int shape_terrain_collide(shape *s, dBodyID body, const float position[3], const
         }
         c.geom.depth = depth;
         dJointID joint = dJointCreateContact(body_world(body), body_contacts(body), &c);
-        ++contact_joints_made;
+        __atomic_fetch_add(&contact_joints_made, 1, __ATOMIC_RELAXED);
         dJointAttach(joint, body, nullptr);
     }
     return any;

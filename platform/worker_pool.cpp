@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -71,8 +72,13 @@ void worker_main(void)
     if (g_pool.end_hook) g_pool.end_hook();
 }
 
+void stop_at_exit(void) { worker_pool_stop(); }
+
 void start_workers(int count)
 {
+    // A joinable thread left to the static destructors would end the process.
+    static const bool registered = atexit(stop_at_exit) == 0;
+    (void)registered;
     for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main);
 }
 

@@ -73,9 +73,11 @@ static void merge_into(growable_array *out, const growable_array *a, const growa
     }
 }
 
-int rider_object_collisions(bike *b)
+int rider_object_collisions(bike *b) { return rider_objects_collide(b, bike_terrain_collide(b)); }
+
+int rider_objects_collide(bike *b, int ground)
 {
-    int result = bike_terrain_collide(b);
+    int result = ground;
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const float size = grid_size(), x = (float)p[0], z = (float)p[2];
     const int row0 = object_grid_cell(z - OBJECT_REACH_FT, size), row1 = object_grid_cell(z + OBJECT_REACH_FT, size);

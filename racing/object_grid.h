@@ -16,6 +16,8 @@ void object_grid_rebuild(void);
 // The terrain, then every statue within 6 ft of the frame body, each once; a touch stamps the
 // statue with the tick. Returns the last object test's result.
 int  rider_object_collisions(bike *b);
+// The same with the ground's part already made: ground is what bike_terrain_collide returned.
+int  rider_objects_collide(bike *b, int ground);
 // Heap-sort order of bike pointers: the faster frame body first.
 int  compare_rider_speed(const void *a, const void *b);
 // The list in compare_rider_speed's heap-sort order, each speed read once rather than at every

@@ -134,8 +134,12 @@ static void collide_riders(void)
                 continue;
             }
             list[count++] = b;
-            rider_object_collisions(b);
         }
+        // Each bike's ground contacts touch that bike alone: made side by side. The objects'
+        // shapes are shared, so their contacts follow here, bike by bike.
+        static int ground[160];
+        bikes_terrain_collide(list, count, ground);
+        for (int i = 0; i < count; ++i) rider_objects_collide(list[i], ground[i]);
         sort_riders_by_speed(list, count);
         bike_collide_list(list, count);
         return;
