@@ -25,9 +25,10 @@ struct body_state {
 // Per thread: grows to the largest field seen, then is reused.
 thread_local std::vector<body_state> saved;
 
-// The iterative solver shuffles its rows with ODE's one generator. The fallback takes it alone
-// and seeds it from the state it starts from, so that a world's second step is the same
-// whichever other worlds fell back before it, on this thread or another.
+// The iterative solver shuffles its rows with ODE's one generator. The fallback takes it alone;
+// a bike's own world (bike/bike_worlds.h: its data is its contact group) seeds it from the state
+// it starts from, so that its second step is the same whichever other worlds fell back before
+// it, on this thread or another. The shared world goes on with the generator's sequence.
 std::mutex g_random;
 thread_local bool t_random_held;
 thread_local size_t t_saved_count;
@@ -106,10 +107,11 @@ void world_step(dWorldID world, dReal step, bike *const *bikes, int count)
     physics_step_begin(world);
     g_random.lock();
     t_random_held = true;
+    const bool own = dWorldGetData(world) != nullptr;
     const unsigned long seed = dRandGetSeed();
-    dRandSetSeed(state_seed());
+    if (own) dRandSetSeed(state_seed());
     dWorldQuickStep(world, step);
-    dRandSetSeed(seed);
+    if (own) dRandSetSeed(seed);
     world_step_left();
     physics_step_end(world);
 }

@@ -1,0 +1,70 @@
+// The worker pool runs every job of a run exactly once, with that run's function and context,
+// however many threads take them and however the count changes between runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/worker_pool.h"
+
+namespace {
+
+struct tally {
+    int                            run;
+    std::vector<std::atomic<int>> *counts;
+    std::vector<std::atomic<int>> *last_run;
+};
+
+void count_job(void *context, int index)
+{
+    tally &t = *(tally *)context;
+    (*t.counts)[(size_t)index].fetch_add(1);
+    (*t.last_run)[(size_t)index].store(t.run);
+}
+
+TEST(WorkerPool, EveryJobOnceWithItsRunsContext)
+{
+    struct Case { int threads, jobs; };
+    const Case cases[] = {{1, 7}, {2, 1}, {2, 160}, {4, 3}, {4, 160}, {3, 20}, {1, 160}, {4, 0}};
+    enum { JOBS_MAX = 160, RUNS = 300 };
+    std::vector<std::atomic<int>> counts(JOBS_MAX), last_run(JOBS_MAX);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.jobs << " jobs");
+        worker_pool_set_threads(c.threads);
+        for (auto &n : counts) n = 0;
+        for (int run = 0; run < RUNS; ++run) {
+            tally t = {run, &counts, &last_run};
+            worker_pool_run(c.jobs, count_job, &t);
+            // Every job of this run is done when the run returns.
+            for (int i = 0; i < c.jobs; ++i) ASSERT_EQ(last_run[(size_t)i].load(), run) << "job " << i;
+        }
+        for (int i = 0; i < JOBS_MAX; ++i) EXPECT_EQ(counts[(size_t)i].load(), i < c.jobs ? RUNS : 0) << "job " << i;
+    }
+    worker_pool_stop();
+    worker_pool_set_threads(1);
+}
+
+// The start and end hooks run once on each worker, and stopping ends them all.
+std::atomic<int> g_started, g_ended;
+void on_start(void) { g_started.fetch_add(1); }
+void on_end(void) { g_ended.fetch_add(1); }
+void nothing(void *, int) {}
+
+TEST(WorkerPool, HooksRunOnEachWorkerAndStopEndsThem)
+{
+    worker_pool_stop();
+    g_started = g_ended = 0;
+    worker_pool_thread_hooks(on_start, on_end);
+    worker_pool_set_threads(4);
+    worker_pool_run(64, nothing, nullptr);
+    worker_pool_run(64, nothing, nullptr);
+    worker_pool_stop();
+    EXPECT_EQ(g_started.load(), 3);   // the caller is the fourth thread
+    EXPECT_EQ(g_ended.load(), 3);
+    worker_pool_thread_hooks(nullptr, nullptr);
+    worker_pool_set_threads(1);
+    EXPECT_GE(worker_pool_cores(), 1);
+}
+
+}   // namespace
