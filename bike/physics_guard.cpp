@@ -87,7 +87,7 @@ static guard_thread &here(void)
 static std::atomic<int>  g_faults;
 static std::atomic<long> g_messages;
 static std::atomic<int>  g_guarded;
-static bool              g_handlers_installed;
+static std::once_flag    g_handlers_installed;   // worlds may first be stepped on several threads at once
 
 // Faults outside a posted call, this race: past the bound the worlds stand still until the next.
 enum { SET_ASIDE_PER_RACE = 64 };
@@ -127,11 +127,11 @@ static void on_message(int number, const char *format, va_list ap)
 
 void physics_handlers_install(void)
 {
-    if (g_handlers_installed) return;
-    g_handlers_installed = true;
-    dSetErrorHandler(on_fault);
-    dSetDebugHandler(on_fault);
-    dSetMessageHandler(on_message);
+    std::call_once(g_handlers_installed, [] {
+        dSetErrorHandler(on_fault);
+        dSetDebugHandler(on_fault);
+        dSetMessageHandler(on_message);
+    });
 }
 
 long physics_messages(void) { return here().messages; }

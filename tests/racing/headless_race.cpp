@@ -85,6 +85,9 @@ int headless_race_open(const char *track, const char *home_tag, std::string *hom
     track_name = nullptr;
     // ODE's solver shuffles its rows with its own generator.
     dRandSetSeed(1);
+    // The races of these tests may be run with their worlds on several threads (the thread
+    // sanitizer's run sets it); each race is the same at any count.
+    if (const char *threads = getenv("RL_RACE_THREADS")) race_threads_set(atoi(threads));
     return scan_tracks() >= 1 && track_choice_select(track);
 }
 
