@@ -3,11 +3,10 @@
 #include "bike/bike_record.h"
 #include "bike/small_ops.h"
 #include "shell/startup.h"
+#include "platform/maths.h"
 #include <cmath>
 
 static const float tick = 1.0f / 128;
-
-static float clampf(float v, float lo, float hi) { return v > hi ? hi : v >= lo ? v : lo; }
 
 static void world_point(dBodyID body, const float p[3], float out[3])
 {

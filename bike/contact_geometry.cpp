@@ -2,6 +2,7 @@
 // these for every triangle under every wheel each tick, and the results must not move with the
 // compiler (see the -ffp-contract=off of rl_bike).
 #include "bike/contact_geometry.h"
+#include "platform/maths.h"
 #include <cmath>
 
 static const float ON_AXLE = 1e-6f;                 // times R: a point this near the axle line
@@ -36,7 +37,6 @@ static inline void add_scaled(float o[3], const float a[3], float s, const float
 {
     set(o, a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]);
 }
-static inline float clamp01(float t) { return t > 0 ? (t < 1 ? t : 1) : 0; }   // NaN gives 0
 
 // v scaled to unit length; a zero (or non-finite) length leaves the fallback instead, so that no
 // zero vector is ever divided by its length.

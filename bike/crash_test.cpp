@@ -1,4 +1,5 @@
 #include "bike/crash_test.h"
+#include "platform/maths.h"
 
 #include <cmath>
 
@@ -6,8 +7,6 @@
 #include "bike/crash_start.h"
 #include "shell/race_clock.h"
 #include "shell/globals.h"
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 float bike_crash_tolerance(bike *b)
 {

@@ -1,6 +1,7 @@
 // The dab and auto-align. The roll push acts 4 ft up the frame; the frame's body z axis points
 // to the rear, so its roll rate is ω.z in body coordinates and a positive lean is to the left.
 #include "bike/dab.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,6 @@
 #include "terrain/timing_gates.h"
 
 static const float pi = 3.14159265358979f;
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Entry i of the race's gate sequence: the first lap's, then the normal lap's over and over.
 static int gate_entry(int i)

@@ -2,6 +2,7 @@
 // rear wheel's about the axle relative to the swingarm, positive rolling forward, so
 // G × rate is the engine speed the wheel asks for.
 #include "bike/drivetrain.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,6 @@
 
 static const float pi = 3.14159265358979f;
 static const float rad_to_rpm = 9.549296585513721f;   // 30 / pi
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 static float gear_product(const bike *b)
 {

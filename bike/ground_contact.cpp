@@ -6,6 +6,7 @@
 #include "bike/shape.h"
 #include "shell/startup.h"
 #include "terrain/field.h"
+#include "platform/maths.h"
 #include <cmath>
 
 long contact_joints_made;
@@ -343,8 +344,6 @@ int sphere_terrain_contact(const terrain_field *t, const float centre[3], float 
     *depth = best;
     return 1;
 }
-
-static inline float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
 // Curves end at the first point keyed 0 (point 0 always counts). The walk stops at the first
 // point whose key is 0 or beyond the value, so below a stop at i the keys satisfy

@@ -1,6 +1,7 @@
 // The bike's control side, once per tick. The frame's body z axis points to the rear; a motor or
 // force set here acts in the next world step.
 #include "bike/physics_step.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,6 @@ static const float pi = 3.14159265358979f;
 static const float slow_speed = 5;          // ft/s: the aids' walking pace
 static const float rider_spring_scale = 16.0f / 75;
 
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 static void to_float(const dReal *v, float out[3])

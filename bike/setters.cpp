@@ -2,13 +2,8 @@
 #include "bike/setters.h"
 #include "bike/bike_record.h"
 #include "graphics/texture.h"
+#include "platform/maths.h"
 #include <cmath>
-
-static float clampf(float v, float lo, float hi)
-{
-    // A NaN input lands on the low end rather than slipping through both tests.
-    return v > hi ? hi : v >= lo ? v : lo;
-}
 
 static int rider_down(const bike *b) { return b->crash_counter > 0; }
 

@@ -2,6 +2,7 @@
 // coordinates; a positive torque about the steering axis turns the bars the way the steering
 // hinge's angle grows.
 #include "bike/steering.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,6 @@
 float lock_nearness;
 
 static const float pi = 3.14159265358979f;
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // The unit steering axis, lower to upper fork point, in frame coordinates.
 static void steering_axis(const bike *b, float out[3])
