@@ -59,7 +59,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     const float down = b->input.foot_down;
     if (down != 0 && c < 128) {
         const float lean = bike_get_lean_angle(frame);
-        const float k = clampf(std::fabs(lean) * 4 / (float)M_PI, 0, 1);
+        const float k = clampf(std::fabs(lean) * 4 / PI_F, 0, 1);
         const dReal *v = dBodyGetLinearVel(frame);
         dVector3 forward;
         dBodyVectorToWorld(frame, 0, 0, -1, forward);

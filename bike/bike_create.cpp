@@ -11,6 +11,7 @@
 #include "shell/startup.h"
 #include "data/console.h"
 #include "data/mem.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -157,7 +158,7 @@ void wheel_mass_build(dBodyID body, const bike_wheel_info *wheel)
     dMass total, part;
     dMassSetSphereTotal(&total, wheel->hub_mass, wheel->hub_radius);
     dMatrix3 turn;
-    dRFromAxisAndAngle(turn, 1, 0, 0, M_PI / 8);
+    dRFromAxisAndAngle(turn, 1, 0, 0, PI / 8);
     dMass ring;
     dMassSetSphereTotal(&ring, wheel->tyre_mass / 16, wheel->tube_radius);
     dMassTranslate(&ring, 0, wheel->radius, 0);
@@ -270,8 +271,8 @@ static void build_joints(bike *b)
     dJointAttach(j[JOINT_STEERING], body[BODY_FORK_UPPER], body[BODY_FRAME]);
     dJointSetHingeAnchor(j[JOINT_STEERING], up[0], up[1], up[2]);
     dJointSetHingeAxis(j[JOINT_STEERING], steer[0], steer[1], steer[2]);
-    dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -M_PI / 4);
-    dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, M_PI / 4);
+    dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -PI / 4);
+    dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, PI / 4);
 
     j[JOINT_FORK_SLIDER] = dJointCreateSlider(physics_world, nullptr);
     dJointAttach(j[JOINT_FORK_SLIDER], body[BODY_FORK_UPPER], body[BODY_FORK_LOWER]);

@@ -14,6 +14,7 @@
 #include "shell/rider_slots.h"
 #include "graphics/listener.h"
 #include "shell/startup.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,16 +57,14 @@ unsigned char g_bytes[ENGINE_SOUND_MAX_DUE];
 
 float four_stroke(float x)
 {
-    const float pi = 3.14159265358979f;
-    float w = (std::fabs(std::sin(3 * pi * x + 0.5246f)) - 0.5f) * 0.5f;
-    if (x < 0.25f) w += std::sin(16 * pi * x) * (1 - 4 * x);
+    float w = (std::fabs(std::sin(3 * PI_F * x + 0.5246f)) - 0.5f) * 0.5f;
+    if (x < 0.25f) w += std::sin(16 * PI_F * x) * (1 - 4 * x);
     return w;
 }
 
 float two_stroke(float x)
 {
-    const float pi = 3.14159265358979f;
-    return x < 0.25f ? std::sin(8 * pi * x) * (1 - 4 * x) : 0.0f;
+    return x < 0.25f ? std::sin(8 * PI_F * x) * (1 - 4 * x) : 0.0f;
 }
 
 sound_table *builtin_table(const char *name, const float *quiet, const float *loud)

@@ -9,12 +9,12 @@
 #include "platform/command_line.h"
 #include "graphics/lighting_record.h"
 #include "graphics/listener.h"
+#include "platform/maths.h"
 #include <GL/gl.h>
 #include <cmath>
 
 namespace {
 
-const float two_pi = 6.283185307179586f;
 
 unsigned gl_list_compile(const km_mesh *mesh)
 {
@@ -172,7 +172,7 @@ void mesh_env_coords(km_mesh *m, const float *eye, const float *position, const 
         for (int j = 0; j < 3; ++j) w[j] = r[0] * R[3 * j] + r[1] * R[3 * j + 1] + r[2] * R[3 * j + 2];
         normalise(w);
         float y = w[1] < -1 ? -1 : w[1] > 1 ? 1 : w[1];
-        float t = std::acos(y) / two_pi;
+        float t = std::acos(y) / (2 * PI_F);
         float h = std::sqrt(w[0] * w[0] + w[2] * w[2]);
         // Straight up or down has no azimuth: take it along x (up is the centre either way).
         float hx = h > 0 ? w[0] / h : 1, hz = h > 0 ? w[2] / h : 0;

@@ -1,4 +1,4 @@
-// platform/maths.h — the small maths every layer shares. One copy each, so a clamp means the same thing in the bike, the terrain and the menus.
+// platform/maths.h — the small maths every layer shares: clamping and pi. One copy each, so a clamp means the same thing in the bike, the terrain and the menus.
 #pragma once
 #include <cmath>
 
@@ -9,3 +9,6 @@ inline float clampf(float v, float lo, float hi) { return !(v >= lo) ? lo : v > 
 inline int   clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // 0..1; NaN and -0 give +0 (the contact geometry's edge parameters rely on a true zero).
 inline float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+
+constexpr double PI = 3.14159265358979323846;
+constexpr float  PI_F = (float)PI;   // single-precision code: a double would widen its sums

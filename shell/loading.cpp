@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "graphics/overlay.h"
+#include "platform/maths.h"
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
@@ -186,7 +187,7 @@ void draw_busy_wheel(unsigned counter)
     glVertex3f(0, 0, 0);
     glColor4f(0.25f, 0.25f, 0.25f, 1);
     for (int i = 16; i >= 0; --i) {
-        double angle = i * M_PI / 8;
+        double angle = i * PI / 8;
         glVertex3f((float)(2 * Y * std::sin(angle)), (float)(2 * Y * std::cos(angle)), 0);
     }
     glEnd();

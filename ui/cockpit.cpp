@@ -17,8 +17,8 @@
 #include "terrain/track_load.h"
 #include "ui/hud.h"
 #include "ui/ui.h"
+#include "platform/maths.h"
 
-static const float PI_F = 3.14159265f;
 
 // Instruments' size in the bottom-right corner, and where the dial's centre sits in it.
 static const float INSTRUMENT_SCALE = 0.2334025f;

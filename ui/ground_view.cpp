@@ -17,6 +17,7 @@
 #include "racing/race.h"
 #include "racing/standings.h"
 #include "graphics/glcaps.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstdio>
 
@@ -41,7 +42,7 @@ void onboard_camera(dBodyID body, float k, float angle_degrees, float eye[3], fl
     dVector3 w;
     dBodyGetRelPointPos(body, local[0], local[1], local[2], w);
     const dReal *r = dBodyGetRotation(body);
-    const float a = angle_degrees * (float)M_PI / 180, c = std::cos(a), s = std::sin(a);
+    const float a = angle_degrees * PI_F / 180, c = std::cos(a), s = std::sin(a);
     for (int i = 0; i < 3; ++i) {
         eye[i] = (float)w[i];
         const float u = (float)r[i * 4 + 1], v = (float)r[i * 4 + 2];

@@ -2,6 +2,7 @@
 // billboard ordering, camera matrices and keyframes, and the limb solver.
 #include "ui/scene.h"
 #include "terrain/statues.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +11,7 @@ void view_half_extents(int width, int height, float fov_degrees, float *half_x, 
     // A minimised window reports no height; keep the division finite.
     if (width < 1) width = 1;
     if (height < 1) height = 1;
-    const double h = fov_degrees * M_PI / 360, aspect = (double)width / height;
+    const double h = fov_degrees * PI / 360, aspect = (double)width / height;
     if (aspect > 1.3333333333333333) {
         *half_y = (float)(0.75 * std::tan(h));
         *half_x = (float)(*half_y * aspect);

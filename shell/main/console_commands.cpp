@@ -2,6 +2,7 @@
 // order by plain comparison.
 #include "shell/main/console_commands.h"
 #include "shell/main/console_internal.h"
+#include "platform/maths.h"
 
 #include <cmath>
 #include <cstdio>
@@ -159,8 +160,8 @@ static int cmd_camangle(const char *arg)
         console_print("Usage: camangle <yaw> <pitch>");
         return 1;
     }
-    free_camera.yaw = (float)(yaw * 0.017453292519943295);
-    free_camera.pitch = (float)(pitch * 0.017453292519943295);
+    free_camera.yaw = (float)(yaw * (PI / 180));
+    free_camera.pitch = (float)(pitch * (PI / 180));
     free_camera.yaw_rate = free_camera.pitch_rate = 0;
     console_print("Camera aimed");
     return 1;
