@@ -81,8 +81,6 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     if (right_weight) *right_weight = weight[1];
 }
 
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // The anchor's velocity along the unit direction n becomes the rider body's at the anchor.
 static void take_rider_velocity(dBodyID rider, const float p[3], const float n[3], float v[3])
 {

@@ -19,8 +19,6 @@ float bike_crash_tolerance(bike *b)
     return 1.5f - 0.5f * p * q;
 }
 
-static float length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 void bike_rider_acceleration(bike *b, float out[3])
 {
     const dReal *v = dBodyGetLinearVel(b->bodies[BODY_RIDER]);
@@ -43,9 +41,9 @@ void bike_crash_test(bike *b)
     dVector3 carried;   // the frame's velocity at the rider body's position
     dBodyGetPointVel(b->bodies[BODY_FRAME], p[0], p[1], p[2], carried);
     const float u[3] = {(float)(v[0] - carried[0]), (float)(v[1] - carried[1]), (float)(v[2] - carried[2])};
-    if (length(u) > 31 * m && may_crash(b)) bike_crash_start(b);
+    if (length3(u) > 31 * m && may_crash(b)) bike_crash_start(b);
 
     float g[3];
     bike_rider_acceleration(b, g);
-    if (length(g) > 1376 * m && may_crash(b)) bike_crash_start(b);
+    if (length3(g) > 1376 * m && may_crash(b)) bike_crash_start(b);
 }

@@ -128,17 +128,6 @@ void sub3(const float a[3], const float b[3], double out[3])
     for (int i = 0; i < 3; ++i) out[i] = (double)a[i] - b[i];
 }
 
-double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-void cross3(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 void set_pose(dBodyID body, const dReal *position, const dQuaternion q)
 {
     dBodySetPosition(body, position[0], position[1], position[2]);

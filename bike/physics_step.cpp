@@ -26,8 +26,6 @@
 static const float slow_speed = 5;          // ft/s: the aids' walking pace
 static const float rider_spring_scale = 16.0f / 75;
 
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 static void to_float(const dReal *v, float out[3])
 {
     for (int k = 0; k < 3; ++k) out[k] = (float)v[k];

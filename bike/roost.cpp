@@ -25,7 +25,6 @@ static void spawn(const float position[3], const float velocity[3], const roost_
 }
 
 static float uniform(void) { return (float)(random_next() >> 8) * (1.0f / 16777216); }
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The tile of the tile-map cell nearest the point.
 static int roost_tile(const terrain_field *t, const float p[3])

@@ -49,8 +49,6 @@ inline void path_point(bike *b, float f, float out[3])
     out[2] = a.z + (c.z - a.z) * w;
 }
 
-inline float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // The frame's angular velocity in its own coordinates: x pitch (positive raises the front),
 // z roll.
 inline void frame_spin(bike *b, dVector3 out)

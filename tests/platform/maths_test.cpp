@@ -30,3 +30,28 @@ TEST(Clamp, HoldsValuesToTheirBoundsAndNaNToTheLowOne)
     EXPECT_EQ(clampi(12, 0, 9), 9);
     EXPECT_EQ(clampi(4, 0, 9), 4);
 }
+
+TEST(Vectors, CrossIsSafeInPlaceAndNormaliseRefusesShortVectors)
+{
+    float a[3] = {1, 0, 0};
+    const float b[3] = {0, 1, 0};
+    cross3(a, b, a);
+    EXPECT_EQ(a[0], 0);
+    EXPECT_EQ(a[1], 0);
+    EXPECT_EQ(a[2], 1);
+    const double p[3] = {1, 2, 3}, q[3] = {4, 5, 6};
+    double r[3];
+    cross3(p, q, r);
+    EXPECT_EQ(dot3(r, p), 0);
+    EXPECT_EQ(dot3(r, q), 0);
+
+    float v[3] = {3, 0, 4};
+    ASSERT_TRUE(normalise3(v));
+    EXPECT_FLOAT_EQ(length3(v), 1);
+    float zero[3] = {0, 0, 0}, tiny[3] = {1e-7f, 0, 0}, bad[3] = {nan_f, 0, 0};
+    EXPECT_FALSE(normalise3(zero));
+    EXPECT_FALSE(normalise3(tiny, 1e-6f));
+    EXPECT_EQ(tiny[0], 1e-7f);
+    EXPECT_FALSE(normalise3(bad));
+    EXPECT_EQ(PI_F, (float)M_PI);
+}
