@@ -4,9 +4,9 @@
 #include "bike/small_ops.h"
 #include "shell/startup.h"
 #include "platform/maths.h"
+#include "platform/game_constants.h"
 #include <cmath>
 
-static const float tick = 1.0f / 128;
 
 static void world_point(dBodyID body, const float p[3], float out[3])
 {
@@ -96,8 +96,8 @@ static void move_crashed_anchor(bike *b, int i)
     const rider_geometry &g = b->info.rider;
     dBodyID rider = b->bodies[BODY_RIDER];
     float *p = b->anchors.foot[i], *v = b->anchors.velocity[i];
-    for (int k = 0; k < 3; ++k) p[k] += v[k] * tick;
-    v[1] -= 32 * tick;
+    for (int k = 0; k < 3; ++k) p[k] += v[k] * tick_f;
+    v[1] -= 32 * tick_f;
     const float floor = bike_terrain_height(g_terrain, p[0], p[2]) + 0.25f;
     if (p[1] < floor) {
         p[1] = floor;
@@ -134,7 +134,7 @@ static void move_crashed_anchor(bike *b, int i)
 void bike_update_rider_anchors(bike *b)
 {
     float &down = b->input.foot_down;
-    down = down - 4 * tick > 0 ? down - 4 * tick : 0;
+    down = down - 4 * tick_f > 0 ? down - 4 * tick_f : 0;
     if (b->crash_counter > 0) {
         move_crashed_anchor(b, 0);
         move_crashed_anchor(b, 1);

@@ -12,6 +12,7 @@
 #include "data/console.h"
 #include "data/mem.h"
 #include "platform/maths.h"
+#include "platform/game_constants.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -521,7 +522,7 @@ void bike_fade_bodies(bike *b)
 {
     if (!(b->simulated_weight > 0)) return;
     if (!(b->simulated_weight > 0.25f)) clear_accumulators(b);
-    float w = b->simulated_weight - 1.0f / 128;
+    float w = b->simulated_weight - tick_f;
     w = w < 0 ? 0 : w > 1 ? 1 : w;
     b->simulated_weight = w;
     set_enabled(b, w > 0.25f);

@@ -117,7 +117,7 @@ static int leader_finished(bike *b)
     const int first = race_first_lap_gates(), per_lap = race_gates_per_lap();
     const int final_gate = (race_laps - 1) * per_lap + first - 1;
     const standings_entry &leader = standings[0];
-    if (leader.gates <= final_gate || leader.slot < 0 || leader.slot >= 160) return 0;
+    if (leader.gates <= final_gate || leader.slot < 0 || leader.slot >= RIDER_SLOTS) return 0;
     bike *lb = bike_slot_table[leader.slot];
     if (!lb) return 0;
     const int leader_time = bike_get_gate_time(lb, final_gate);

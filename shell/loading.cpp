@@ -55,13 +55,6 @@ void loading_set_driver(const loading_frame_driver *driver)
 
 void loading_reset(void) { g_loading = {}; }
 
-static double clock_seconds(void)
-{
-    int s = 0, us = 0;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
-}
-
 static void keep_text(char *out, const char *text)
 {
     snprintf(out, LOADING_TEXT_MAX + 1, "%s", text);
@@ -120,12 +113,12 @@ void loading_status(const char *text)
     g_driver->end();
 
     // The first line of a run has no line before it: a gap from the clock's zero means nothing.
-    double now = clock_seconds();
+    double now = platform_now();
     if (g_loading.measuring && now - g_loading.previous_time > g_loading.longest_gap) {
         g_loading.longest_gap = now - g_loading.previous_time;
         keep_text(g_loading.longest_gap_text, g_loading.previous_text);
     }
-    g_loading.previous_time = clock_seconds();
+    g_loading.previous_time = platform_now();
     g_loading.measuring = 1;
     keep_text(g_loading.previous_text, text);
 }
@@ -134,7 +127,7 @@ void loading_measure_begin(const char *step)
 {
     g_loading.longest_gap = 0;
     g_loading.longest_gap_text[0] = 0;
-    g_loading.previous_time = clock_seconds();
+    g_loading.previous_time = platform_now();
     g_loading.measuring = 1;
     keep_text(g_loading.previous_text, step ? step : "");
 }
@@ -153,13 +146,13 @@ void loading_status_reset(const char *text)
 
 void loading_status_spin(const char *text)
 {
-    if (g_loading.spinner_time != 0 && clock_seconds() - g_loading.spinner_time <= 0.125) return;
+    if (g_loading.spinner_time != 0 && platform_now() - g_loading.spinner_time <= 0.125) return;
     static const char *const dots[4] = {"", ".", "..", "..."};
     char line[80];
     snprintf(line, sizeof line, "%.64s%s", text, dots[g_loading.spinner_phase & 3]);
     g_loading.spinner_phase = (g_loading.spinner_phase + 1) % 4;
     loading_status(line);
-    g_loading.spinner_time = clock_seconds();
+    g_loading.spinner_time = platform_now();
 }
 
 void loading_status_done(const char *text)
@@ -192,7 +185,7 @@ void draw_busy_wheel(unsigned counter)
     }
     glEnd();
 
-    double now = clock_seconds();
+    double now = platform_now();
     int phase = (int)((now / 2 - std::floor(now / 2)) * 64);   // the highlight band, 2 s round
     if (g_loading.busy_start == 0) g_loading.busy_start = now;
     double fade = ((now - g_loading.busy_start) - 0.25) * 4;
@@ -211,7 +204,7 @@ void loading_tick(void)
 {
     g_loading.busy_counter++;
     drain_events();
-    double now = clock_seconds();
+    double now = platform_now();
     if (now - g_loading.busy_time < 0.0625) return;
     g_loading.busy_time = now;
     int width, height;

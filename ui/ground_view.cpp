@@ -18,6 +18,7 @@
 #include "racing/standings.h"
 #include "graphics/glcaps.h"
 #include "platform/maths.h"
+#include "platform/game_constants.h"
 #include <cmath>
 #include <cstdio>
 
@@ -61,7 +62,7 @@ void onboard_view_draw(dBodyID body, int slot)
     if (g_options.print_orientation || setting_spy()) {
         // Video frames go to standard output; the line must not land among them.
         FILE *out = g_options.record_video ? stderr : stdout;
-        fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", tick_count / 128.0,
+        fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", tick_count * tick,
                 eye[0], eye[1], eye[2], rotation[0], rotation[3], rotation[6], rotation[2], rotation[5],
                 rotation[8]);
     }

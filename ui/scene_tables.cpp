@@ -210,11 +210,11 @@ void key_rotation(const float q[4], float out[9])
 
 } // namespace
 
-int keyframe_camera(const camera_keyframe *keys, int count, int tick, float eye[3], float rotation[9], float *fov)
+int keyframe_camera(const camera_keyframe *keys, int count, int at_tick, float eye[3], float rotation[9], float *fov)
 {
     if (count <= 0) return 0;
     int si = 0;
-    while (si < count && keys[si].tick <= tick) ++si;
+    while (si < count && keys[si].tick <= at_tick) ++si;
     if (si == 0 || si == count) {
         const camera_keyframe &k = keys[si == 0 ? 0 : count - 1];
         for (int i = 0; i < 3; ++i) eye[i] = k.position[i];
@@ -226,7 +226,7 @@ int keyframe_camera(const camera_keyframe *keys, int count, int tick, float eye[
         // Tick gaps in double: a key file may hold ticks at both ends of the int.
         auto gap = [](int a, int b) { return (float)((double)a - b); };
         const float span = gap(s.tick, p.tick);
-        float t = span > 0 ? gap(tick, p.tick) / span : 0;
+        float t = span > 0 ? gap(at_tick, p.tick) / span : 0;
         t = t < 0 ? 0 : t > 1 ? 1 : t;
         const float l = span > 0 ? gap(p.tick, w.tick) / span : 0, k = span > 0 ? gap(n.tick, s.tick) / span : 0;
         for (int i = 0; i < 3; ++i)

@@ -47,13 +47,6 @@ bike *console_viewed_bike(void)
     return viewed_slot >= 0 && viewed_slot < RIDER_SLOTS ? bike_slot_table[viewed_slot] : nullptr;
 }
 
-static double program_time(void)
-{
-    int s, us;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
-}
-
 static const char *prefix_match(const char *text, const char *name)
 {
     const size_t n = strlen(name);
@@ -81,7 +74,7 @@ static void toggle(int *flag, const char *label)
 
 static int chat(const char *line)
 {
-    const double now = program_time();
+    const double now = platform_now();
     if (now <= g_chat_time + 2) {
         console_print("No one likes a spammer");
         return 0;
