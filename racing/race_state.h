@@ -52,7 +52,7 @@ int  rider_off_course_skip(bike *local, bike *other);
 // Whether a rider at gate n has fallen behind the standings' reference rider by the thresholds.
 int  rider_off_course_at(bike *b, int n);
 
-// What later parts of the race fill in; stand-ins in racing/racing_seams.cpp.
+// The race step's calls into the robots, their lines, the standings and the demo recording.
 void autopilot_step(bike *b);
 void autopilot_learn(bike *b);
 void autopilot_analyze_lines(void);

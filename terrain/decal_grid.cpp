@@ -4,7 +4,7 @@
 #include "terrain/decal_grid.h"
 #include "terrain/draw.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "data/mem.h"
 #include "platform/maths.h"
 #include <cmath>

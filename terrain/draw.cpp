@@ -6,7 +6,7 @@
 #include "terrain/draw.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "graphics/glcaps.h"
 #include "graphics/shader.h"
 #include "graphics/texture_unit.h"

@@ -15,7 +15,7 @@
 // Decoded values are computed exactly as the decoder computes them, and the encoder measures
 // every step from the decoded previous point, so rounding never accumulates along a trail.
 #include "terrain/erosion.h"
-#include "terrain/brush.h"
+#include "terrain/erosion_brush.h"
 #include "terrain/field.h"
 #include "shell/race_clock.h"
 #include "data/console.h"

@@ -2,7 +2,7 @@
 // can spread a rebuild over many frames while drawing keeps using the last complete pyramid.
 #include "terrain/lod.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "platform/maths.h"
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // the codes that tell which two tiles a transition tile joins.
 #include "terrain/surface.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "data/console.h"
 #include "data/stream.h"
 #include "platform/maths.h"

@@ -5,7 +5,7 @@
 #include "terrain/field.h"
 #include "terrain/lod.h"
 #include "terrain/shading.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "graphics/glcaps.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"

@@ -13,7 +13,7 @@
 #include "terrain/cameras.h"
 #include "terrain/compose.h"
 #include "terrain/draw.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "racing/race.h"
 #include "racing/standings.h"
 #include "graphics/glcaps.h"

@@ -1,7 +1,7 @@
 // The backdrop behind every page, the main menu, Multiplayer with its server history, the
 // console and the quit confirmation.
 #include "ui/menu.h"
-#include "ui/menu_seams.h"
+#include "ui/menu_net_console.h"
 #include "data/console.h"
 #include "graphics/font.h"
 #include "racing/race.h"

@@ -1,7 +1,7 @@
 // The pages races start from: New Race, Playback Race, Points Series with its standings and
 // Time Trial; their keys and the race restarts they ask for.
 #include "ui/menu.h"
-#include "ui/menu_seams.h"
+#include "ui/menu_net_console.h"
 #include "data/console.h"
 #include "racing/race.h"
 #include "racing/standings.h"

@@ -2,7 +2,7 @@
 #include "shell/main/cameras.h"
 #include "shell/config.h"
 #include "shell/globals.h"
-#include "shell/main/seams.h"
+#include "shell/main/program_ops.h"
 #include "shell/startup.h"
 #include "shell/main/tick.h"
 #include "terrain/field.h"
