@@ -4,7 +4,7 @@
 #include "terrain/compose.h"
 #include "terrain/field.h"
 #include "terrain/terrain_io.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "shell/main/cameras.h"
 #include "shell/globals.h"
 #include "graphics/glcaps.h"

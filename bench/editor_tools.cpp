@@ -8,7 +8,7 @@
 #include "shell/globals.h"
 #include "terrain/decal_grid.h"
 #include "terrain/statues.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/track_load.h"
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "shell/globals.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include <benchmark/benchmark.h>
 
 static void BM_EditorSnapshot(benchmark::State &state)

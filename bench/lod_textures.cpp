@@ -2,7 +2,7 @@
 // 64 blocks (a 1025^2 field such as "ridgeback"), colour, normal and specular each with the
 // terrain shader, at the ground texture resolutions 128 and 1024. Needs a display (Xvfb).
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/upkeep.h"
 #include "graphics/glcaps.h"
 #include "data/mem.h"

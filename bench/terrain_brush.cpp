@@ -1,6 +1,6 @@
 // One dig and one deposit at the radii wheel erosion uses (the default erode_inner_radius 2 and
 // erode_radius 4 feet) on a 1025 x 1025 field of half-foot cells.
-#include "terrain/brush.h"
+#include "terrain/erosion_brush.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
 #include <benchmark/benchmark.h>

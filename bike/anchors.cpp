@@ -3,11 +3,10 @@
 #include "bike/bike_record.h"
 #include "bike/small_ops.h"
 #include "shell/startup.h"
+#include "platform/maths.h"
+#include "platform/game_constants.h"
 #include <cmath>
 
-static const float tick = 1.0f / 128;
-
-static float clampf(float v, float lo, float hi) { return v > hi ? hi : v >= lo ? v : lo; }
 
 static void world_point(dBodyID body, const float p[3], float out[3])
 {
@@ -60,7 +59,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     const float down = b->input.foot_down;
     if (down != 0 && c < 128) {
         const float lean = bike_get_lean_angle(frame);
-        const float k = clampf(std::fabs(lean) * 4 / (float)M_PI, 0, 1);
+        const float k = clampf(std::fabs(lean) * 4 / PI_F, 0, 1);
         const dReal *v = dBodyGetLinearVel(frame);
         dVector3 forward;
         dBodyVectorToWorld(frame, 0, 0, -1, forward);
@@ -82,8 +81,6 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     if (right_weight) *right_weight = weight[1];
 }
 
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // The anchor's velocity along the unit direction n becomes the rider body's at the anchor.
 static void take_rider_velocity(dBodyID rider, const float p[3], const float n[3], float v[3])
 {
@@ -99,8 +96,8 @@ static void move_crashed_anchor(bike *b, int i)
     const rider_geometry &g = b->info.rider;
     dBodyID rider = b->bodies[BODY_RIDER];
     float *p = b->anchors.foot[i], *v = b->anchors.velocity[i];
-    for (int k = 0; k < 3; ++k) p[k] += v[k] * tick;
-    v[1] -= 32 * tick;
+    for (int k = 0; k < 3; ++k) p[k] += v[k] * tick_f;
+    v[1] -= 32 * tick_f;
     const float floor = bike_terrain_height(g_terrain, p[0], p[2]) + 0.25f;
     if (p[1] < floor) {
         p[1] = floor;
@@ -137,7 +134,7 @@ static void move_crashed_anchor(bike *b, int i)
 void bike_update_rider_anchors(bike *b)
 {
     float &down = b->input.foot_down;
-    down = down - 4 * tick > 0 ? down - 4 * tick : 0;
+    down = down - 4 * tick_f > 0 ? down - 4 * tick_f : 0;
     if (b->crash_counter > 0) {
         move_crashed_anchor(b, 0);
         move_crashed_anchor(b, 1);

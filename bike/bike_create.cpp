@@ -12,6 +12,8 @@
 #include "shell/startup.h"
 #include "data/console.h"
 #include "data/mem.h"
+#include "platform/maths.h"
+#include "platform/game_constants.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -158,7 +160,7 @@ void wheel_mass_build(dBodyID body, const bike_wheel_info *wheel)
     dMass total, part;
     dMassSetSphereTotal(&total, wheel->hub_mass, wheel->hub_radius);
     dMatrix3 turn;
-    dRFromAxisAndAngle(turn, 1, 0, 0, M_PI / 8);
+    dRFromAxisAndAngle(turn, 1, 0, 0, PI / 8);
     dMass ring;
     dMassSetSphereTotal(&ring, wheel->tyre_mass / 16, wheel->tube_radius);
     dMassTranslate(&ring, 0, wheel->radius, 0);
@@ -271,8 +273,8 @@ static void build_joints(bike *b)
     dJointAttach(j[JOINT_STEERING], body[BODY_FORK_UPPER], body[BODY_FRAME]);
     dJointSetHingeAnchor(j[JOINT_STEERING], up[0], up[1], up[2]);
     dJointSetHingeAxis(j[JOINT_STEERING], steer[0], steer[1], steer[2]);
-    dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -M_PI / 4);
-    dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, M_PI / 4);
+    dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -PI / 4);
+    dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, PI / 4);
 
     j[JOINT_FORK_SLIDER] = dJointCreateSlider(b->world, nullptr);
     dJointAttach(j[JOINT_FORK_SLIDER], body[BODY_FORK_UPPER], body[BODY_FORK_LOWER]);
@@ -523,7 +525,7 @@ void bike_fade_bodies(bike *b)
 {
     if (!(b->simulated_weight > 0)) return;
     if (!(b->simulated_weight > 0.25f)) clear_accumulators(b);
-    float w = b->simulated_weight - 1.0f / 128;
+    float w = b->simulated_weight - tick_f;
     w = w < 0 ? 0 : w > 1 ? 1 : w;
     b->simulated_weight = w;
     set_enabled(b, w > 0.25f);

@@ -1,5 +1,6 @@
 // The per-tick collision passes of a bike: ground, objects and other bikes.
 #include "bike/collision_passes.h"
+#include "platform/game_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,7 +398,7 @@ int bike_collide_bikes(bike *a, bike *b, int fork_only_test)
 // The pairs of list whose boxes meet, as i * LIST_MAX + j with i < j: a sweep along x over the
 // boxes sorted by their low x ends, so that far-apart bikes cost no pair test (a box whose x is
 // not a number is paired with every other, as bike_bounds_apart would). Returns the count.
-static const int LIST_MAX = 160;
+static const int LIST_MAX = RIDER_SLOTS;
 
 static int meeting_pairs(const bike_bounds *bounds, int count, int *pairs)
 {

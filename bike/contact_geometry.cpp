@@ -2,27 +2,18 @@
 // these for every triangle under every wheel each tick, and the results must not move with the
 // compiler (see the -ffp-contract=off of rl_bike).
 #include "bike/contact_geometry.h"
+#include "platform/maths.h"
 #include <cmath>
 
 static const float ON_AXLE = 1e-6f;                 // times R: a point this near the axle line
 static const float THROUGH_EDGE = 9.5367431640625e-07f;   // 2^-20
 static const float FLAT_SLOPE = 9.313226e-10f;      // 2^-30: Newton stops below this |f'|
 
-static inline float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 static inline void sub(float o[3], const float a[3], const float b[3])
 {
     o[0] = a[0] - b[0];
     o[1] = a[1] - b[1];
     o[2] = a[2] - b[2];
-}
-static inline void cross(float o[3], const float a[3], const float b[3])
-{
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    o[0] = x;
-    o[1] = y;
-    o[2] = z;
 }
 static inline void set(float o[3], float x, float y, float z)
 {
@@ -36,13 +27,12 @@ static inline void add_scaled(float o[3], const float a[3], float s, const float
 {
     set(o, a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]);
 }
-static inline float clamp01(float t) { return t > 0 ? (t < 1 ? t : 1) : 0; }   // NaN gives 0
 
 // v scaled to unit length; a zero (or non-finite) length leaves the fallback instead, so that no
 // zero vector is ever divided by its length.
 static void normalize_or(float o[3], const float v[3], const float fallback[3])
 {
-    float len2 = dot(v, v);
+    float len2 = dot3(v, v);
     if (!(len2 > 0) || !std::isfinite(len2)) {
         copy(o, fallback);
         return;
@@ -54,7 +44,7 @@ static void normalize_or(float o[3], const float v[3], const float fallback[3])
 // v with its part along a removed.
 static void radial(float o[3], const float v[3], const float a[3])
 {
-    float k = dot(v, a) / dot(a, a);
+    float k = dot3(v, a) / dot3(a, a);
     set(o, v[0] - a[0] * k, v[1] - a[1] * k, v[2] - a[2] * k);
 }
 
@@ -66,7 +56,7 @@ static int axle_fallback(float u[3], const float a[3], float R)
     for (const float *d : dirs) {
         float v[3] = {d[0] * R, d[1] * R, d[2] * R};
         radial(u, v, a);
-        if (dot(u, u) >= R * ON_AXLE) return 1;
+        if (dot3(u, u) >= R * ON_AXLE) return 1;
     }
     return 0;
 }
@@ -76,8 +66,8 @@ void circle_closest_point(float out[3], const float W[3], const float a[3], floa
     float d[3], u[3];
     sub(d, p, W);
     radial(u, d, a);
-    if (dot(u, u) < R * ON_AXLE) axle_fallback(u, a, R);
-    float len2 = dot(u, u);
+    if (dot3(u, u) < R * ON_AXLE) axle_fallback(u, a, R);
+    float len2 = dot3(u, u);
     if (!(len2 > 0)) {
         copy(out, W);
         return;
@@ -89,19 +79,19 @@ float point_plane_distance(const float p[3], const float d[3], const float q[3])
 {
     float v[3];
     sub(v, q, p);
-    return std::fabs(dot(v, d)) / std::sqrt(dot(d, d));
+    return std::fabs(dot3(v, d)) / std::sqrt(dot3(d, d));
 }
 
 int line_plane_intersect(float out[3], const float P[3], const float D[3], const float Q[3], const float N[3])
 {
-    float dn = dot(D, N);
+    float dn = dot3(D, N);
     if (dn == 0) {
         copy(out, P);
         return 0;
     }
     float v[3];
     sub(v, Q, P);
-    add_scaled(out, P, dot(v, N) / dn, D);
+    add_scaled(out, P, dot3(v, N) / dn, D);
     return 1;
 }
 
@@ -132,8 +122,8 @@ static float edge_candidate(float best_p[3], const float W[3], const float a[3],
 {
     float q[3];
     sub(q, W, T);
-    const float E = dot(e, e), B = dot(e, q), G = dot(e, a), S = dot(q, q), H = dot(q, a);
-    const float K = 1.0f / dot(a, a), R2 = R * R;
+    const float E = dot3(e, e), B = dot3(e, q), G = dot3(e, a), S = dot3(q, q), H = dot3(q, a);
+    const float K = 1.0f / dot3(a, a), R2 = R * R;
     const float E2 = E * E, G2 = G * G, H2 = H * H, B2 = B * B;
     float c[5];
     c[4] = E2 * G2 * K - E2 * E;
@@ -149,13 +139,13 @@ static float edge_candidate(float best_p[3], const float W[3], const float a[3],
     if (E > 0) {
         tc = B / E;
         float ea[3], w[3];
-        cross(ea, e, a);
-        cross(w, ea, a);
-        float w2 = dot(w, w);
+        cross3(e, a, ea);
+        cross3(ea, a, w);
+        float w2 = dot3(w, w);
         if (w2 >= R * ON_AXLE) {
             float s = R / std::sqrt(w2);
             float rw[3] = {w[0] * s, w[1] * s, w[2] * s};
-            delta = std::fabs(dot(rw, e)) / E;
+            delta = std::fabs(dot3(rw, e)) / E;
         } else {
             delta = R * 0.001f;   // the edge runs along the axle
         }
@@ -167,7 +157,7 @@ static float edge_candidate(float best_p[3], const float W[3], const float a[3],
         add_scaled(p, T, t, e);
         circle_closest_point(on_circle, W, a, R, p);
         sub(d, on_circle, p);
-        float dist = std::sqrt(dot(d, d));
+        float dist = std::sqrt(dot3(d, d));
         if (k == 0 || dist < best) {
             best = dist;
             copy(best_p, p);
@@ -188,11 +178,11 @@ static float edge_distance_bound(const float W[3], const float u[3], float R, co
 {
     float q[3], v[3], f[3];
     sub(q, T, W);
-    const float h0 = dot(q, u), he = dot(e, u);
+    const float h0 = dot3(q, u), he = dot3(e, u);
     add_scaled(v, q, -h0, u);
     add_scaled(f, e, -he, u);
-    const float f2 = dot(f, f);
-    const float nearest_t = f2 > 0 ? clamp01(-dot(v, f) / f2) : 0;
+    const float f2 = dot3(f, f);
+    const float nearest_t = f2 > 0 ? clamp01(-dot3(v, f) / f2) : 0;
     float least = INFINITY;
     for (int k = 0; k < pieces; ++k) {
         const float t0 = (float)k / pieces, t1 = (float)(k + 1) / pieces;
@@ -202,7 +192,7 @@ static float edge_distance_bound(const float W[3], const float u[3], float R, co
         if (ha < 0 && hb < 0) h = ha > hb ? -ha : -hb;
         float c[3];
         add_scaled(c, v, nearest_t < t0 ? t0 : nearest_t > t1 ? t1 : nearest_t, f);
-        const float rho = std::sqrt(dot(c, c));
+        const float rho = std::sqrt(dot3(c, c));
         const float out = rho > R ? rho - R : 0;
         const float d2 = h * h + out * out;
         least = d2 < least ? d2 : least;
@@ -225,12 +215,12 @@ static const float EDGE_BOUND_MARGIN = 1.0f / 1024;
 static float disc_height_over_plane(const float W[3], const float u[3], float R, const float T[3],
                                     const float n[3])
 {
-    const float n2 = dot(n, n);
+    const float n2 = dot3(n, n);
     if (!(n2 > 0) || !std::isfinite(n2)) return NAN;
     float q[3], nu[3];
     sub(q, W, T);
-    cross(nu, n, u);   // its length is n's part across the axle, kept accurate when that is small
-    return (dot(q, n) - R * std::sqrt(dot(nu, nu))) / std::sqrt(n2);
+    cross3(n, u, nu);   // its length is n's part across the axle, kept accurate when that is small
+    return (dot3(q, n) - R * std::sqrt(dot3(nu, nu))) / std::sqrt(n2);
 }
 
 // circle_edge_closest, leaving out the edges that cannot come nearer than `farthest`, nor than a
@@ -240,7 +230,7 @@ static float circle_edge_closest_within(float point[3], float normal[3], const f
                                         float r, const float tri[3][3], const float n[3], float farthest)
 {
     float u[3], bound[3] = {0, 0, 0};
-    const float a2 = dot(a, a);
+    const float a2 = dot3(a, a);
     const int bounded = a2 > 0 && std::isfinite(a2);
     if (bounded) {
         const float inv = 1.0f / std::sqrt(a2);
@@ -275,13 +265,13 @@ static float circle_edge_closest_within(float point[3], float normal[3], const f
         float v[3], off[3], d[3];
         sub(v, tri[i], W);
         radial(off, v, a);
-        float len2 = dot(off, off);
+        float len2 = dot3(off, off);
         if (len2 > R * R) {
             float s = R / std::sqrt(len2);
             set(off, off[0] * s, off[1] * s, off[2] * s);
         }
         sub(d, v, off);
-        vertex_dist[i] = std::sqrt(dot(d, d));
+        vertex_dist[i] = std::sqrt(dot3(d, d));
         nearest_vertex = vertex_dist[i] < nearest_vertex ? vertex_dist[i] : nearest_vertex;
     }
     const float skip_beyond = (farthest < nearest_vertex ? farthest : nearest_vertex) + EDGE_BOUND_MARGIN;
@@ -326,10 +316,10 @@ static float circle_edge_closest_within(float point[3], float normal[3], const f
             float e[3], qw[3], b[3], eb[3];
             sub(e, tri[(winner + 1) % 3], tri[winner]);
             sub(qw, Q, W);
-            cross(b, qw, a);
-            if (dot(b, n) < 0) set(b, -b[0], -b[1], -b[2]);
-            cross(eb, e, b);
-            if (dot(eb, eb) < THROUGH_EDGE) copy(normal, unit_n);
+            cross3(qw, a, b);
+            if (dot3(b, n) < 0) set(b, -b[0], -b[1], -b[2]);
+            cross3(e, b, eb);
+            if (dot3(eb, eb) < THROUGH_EDGE) copy(normal, unit_n);
             else normalize_or(normal, eb, unit_n);
             add_scaled(point, Q, -r, normal);
         }
@@ -338,7 +328,7 @@ static float circle_edge_closest_within(float point[3], float normal[3], const f
         float v[3];
         sub(v, V, W);
         normalize_or(normal, a, unit_n);
-        if (dot(v, a) > 0) set(normal, -normal[0], -normal[1], -normal[2]);
+        if (dot3(v, a) > 0) set(normal, -normal[0], -normal[1], -normal[2]);
         copy(point, V);
     }
     return best;
@@ -356,9 +346,9 @@ static int inside_edge(const float tri[3][3], const float n[3], int i, const flo
 {
     float e[3], m[3], v[3];
     sub(e, tri[(i + 1) % 3], tri[i]);
-    cross(m, e, n);
+    cross3(e, n, m);
     sub(v, p, tri[i]);
-    return dot(v, m) <= 0;
+    return dot3(v, m) <= 0;
 }
 static int inside(const float tri[3][3], const float n[3], const float p[3])
 {
@@ -371,7 +361,7 @@ static inline void face_normal(float n[3], const float tri[3][3])
     float e1[3], e2[3];
     sub(e1, tri[1], tri[0]);
     sub(e2, tri[2], tri[0]);
-    cross(n, e1, e2);
+    cross3(e1, e2, n);
 }
 
 // The cases that meet the face directly: 1 with the depth in *depth, or 0 when only the edge
@@ -387,10 +377,10 @@ static int torus_face_cases(float point[3], float normal[3], const float W[3], c
     // Downward in the wheel's plane. A wheel lying flat (axle along n) has none; any direction in
     // its plane serves, and the axle-line fallback gives one.
     float na[3], w[3], down[3];
-    cross(na, n, a);
-    cross(w, na, a);
-    if (dot(w, n) > 0) set(w, -w[0], -w[1], -w[2]);
-    float w2 = dot(w, w);
+    cross3(n, a, na);
+    cross3(na, a, w);
+    if (dot3(w, n) > 0) set(w, -w[0], -w[1], -w[2]);
+    float w2 = dot3(w, w);
     if (!(w2 > 0) || !std::isfinite(w2)) {
         if (!axle_fallback(w, a, R)) radial(w, up, a);
     }
@@ -399,9 +389,9 @@ static int torus_face_cases(float point[3], float normal[3], const float W[3], c
     add_scaled(low, W, R, down);
     add_scaled(high, W, -R, down);
     sub(d, low, tri[0]);
-    const int low_below = dot(d, n) <= 0;
+    const int low_below = dot3(d, n) <= 0;
     sub(d, high, tri[0]);
-    const int high_below = dot(d, n) <= 0;
+    const int high_below = dot3(d, n) <= 0;
 
     if (low_below && !high_below) {
         float X[3];
@@ -415,7 +405,7 @@ static int torus_face_cases(float point[3], float normal[3], const float W[3], c
         int side[3];
         for (int k = 0; k < 3; ++k) {
             sub(d, tri[k], W);
-            side[k] = dot(d, a) <= 0;
+            side[k] = dot3(d, a) <= 0;
         }
         for (int i = 0; i < 3; ++i) {
             int j = (i + 1) % 3;
@@ -424,12 +414,12 @@ static int torus_face_cases(float point[3], float normal[3], const float W[3], c
             sub(e, tri[j], tri[i]);
             line_plane_intersect(Y, tri[i], e, W, a);
             sub(yw, Y, W);
-            if (!(dot(yw, yw) < R * R)) continue;
+            if (!(dot3(yw, yw) < R * R)) continue;
             // The edge crosses the disc: the circle dips under the face across this edge.
             float b[3], eb[3], Q[3];
-            cross(b, yw, a);
-            if (dot(b, n) < 0) set(b, -b[0], -b[1], -b[2]);
-            cross(eb, e, b);
+            cross3(yw, a, b);
+            if (dot3(b, n) < 0) set(b, -b[0], -b[1], -b[2]);
+            cross3(e, b, eb);
             normalize_or(normal, eb, unit_n);
             circle_closest_point(Q, W, a, R, Y);
             add_scaled(point, Q, -r, normal);
@@ -446,12 +436,12 @@ static int torus_face_cases(float point[3], float normal[3], const float W[3], c
     } else if (inside(tri, n, low)) {
         float F[3], Q[3];
         sub(d, low, tri[0]);
-        add_scaled(F, low, -dot(d, n) / dot(n, n), n);
+        add_scaled(F, low, -dot3(d, n) / dot3(n, n), n);
         sub(d, F, low);
         copy(normal, unit_n);
         circle_closest_point(Q, W, a, R, F);
         add_scaled(point, Q, -r, normal);
-        *depth = r - std::sqrt(dot(d, d));
+        *depth = r - std::sqrt(dot3(d, d));
         return 1;
     }
     return 0;
@@ -494,7 +484,7 @@ float sphere_triangle_distance(float point[3], float normal[3], const float c[3]
     float e1[3], e2[3], n[3], unit_n[3], d[3];
     sub(e1, tri[1], tri[0]);
     sub(e2, tri[2], tri[0]);
-    cross(n, e1, e2);
+    cross3(e1, e2, n);
     normalize_or(unit_n, n, up);
 
     if (!inside(tri, n, c)) {
@@ -506,11 +496,11 @@ float sphere_triangle_distance(float point[3], float normal[3], const float c[3]
             float e[3], q[3], v[3];
             sub(e, tri[(j + 1) % 3], tri[j]);
             sub(d, c, tri[j]);
-            float e2 = dot(e, e);
-            float t = e2 > 0 ? clamp01(dot(d, e) / e2) : 0;
+            float e2 = dot3(e, e);
+            float t = e2 > 0 ? clamp01(dot3(d, e) / e2) : 0;
             add_scaled(q, tri[j], t, e);
             sub(v, c, q);
-            float d2 = dot(v, v);
+            float d2 = dot3(v, v);
             if (j == 0 || d2 < best) {
                 best = d2;
                 copy(P, q);
@@ -522,7 +512,7 @@ float sphere_triangle_distance(float point[3], float normal[3], const float c[3]
         return r - std::sqrt(best);
     }
     sub(d, c, tri[0]);
-    float depth = r - dot(unit_n, d);
+    float depth = r - dot3(unit_n, d);
     if (depth <= 2 * r) {
         copy(normal, unit_n);
     } else {

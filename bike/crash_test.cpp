@@ -1,4 +1,5 @@
 #include "bike/crash_test.h"
+#include "platform/maths.h"
 
 #include <cmath>
 
@@ -6,8 +7,6 @@
 #include "bike/crash_start.h"
 #include "shell/race_clock.h"
 #include "shell/globals.h"
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 float bike_crash_tolerance(bike *b)
 {
@@ -19,8 +18,6 @@ float bike_crash_tolerance(bike *b)
     float q = clampf((since - 0.25f) * -8, 0, 1);
     return 1.5f - 0.5f * p * q;
 }
-
-static float length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 void bike_rider_acceleration(bike *b, float out[3])
 {
@@ -44,9 +41,9 @@ void bike_crash_test(bike *b)
     dVector3 carried;   // the frame's velocity at the rider body's position
     dBodyGetPointVel(b->bodies[BODY_FRAME], p[0], p[1], p[2], carried);
     const float u[3] = {(float)(v[0] - carried[0]), (float)(v[1] - carried[1]), (float)(v[2] - carried[2])};
-    if (length(u) > 31 * m && may_crash(b)) bike_crash_start(b);
+    if (length3(u) > 31 * m && may_crash(b)) bike_crash_start(b);
 
     float g[3];
     bike_rider_acceleration(b, g);
-    if (length(g) > 1376 * m && may_crash(b)) bike_crash_start(b);
+    if (length3(g) > 1376 * m && may_crash(b)) bike_crash_start(b);
 }

@@ -1,6 +1,7 @@
 // The dab and auto-align. The roll push acts 4 ft up the frame; the frame's body z axis points
 // to the rear, so its roll rate is ω.z in body coordinates and a positive lean is to the left.
 #include "bike/dab.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +20,6 @@
 #include "terrain/field.h"
 #include "terrain/timing_gates.h"
 
-static const float pi = 3.14159265358979f;
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Entry i of the race's gate sequence: the first lap's, then the normal lap's over and over.
 static int gate_entry(int i)
@@ -119,7 +117,7 @@ static int leader_finished(bike *b)
     const int first = race_first_lap_gates(), per_lap = race_gates_per_lap();
     const int final_gate = (race_laps - 1) * per_lap + first - 1;
     const standings_entry &leader = standings[0];
-    if (leader.gates <= final_gate || leader.slot < 0 || leader.slot >= 160) return 0;
+    if (leader.gates <= final_gate || leader.slot < 0 || leader.slot >= RIDER_SLOTS) return 0;
     bike *lb = bike_slot_table[leader.slot];
     if (!lb) return 0;
     const int leader_time = bike_get_gate_time(lb, final_gate);
@@ -148,7 +146,7 @@ static int auto_align(bike *b)
     const dReal *p = dBodyGetPosition(frame);
     const float dx = aim[0] - (float)p[0], dz = aim[2] - (float)p[2];
     const float along = hx * dx + hz * dz, side = hz * dx - hx * dz;
-    const float rate = b->bump_timer < 0 ? pi : pi / 2;
+    const float rate = b->bump_timer < 0 ? PI_F : PI_F / 2;
     const float limit = 320 * b->total_mass;
     const float up[3] = {0, 1, 0};
     // An aim point to the right (side > 0) turns the bike clockwise seen from above.
@@ -169,12 +167,12 @@ static float lean_limit(const bike *b, float v)
     const float md = b->tuning.max_dab_speed_fps, angle = b->tuning.roll_limit_angle;
     float limit;
     if (v >= md) {
-        limit = 2 * pi;
+        limit = 2 * PI_F;
     } else if (v <= 15) {
         const float q = md > 0 ? clampf(v * v / (md * md), 0, 1) : 1;
         limit = (1 - std::pow(1 - q, 32.0f)) * angle;
     } else {
-        limit = angle + (2 * pi - angle) * clampf((v * v - 225) / (md * md - 225), 0, 1);
+        limit = angle + (2 * PI_F - angle) * clampf((v * v - 225) / (md * md - 225), 0, 1);
     }
     return limit * 1.25f;
 }
@@ -186,13 +184,13 @@ static void roll_push(bike *b, float v, float lean)
     const dReal *wa = dBodyGetAngularVel(frame);
     dBodyVectorFromWorld(frame, wa[0], wa[1], wa[2], w);
     const float a = std::fabs(lean);
-    float r = lean >= 0 ? -pi / 8 : pi / 8;
+    float r = lean >= 0 ? -PI_F / 8 : PI_F / 8;
     if ((b->option_flags & OPTION_AUTO_DAB) && b->bump_timer < 0) r *= 3;
-    if (a < pi / 16) r *= a * 16 / pi;
+    if (a < PI_F / 16) r *= a * 16 / PI_F;
     float f = 0;
     if (r > 0 && r > (float)w[2]) f = -400;
     else if (r < 0 && r < (float)w[2]) f = 400;
-    if (a < pi / 32) f *= a * 32 / pi;
+    if (a < PI_F / 32) f *= a * 32 / PI_F;
 
     if (b->input.back_up < 0.125f || v > 5) {
         float s = b->input.steer;
@@ -246,7 +244,7 @@ void bike_dab_step(bike *b)
         if (b->bump_timer > 0) return;
     } else {
         const float a = std::fabs(lean);
-        if (a > pi / 8 && a < 1.0995574f && tick_count >= race_start_tick && b->gate_index > 0 && !b->finished) {
+        if (a > PI_F / 8 && a < 1.0995574f && tick_count >= race_start_tick && b->gate_index > 0 && !b->finished) {
             if (leader_finished(b)) {
                 b->finished = 1;
             } else if ((b->option_flags & OPTION_AUTO_ALIGN) && in.back_up <= 0.125f) {

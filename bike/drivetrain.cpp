@@ -2,6 +2,7 @@
 // rear wheel's about the axle relative to the swingarm, positive rolling forward, so
 // G × rate is the engine speed the wheel asks for.
 #include "bike/drivetrain.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,7 @@
 #include "shell/race_clock.h"
 #include "shell/globals.h"
 
-static const float pi = 3.14159265358979f;
-static const float rad_to_rpm = 9.549296585513721f;   // 30 / pi
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+static const float rad_to_rpm = (float)(30 / PI);
 
 static float gear_product(const bike *b)
 {
@@ -89,8 +87,8 @@ void bike_drivetrain_step(bike *b)
     const float rear_rate = (float)dJointGetHingeAngleRate(b->joints[JOINT_REAR_AXLE]);
 
     float d = b->engine_angle - rear_angle;
-    if (d > pi) d -= 2 * pi;
-    else if (d < -pi) d += 2 * pi;
+    if (d > PI_F) d -= 2 * PI_F;
+    else if (d < -PI_F) d += 2 * PI_F;
 
     // Below the auto-clutch speed the clutch slips in over 2000 rpm, but only while the engine
     // drives: a wheel driving the engine (F < 0) finds the clutch as the rider holds it.
@@ -102,7 +100,7 @@ void bike_drivetrain_step(bike *b)
     if (f < 0) c = input;
     f = clampf(f, -1e6f, 1e6f);
 
-    const float wind = c * pi / 4;
+    const float wind = c * PI_F / 4;
     if (d > wind) b->engine_angle = rear_angle + wind;
     else if (d < -wind) b->engine_angle = rear_angle - wind;
 
@@ -113,7 +111,7 @@ void bike_drivetrain_step(bike *b)
     b->engine_speed += (float)tick * (t - tau / g) / b->engine_inertia;
     // A remainder rather than repeated turns of 2π: an infinite angle would never come back.
     float angle = b->engine_angle + (float)tick * b->engine_speed / g;
-    if (angle > pi || angle < -pi) angle = std::remainder(angle, 2 * pi);
+    if (angle > PI_F || angle < -PI_F) angle = std::remainder(angle, 2 * PI_F);
     b->engine_angle = angle;
 
     const wheel_record &front = b->wheels[WHEEL_FRONT], &rear = b->wheels[WHEEL_REAR];

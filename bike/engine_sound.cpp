@@ -14,12 +14,13 @@
 #include "shell/rider_slots.h"
 #include "graphics/listener.h"
 #include "shell/startup.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-void *engine_voices[160];
-engine_sound_slot engine_sound_slots[160];
+void *engine_voices[RIDER_SLOTS];
+engine_sound_slot engine_sound_slots[RIDER_SLOTS];
 
 namespace {
 
@@ -56,16 +57,14 @@ unsigned char g_bytes[ENGINE_SOUND_MAX_DUE];
 
 float four_stroke(float x)
 {
-    const float pi = 3.14159265358979f;
-    float w = (std::fabs(std::sin(3 * pi * x + 0.5246f)) - 0.5f) * 0.5f;
-    if (x < 0.25f) w += std::sin(16 * pi * x) * (1 - 4 * x);
+    float w = (std::fabs(std::sin(3 * PI_F * x + 0.5246f)) - 0.5f) * 0.5f;
+    if (x < 0.25f) w += std::sin(16 * PI_F * x) * (1 - 4 * x);
     return w;
 }
 
 float two_stroke(float x)
 {
-    const float pi = 3.14159265358979f;
-    return x < 0.25f ? std::sin(8 * pi * x) * (1 - 4 * x) : 0.0f;
+    return x < 0.25f ? std::sin(8 * PI_F * x) * (1 - 4 * x) : 0.0f;
 }
 
 sound_table *builtin_table(const char *name, const float *quiet, const float *loud)
@@ -237,7 +236,7 @@ data_stream *braap_open_default(const char *engine_class)
 
 void engine_sound_load_block(int slot, const char *engine_class, const char *texture_name, const char *sound_file)
 {
-    if (slot < 0 || slot >= 160) return;
+    if (slot < 0 || slot >= RIDER_SLOTS) return;
     make_blocks();
     engine_sound_slot *s = &engine_sound_slots[slot];
 
@@ -275,7 +274,7 @@ void engine_sound_load_block(int slot, const char *engine_class, const char *tex
 
 void engine_sound_load(int slot)
 {
-    if (slot < 0 || slot >= 160) return;
+    if (slot < 0 || slot >= RIDER_SLOTS) return;
     bike *b = bike_slot_table[slot];
     engine_sound_load_block(slot, b ? bike_get_engine_class(b) : nullptr, b ? bike_get_bike_texture_name(b) : nullptr,
                             nullptr);
@@ -284,7 +283,7 @@ void engine_sound_load(int slot)
 void engine_sound_synthesise(int slot, float rpm, float torque, const float frame_position[3],
                              const float frame_velocity[3], float volume)
 {
-    voice *v = slot >= 0 && slot < 160 ? (voice *)engine_voices[slot] : nullptr;
+    voice *v = slot >= 0 && slot < RIDER_SLOTS ? (voice *)engine_voices[slot] : nullptr;
     if (!v) return;
     engine_sound_slot *s = &engine_sound_slots[slot];
     engine_sound_params &p = s->params;
@@ -375,7 +374,7 @@ void engine_sound_synthesise(int slot, float rpm, float torque, const float fram
 
 void engine_sound_update(int slot, float volume)
 {
-    if (slot < 0 || slot >= 160 || !engine_voices[slot] || !bike_slot_table[slot]) return;
+    if (slot < 0 || slot >= RIDER_SLOTS || !engine_voices[slot] || !bike_slot_table[slot]) return;
     bike *b = bike_slot_table[slot];
     const dReal *at = dBodyGetPosition(bike_get_frame_body(b));
     const dReal *vel = dBodyGetLinearVel(bike_get_frame_body(b));

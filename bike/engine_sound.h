@@ -6,6 +6,7 @@
 // its class default, else a built-in block.
 #pragma once
 #include <cstdint>
+#include "platform/game_constants.h"
 
 struct bike;
 struct sound_table;
@@ -50,8 +51,8 @@ struct engine_sound_slot {
 };
 
 // The engine voice of each rider slot; null when none (no audio, or no bike).
-extern void *engine_voices[160];
-extern engine_sound_slot engine_sound_slots[160];
+extern void *engine_voices[RIDER_SLOTS];
+extern engine_sound_slot engine_sound_slots[RIDER_SLOTS];
 
 // Sets up the slot's voice and sound from its bike (bike_slot_table).
 void engine_sound_load(int slot);

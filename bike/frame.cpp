@@ -20,6 +20,7 @@
 // Layout 4 (26 bytes, older recordings): bytes 0-19 as above, 20 the rider's lean position
 // between the catalogue's lean limits, 21-22 the axle angles, 23 the drive byte, 24-25 the rpm.
 #include "bike/frame.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double rpm_per_rad_s = 9.549296585513721;
 constexpr double rad_s_per_rpm = 0.10471975511965977;
 constexpr double rpm_range = 32768;
@@ -127,17 +127,6 @@ void sub3(const float a[3], const float b[3], double out[3])
 {
     for (int i = 0; i < 3; ++i) out[i] = (double)a[i] - b[i];
 }
-
-double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-void cross3(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void set_pose(dBodyID body, const dReal *position, const dQuaternion q)
 {
@@ -277,7 +266,7 @@ void bike_pack_frame(bike *b, std::uint8_t out[BIKE_FRAME_BYTES])
     double steer = dJointGetHingeAngle(b->joints[JOINT_STEERING]);
     double swing = dJointGetHingeAngle(b->joints[JOINT_SWINGARM]);
     double slide = dJointGetSliderPosition(b->joints[JOINT_FORK_SLIDER]);
-    out[17] = (std::uint8_t)quantise(steer, -pi / 4, pi / 2, 8);
+    out[17] = (std::uint8_t)quantise(steer, -PI / 4, PI / 2, 8);
     out[18] = (std::uint8_t)(quantise(swing, -info.swingarm_angle_max, info.swingarm_angle_max, 8) | 1);
     out[19] = (std::uint8_t)(quantise(slide, -info.fork_travel, info.fork_travel, 8) & ~1u);
 
@@ -286,8 +275,8 @@ void bike_pack_frame(bike *b, std::uint8_t out[BIKE_FRAME_BYTES])
         put(out + 20 + 2 * i, quantise(rider[i] - frame[i], -rider_reach, 2 * rider_reach, 16), 2);
     pack_quaternion(dBodyGetQuaternion(b->bodies[BODY_RIDER]), out + 26);
 
-    out[34] = (std::uint8_t)quantise(dJointGetHingeAngle(b->joints[JOINT_FRONT_AXLE]), -pi, 2 * pi, 8);
-    out[35] = (std::uint8_t)quantise(dJointGetHingeAngle(b->joints[JOINT_REAR_AXLE]), -pi, 2 * pi, 8);
+    out[34] = (std::uint8_t)quantise(dJointGetHingeAngle(b->joints[JOINT_FRONT_AXLE]), -PI, 2 * PI, 8);
+    out[35] = (std::uint8_t)quantise(dJointGetHingeAngle(b->joints[JOINT_REAR_AXLE]), -PI, 2 * PI, 8);
     out[36] = drive_byte(b);
     put(out + 37, quantise(b->engine_speed * rpm_per_rad_s, 0, rpm_range, 16), 2);
 }
@@ -309,7 +298,7 @@ void bike_unpack_frame(bike *b, const std::uint8_t *f, int layout)
     double offset[3], axis[3];
     sub3(info.fork_upper_position, info.frame_position, offset);
     sub3(info.fork_upper_position, info.fork_lower_position, axis);
-    double steer = fraction(f + 17, 1) * (pi / 2) - pi / 4;
+    double steer = fraction(f + 17, 1) * (PI / 2) - PI / 4;
     pose_child(frame, offset, axis[0], axis[1], axis[2], steer, upper);
 
     // The whole byte, bit 0 included, as the reader always took it.
@@ -351,10 +340,10 @@ void bike_unpack_frame(bike *b, const std::uint8_t *f, int layout)
     }
 
     sub3(info.front_wheel.center, info.fork_lower_position, offset);
-    pose_child(lower, offset, -1, 0, 0, 2 * pi * fraction(f + at.front_wheel, 1) - pi,
+    pose_child(lower, offset, -1, 0, 0, 2 * PI * fraction(f + at.front_wheel, 1) - PI,
                b->bodies[BODY_FRONT_WHEEL]);
     sub3(info.rear_wheel.center, info.swingarm_position, offset);
-    pose_child(swingarm, offset, -1, 0, 0, 2 * pi * fraction(f + at.rear_wheel, 1) - pi,
+    pose_child(swingarm, offset, -1, 0, 0, 2 * PI * fraction(f + at.rear_wheel, 1) - PI,
                b->bodies[BODY_REAR_WHEEL]);
 
     std::uint8_t drive = f[at.drive];
@@ -494,7 +483,7 @@ void bike_blend_frame(bike *b, const std::uint8_t *current, const std::uint8_t *
             dBodyAddTorque(frame, f[0], f[1], f[2]);
     }
 
-    double aim = fraction(current + 17, 1) * (pi / 2) - pi / 4;
+    double aim = fraction(current + 17, 1) * (PI / 2) - PI / 4;
     double steer = 0.25 * (aim - dJointGetHingeAngle(b->joints[JOINT_STEERING]) -
                            dJointGetHingeAngleRate(b->joints[JOINT_STEERING]));
     b->input.steer = std::isfinite(steer) ? (float)std::clamp(steer, -1.0, 1.0) : 0.0f;

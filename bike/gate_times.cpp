@@ -5,18 +5,19 @@
 #include "shell/rider_slots.h"
 #include "terrain/lap_gates.h"
 #include "platform/log.h"
+#include "platform/game_constants.h"
 #include <cstring>
 
 static int *times(bike *b) { return (int *)b->gate_times.items; }
 
-void bike_record_gate_time(bike *b, int n, int tick)
+void bike_record_gate_time(bike *b, int n, int at_tick)
 {
     // A packet can name any gate: beyond 2^20 (1000 laps of 256 gates need 256,000) is refused.
     if (n < 0 || n >= BIKE_GATE_TIMES_MAX) return;
     static const int missing = -1;
     while (n >= b->gate_times.count)
         if (!growable_array_append(&b->gate_times, &missing)) break;
-    if (n < b->gate_times.count) times(b)[n] = tick;
+    if (n < b->gate_times.count) times(b)[n] = at_tick;
 }
 
 int bike_get_gate_time(bike *b, int n)
@@ -64,7 +65,7 @@ float bike_get_lap_time(bike *b, int n)
     int start = n == 1 ? race_start_tick : bike_get_gate_time(b, first + per_lap * (n - 2) - 1);
     int end = bike_get_gate_time(b, first + per_lap * (n - 1) - 1);
     if (start == -1 || end == -1) return 0;
-    return (float)(end - start) * (1.0f / 128);
+    return (float)(end - start) * tick_f;
 }
 
 int bike_update_finished(bike *b)
@@ -78,7 +79,7 @@ int bike_update_finished(bike *b)
     const int last = (int)last_gate;
     if (standings_count <= 0) return 0;
     const standings_entry &lead = standings[0];
-    bike *leader = lead.slot >= 0 && lead.slot < 160 ? bike_slot_table[lead.slot] : nullptr;
+    bike *leader = lead.slot >= 0 && lead.slot < RIDER_SLOTS ? bike_slot_table[lead.slot] : nullptr;
     if (!leader || lead.gates <= last) return 0;
     const int leader_time = bike_get_gate_time(leader, last);
     if (leader_time == -1) return 0;

@@ -6,11 +6,12 @@
 #include "bike/contact_geometry.h"
 #include "bike/shape.h"
 #include "terrain/field.h"
+#include "platform/maths.h"
+#include "platform/game_constants.h"
 #include <cmath>
 
 long contact_joints_made;
 
-static const float TICK = 1.0f / 128;
 static const float SLOW_CONTACT = 0.0009765625f;   // 2^-10: |n x v|^2 below this hardly moves
 static const float FAR_CELLS = 1048576.0f;          // 2^20 cells beyond the field: never visited
 static const float MAX_SPAN = 1024.0f;              // cells a side one sphere may cover
@@ -344,8 +345,6 @@ int sphere_terrain_contact(const terrain_field *t, const float centre[3], float 
     return 1;
 }
 
-static inline float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
-
 // Curves end at the first point keyed 0 (point 0 always counts). The walk stops at the first
 // point whose key is 0 or beyond the value, so below a stop at i the keys satisfy
 // key(i-1) <= value < key(i) and equal keys never divide by zero.
@@ -386,9 +385,9 @@ static inline float compression(const wheel_record *w)
 // Soft ERP and CFM of a spring kp and damper kd over one tick.
 static void set_softness(dContact *c, float kp, float kd)
 {
-    const float cfm = 1.0f / (TICK * kp + kd);
+    const float cfm = 1.0f / (tick_f * kp + kd);
     c->surface.soft_cfm = cfm;
-    c->surface.soft_erp = TICK * kp * cfm;
+    c->surface.soft_erp = tick_f * kp * cfm;
 }
 
 void wheel_contact_params(const terrain_field *t, const wheel_record *w, float grip, dContact *out)

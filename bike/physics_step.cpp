@@ -1,6 +1,7 @@
 // The bike's control side, once per tick. The frame's body z axis points to the rear; a motor or
 // force set here acts in the next world step.
 #include "bike/physics_step.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +24,8 @@
 #include "shell/startup.h"
 #include "terrain/field.h"
 
-static const float pi = 3.14159265358979f;
 static const float slow_speed = 5;          // ft/s: the aids' walking pace
 static const float rider_spring_scale = 16.0f / 75;
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 static void to_float(const dReal *v, float out[3])
 {
@@ -243,7 +240,7 @@ static void riding_aids(bike *b, float v)
     dBodyID frame = b->bodies[BODY_FRAME];
     const int crashed = b->crash_counter > 0;
     if (in.back_up > 0 && v < slow_speed) {
-        float s = (1 - std::cos((float)(tick_count & 127) * 2 * pi / 127)) / 2;
+        float s = (1 - std::cos((float)(tick_count & 127) * 2 * PI_F / 127)) / 2;
         // The first pulses after the start are held back so the bike does not roll off the line.
         // In 64 bits: a start tick from a demo head or a peer may be near the int's top.
         const std::int64_t first = (std::int64_t)std::floor(((std::int64_t)race_start_tick + 128) / 128.0) * 128;
@@ -254,7 +251,7 @@ static void riding_aids(bike *b, float v)
         const float target[3] = {4 * s * z[0], 4 * s * z[1], 4 * s * z[2]};
         body_match_velocity(frame, 500, target);
         const float up[3] = {0, 1, 0};
-        bike_axis_motor(frame, up, 0, -in.steer * s * pi / 2, 2000);
+        bike_axis_motor(frame, up, 0, -in.steer * s * PI_F / 2, 2000);
         return;
     }
     if (!(b->option_flags & OPTION_AUTO_DAB)) return;
@@ -262,9 +259,9 @@ static void riding_aids(bike *b, float v)
     if (b->bump_timer <= -512) vmax = std::max(vmax, 75.0f);
     if (!(v <= vmax)) return;
     const float lean = std::fabs(bike_get_lean_angle(frame));
-    if (v > 15 && lean < clampf((v - 15) / 15, 0, 1) * pi / 4) return;
+    if (v > 15 && lean < clampf((v - 15) / 15, 0, 1) * PI_F / 4) return;
     const int released = in.front_brake == 0 || in.rear_brake == 0;
-    if (!(released || v < slow_speed || lean > pi / 16)) return;
+    if (!(released || v < slow_speed || lean > PI_F / 16)) return;
     const float dab = vmax > 0 ? clampf((v - vmax) / (0 - vmax), 0, 1) : 0;
     in.dab = crashed ? 0 : std::max(dab, in.dab);
     // The hold waits for a closed throttle: held by both brakes and 1000 lbf, a bike could
@@ -336,9 +333,9 @@ static void arcade_steering(bike *b)
     }
     const float lean = bike_get_lean_angle(frame);
     const float k = clampf((u.roll_damping - 40) * 0.025f, 0, 1);
-    const float err = lean + steer * pi / 4;
+    const float err = lean + steer * PI_F / 4;
     float rate = (1.5f - 0.5f * k) * std::min(std::fabs(err), 0.0625f) * 16;
-    if (lean >= -steer * pi / 4) rate = -rate;
+    if (lean >= -steer * PI_F / 4) rate = -rate;
     float z[3];
     body_axis(frame, 0, 0, 1, z);
     bike_axis_motor(frame, z, 1, rate, 1000);

@@ -1,6 +1,7 @@
 // Roost: each tile lists up to four emitters; kind 1 flings dirt off the tyre within an arc that
 // narrows as the wheel spins up, kind 2 sprays it to both sides of the contact.
 #include "bike/roost.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,6 @@ static void spawn(const float position[3], const float velocity[3], const roost_
 }
 
 static float uniform(void) { return (float)(random_next() >> 8) * (1.0f / 16777216); }
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The tile of the tile-map cell nearest the point.
 static int roost_tile(const terrain_field *t, const float p[3])
@@ -144,5 +144,5 @@ void bike_spawn_wheel_particles(bike *b, int reuse)
     const int budget = r / 100 + ((int)(random_next() % 100) < r % 100 ? 1 : 0);
     if (budget <= 0) return;
     bike_roost_emit(&b->wheels[WHEEL_FRONT], reuse, budget, 0.39269908f);
-    bike_roost_emit(&b->wheels[WHEEL_REAR], reuse, budget, 6.2831853f);
+    bike_roost_emit(&b->wheels[WHEEL_REAR], reuse, budget, 2 * PI_F);
 }

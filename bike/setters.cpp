@@ -2,13 +2,8 @@
 #include "bike/setters.h"
 #include "bike/bike_record.h"
 #include "graphics/texture.h"
+#include "platform/maths.h"
 #include <cmath>
-
-static float clampf(float v, float lo, float hi)
-{
-    // A NaN input lands on the low end rather than slipping through both tests.
-    return v > hi ? hi : v >= lo ? v : lo;
-}
 
 static int rider_down(const bike *b) { return b->crash_counter > 0; }
 
@@ -21,12 +16,11 @@ void bike_set_dab(bike *b, float v) { b->input.dab = rider_down(b) ? 0 : clampf(
 void bike_set_back_up(bike *b, float v) { b->input.back_up = rider_down(b) ? 0 : clampf(v, 0, 1); }
 void bike_set_lean(bike *b, float v) { b->input.lean = rider_down(b) ? 0 : clampf(v, -1, 1); }
 
-static const float pi = 3.14159265358979323846f;
 
 void bike_set_roll_damping(bike *b, float v) { b->tuning.roll_damping = clampf(v, 0, 100); }
 void bike_set_leveling(bike *b, float v) { b->tuning.leveling = clampf(v, 0, 100); }
 void bike_set_roll_limit_factor(bike *b, float v) { b->tuning.roll_limit_factor = clampf(v, 0, 64); }
-void bike_set_roll_limit_angle(bike *b, float v) { b->tuning.roll_limit_angle = clampf(v, 0, pi); }
+void bike_set_roll_limit_angle(bike *b, float v) { b->tuning.roll_limit_angle = clampf(v, 0, PI_F); }
 void bike_set_steering_damping(bike *b, float v) { b->tuning.steering_damping = clampf(v, 0, 100); }
 void bike_set_steering_strength(bike *b, float v) { b->tuning.steering_strength = clampf(v, 0, 100); }
 void bike_set_max_steering_force(bike *b, float v) { b->tuning.max_steering_force = clampf(v, 0, 1000); }
@@ -41,7 +35,7 @@ void bike_set_rear_brake_torque(bike *b, float v) { b->tuning.rear_brake_torque 
 void bike_set_max_dab_speed(bike *b, float v) { b->tuning.max_dab_speed_fps = clampf(v, 7, 100); }
 void bike_set_full_lock_speed(bike *b, float v) { b->tuning.full_lock_speed = clampf(v, 1, 100); }
 void bike_set_restricted_lock_speed(bike *b, float v) { b->tuning.restricted_lock_speed = clampf(v, 1, 100); }
-void bike_set_restricted_lock(bike *b, float v) { b->tuning.restricted_lock = clampf(v, 0, pi / 4); }
+void bike_set_restricted_lock(bike *b, float v) { b->tuning.restricted_lock = clampf(v, 0, PI_F / 4); }
 
 float bike_get_roll_damping(bike *b) { return b->tuning.roll_damping; }
 float bike_get_leveling(bike *b) { return b->tuning.leveling; }
@@ -139,7 +133,7 @@ void bike_default_tuning(bike *b)
     b->rider_vertical_damping = 0.75f;
     b->rider_forward_spring = 0.5f;
     b->rider_forward_damping = 0.75f;
-    b->tuning = bike_tuning{60, 20, 10, pi / 4, 45, 75, 400, 1, 0, 1, 0.25f, 2, 5000, 250, 250, 30, 10, 50,
+    b->tuning = bike_tuning{60, 20, 10, PI_F / 4, 45, 75, 400, 1, 0, 1, 0.25f, 2, 5000, 250, 250, 30, 10, 50,
                             0.0872665f};
     b->option_flags = 141;
     b->option_flags2 = 0;

@@ -46,7 +46,7 @@ int   bike_has_mishap(bike *b);
 
 // Gate times, in ticks, one per gate of the race's gate sequence; -1 where missing.
 enum { BIKE_GATE_TIMES_MAX = 1 << 20 };
-void  bike_record_gate_time(bike *b, int n, int tick);
+void  bike_record_gate_time(bike *b, int n, int at_tick);
 int   bike_get_gate_time(bike *b, int n);
 void  bike_set_gate_index(bike *b, int n);
 int   bike_get_current_lap(bike *b);

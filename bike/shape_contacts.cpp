@@ -1,6 +1,7 @@
 // Sphere-set contacts: each touching sphere pair becomes a soft contact joint, a direct force
 // pair, or only a report.
 #include "bike/shape_contacts.h"
+#include "platform/game_constants.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "bike/shape.h"
 #include "bike/bike_worlds.h"
 
-static const float TICK = 1.0f / 128.0f;
 static const float SPRING_CAP = 2500.0f;     // lbf a sphere pair's spring may push with
 static const float FORCE_CAP = 1000.0f;      // lbf of the direct force mode
 static const float NEAR_CENTRE = 1.0f / 256.0f;
@@ -89,14 +89,14 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
     if (k * depth > SPRING_CAP) k = SPRING_CAP / depth;
 
     if (mode == 0) {
-        float stiff = TICK * k + c;
+        float stiff = tick_f * k + c;
         if (!(stiff > 0)) return 1;   // no spring and no damper: nothing to build
         float cfm = 1.0f / stiff;
         dContact contact;
         memset(&contact, 0, sizeof contact);
         contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
         contact.surface.mu = mu * shape_contact_friction_scale;
-        contact.surface.soft_erp = TICK * k * cfm;
+        contact.surface.soft_erp = tick_f * k * cfm;
         contact.surface.soft_cfm = cfm;
         for (int i = 0; i < 3; ++i) {
             contact.geom.pos[i] = p[i];
@@ -114,12 +114,12 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
             contact.surface.mu = 0;   // a wall moving along n only: no drag from the other's slide
             contact.surface.mode |= dContactMotionN;
             contact.surface.motionN = va[0] * n[0] + va[1] * n[1] + va[2] * n[2];
-            contact.surface.soft_cfm = cfm + TICK * inverse_mass_along(body_a, p, n);
+            contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_a, p, n);
             dJointID joint = dJointCreateContact(body_world(body_b), body_contacts(body_b), &contact);
             dJointAttach(joint, body_b, nullptr);
             for (int i = 0; i < 3; ++i) contact.geom.normal[i] = -n[i];
             contact.surface.motionN = -(vb[0] * n[0] + vb[1] * n[1] + vb[2] * n[2]);
-            contact.surface.soft_cfm = cfm + TICK * inverse_mass_along(body_b, p, n);
+            contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_b, p, n);
             joint = dJointCreateContact(body_world(body_a), body_contacts(body_a), &contact);
             dJointAttach(joint, body_a, nullptr);
             __atomic_fetch_add(&contact_joints_made, 2, __ATOMIC_RELAXED);

@@ -4,6 +4,7 @@
 #include "terrain/erosion.h"
 #include "bike/wheel_erosion.h"
 #include "terrain/field.h"
+#include "platform/maths.h"
 #include <cmath>
 
 float bike_get_lean_angle(dBodyID frame)
@@ -15,7 +16,7 @@ float bike_get_lean_angle(dBodyID frame)
     if (!(length > 0)) return 0;
     double dot = (r[1] * sx + r[9] * sz) / length;
     dot = dot > 1 ? 1 : dot < -1 ? -1 : dot;
-    return (float)(std::acos(dot) - M_PI / 2);
+    return (float)(std::acos(dot) - PI / 2);
 }
 
 float bike_terrain_height(const terrain_field *t, float x, float z)

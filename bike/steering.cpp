@@ -2,6 +2,7 @@
 // coordinates; a positive torque about the steering axis turns the bars the way the steering
 // hinge's angle grows.
 #include "bike/steering.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,6 @@
 
 float lock_nearness;
 
-static const float pi = 3.14159265358979f;
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // The unit steering axis, lower to upper fork point, in frame coordinates.
 static void steering_axis(const bike *b, float out[3])
@@ -75,8 +73,8 @@ float bike_steering_lock(bike *b, float w_fps, float mu)
     const bike_tuning &u = b->tuning;
     float f = std::max(u.full_lock_speed + 1, u.restricted_lock_speed);
     float t = clampf((1 / std::max(w_fps, 1.0f) - 1 / f) / (1 / u.full_lock_speed - 1 / f), 0, 1);
-    float l = std::min(u.restricted_lock / std::max(mu, 0.125f), pi / 4);
-    return l + (pi / 4 - l) * t;
+    float l = std::min(u.restricted_lock / std::max(mu, 0.125f), PI_F / 4);
+    return l + (PI_F / 4 - l) * t;
 }
 
 float bike_front_friction(bike *b)
@@ -125,7 +123,7 @@ void bike_steering_step(bike *b)
         float g = (float)p[1] - bike_terrain_height(t, (float)p[0], (float)p[2]) - rolling;
         if (g < 0.5f) {
             float k = clampf(2 * g, 0, 1);
-            float lim = lock + (pi / 4 - lock) * k;
+            float lim = lock + (PI_F / 4 - lock) * k;
             float m = 1.125f * lim + 0.015f;
             if (phi > lim)
                 lo = -u.max_steering_force * (1.25f * clampf((phi - m) / (lim - m), 0, 1) - 0.25f);
@@ -135,7 +133,7 @@ void bike_steering_step(bike *b)
     }
 
     float torque;
-    if (!(b->wheels[WHEEL_FRONT].depth > 0) || axle_rate <= pi / 4) {
+    if (!(b->wheels[WHEEL_FRONT].depth > 0) || axle_rate <= PI_F / 4) {
         b->land_damping = u.land_damping_factor;
         torque = -50 * sigma;
         if (!(b->option_flags & OPTION_BIT0)) s = 0;
@@ -191,10 +189,10 @@ void bike_steering_step(bike *b)
     float x, y;
     if (lean >= 0) {
         x = ramp(-phi, a0, a1);
-        y = clampf((sigma - pi / 12) * 12 / pi, 0, 1);
+        y = clampf((sigma - PI_F / 12) * 12 / PI_F, 0, 1);
     } else {
         x = ramp(phi, a0, a1);
-        y = clampf((sigma + pi / 12) * (-12 / pi), 0, 1);
+        y = clampf((sigma + PI_F / 12) * (-12 / PI_F), 0, 1);
     }
     lock_nearness = std::max(x, y);
 }

@@ -1,11 +1,10 @@
 #include "bike/suspension_readout.h"
+#include "platform/maths.h"
 
 #include <cmath>
 
 #include "bike/bike_record.h"
 #include "shell/race_clock.h"
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void swingarm_leverage(const bike_info *info, float x, float *value, float *slope)
 {

@@ -1,5 +1,4 @@
-// editor/editor.h — the track editor as the shell and the track code reach it. The editor
-// subsystem defines these; until it lands, editor/editor_seams.cpp holds stand-ins.
+// editor/editor.h — the track editor as the shell and the track code reach it.
 #pragma once
 
 struct display;

@@ -6,13 +6,13 @@
 #include "data/mem.h"
 #include "terrain/decal_grid.h"
 #include "terrain/field.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
 
 enum { ORIENT_COPY, ORIENT_RANDOM, ORIENT_FLOW, ORIENT_FLOW2, ORIENT_UPHILL };
 enum { LEVEL_TOP, LEVEL_UNDER, LEVEL_OVER, LEVEL_BOTTOM };
 
-static const float pi = 3.1415927f;
 
 // The editor's own 15-bit generator for random angles and tile choices: the C library's rand()
 // gives 31 bits here, and the race's generator must not be disturbed by editing.
@@ -24,7 +24,7 @@ int editor_random15(void)
     return (int)((random_state >> 16) & 0x7fff);
 }
 
-static float random_angle(void) { return (float)editor_random15() * 3.051851e-5f * 6.2831855f - 3.1415927f; }
+static float random_angle(void) { return (float)editor_random15() * 3.051851e-5f * (2 * PI_F) - PI_F; }
 
 static terrain_field *field(void) { return g_editor.terrain; }
 static decal *decal_list(void) { return (decal *)field()->decals.items; }
@@ -333,9 +333,9 @@ void decal_group_transform(decal_pose old_pose, decal_pose new_pose, float scale
         d.x = new_pose.x + (ox * c + oz * s) * scale;
         d.z = new_pose.z + (oz * c - ox * s) * scale;
         float a = d.angle + turn;
-        if (a < -pi || a > pi) {
-            float f = (a + pi) / (2 * pi);
-            a = (f - std::floor(f)) * 2 * pi - pi;
+        if (a < -PI_F || a > PI_F) {
+            float f = (a + PI_F) / (2 * PI_F);
+            a = (f - std::floor(f)) * 2 * PI_F - PI_F;
         }
         set_angle(d, a);
         decal_grid_insert(t, i);

@@ -12,7 +12,7 @@
 #include "terrain/draw.h"
 #include "terrain/field.h"
 #include "terrain/lighting.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "ui/hud.h"
 #include "ui/lens_flares.h"
 #include "ui/ui.h"

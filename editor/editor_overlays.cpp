@@ -13,18 +13,18 @@
 #include "terrain/statues.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_load.h"
+#include "platform/maths.h"
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
 
-static const float pi = 3.14159265358979f;
 
 void draw_ground_ring(float x, float z, float radius, float width)
 {
     float inner = radius - width / 2, outer = radius + width / 2;
     glBegin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= 64; ++k) {
-        float a = (float)k * 2 * pi / 64, c = std::cos(a), s = std::sin(a);
+        float a = (float)k * 2 * PI_F / 64, c = std::cos(a), s = std::sin(a);
         glVertex3f(x + c * inner, 0, z + s * inner);
         glVertex3f(x + c * outer, 0, z + s * outer);
     }
@@ -35,7 +35,7 @@ static void circle(float x, float z, float radius)
 {
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < 64; ++k) {
-        float a = (float)k * 2 * pi / 64;
+        float a = (float)k * 2 * PI_F / 64;
         glVertex3f(x + std::cos(a) * radius, 0, z + std::sin(a) * radius);
     }
     glEnd();
@@ -186,7 +186,7 @@ static void gate_overlay(void)
         glColor4f(sel ? 1.0f : 0.0f, sel ? 1.0f : 0.0f, sel ? 1.0f : 0.0f, 1);
         glBegin(GL_LINE_STRIP);
         for (int k = 0; k <= 32; ++k) {
-            float b = a - pi / 2 + pi * (float)k / 32;
+            float b = a - PI_F / 2 + PI_F * (float)k / 32;
             glVertex3f(g.centre[0] + std::cos(b) * r, 0, g.centre[2] + std::sin(b) * r);
         }
         glEnd();
@@ -228,7 +228,7 @@ static void marker_at(float x, float z, float angle, float s, const float under[
 {
     glPushMatrix();
     glTranslatef(x, 0, z);
-    glRotatef(angle * 180 / pi, 0, 1, 0);
+    glRotatef(angle * 180 / PI_F, 0, 1, 0);
     glScalef(s, s, s);
     glColor4f(under[0], under[1], under[2], 1);
     editor_draw_marker(0.5f, 4, 0.375f);
@@ -288,11 +288,11 @@ static void cursor_circles(float cx, float cz)
         float a = std::atan2(e.level_z - cz, e.level_x - cx);
         glBegin(GL_LINE_LOOP);
         for (int k = 0; k <= 32; ++k) {
-            float b = a + pi / 2 + pi * (float)k / 32;
+            float b = a + PI_F / 2 + PI_F * (float)k / 32;
             glVertex3f(cx + std::cos(b) * radius, 0, cz + std::sin(b) * radius);
         }
         for (int k = 0; k <= 32; ++k) {
-            float b = a - pi / 2 + pi * (float)k / 32;
+            float b = a - PI_F / 2 + PI_F * (float)k / 32;
             glVertex3f(e.level_x + std::cos(b) * radius, 0, e.level_z + std::sin(b) * radius);
         }
         glEnd();

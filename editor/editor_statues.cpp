@@ -7,6 +7,7 @@
 #include "terrain/field.h"
 #include "terrain/statues.h"
 #include "terrain/track_load.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
 
@@ -56,12 +57,11 @@ void statue_pick(void)
 void statue_face(statue *s, float dx, float dz)
 {
     if (s->angle >= 3.25f) return;
-    const float pi = 3.14159265358979f;
-    float f = (std::atan2(dx, dz) + pi) / (2 * pi);
+    float f = (std::atan2(dx, dz) + PI_F) / (2 * PI_F);
     f -= std::floor(f);
     float previous = s->angle;
-    s->angle = f * 2 * pi - pi;
-    if (previous <= -2 * pi) s->angle -= 4 * pi;
+    s->angle = f * 2 * PI_F - PI_F;
+    if (previous <= -2 * PI_F) s->angle -= 4 * PI_F;
 }
 
 void statue_held(void)

@@ -9,12 +9,12 @@
 #include "platform/command_line.h"
 #include "graphics/lighting_record.h"
 #include "graphics/listener.h"
+#include "platform/maths.h"
 #include <GL/gl.h>
 #include <cmath>
 
 namespace {
 
-const float two_pi = 6.283185307179586f;
 
 unsigned gl_list_compile(const km_mesh *mesh)
 {
@@ -35,16 +35,6 @@ float distance(const float *a, const float *b)
 {
     float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
-
-void normalise(float *v)
-{
-    float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (l > 0) {
-        v[0] /= l;
-        v[1] /= l;
-        v[2] /= l;
-    }
 }
 
 void mesh_draw(const km_mesh *m)
@@ -170,9 +160,9 @@ void mesh_env_coords(km_mesh *m, const float *eye, const float *position, const 
         float r[3] = {v[0] - 2 * vn * n[0], v[1] - 2 * vn * n[1], v[2] - 2 * vn * n[2]};
         float w[3];
         for (int j = 0; j < 3; ++j) w[j] = r[0] * R[3 * j] + r[1] * R[3 * j + 1] + r[2] * R[3 * j + 2];
-        normalise(w);
+        normalise3(w);
         float y = w[1] < -1 ? -1 : w[1] > 1 ? 1 : w[1];
-        float t = std::acos(y) / two_pi;
+        float t = std::acos(y) / (2 * PI_F);
         float h = std::sqrt(w[0] * w[0] + w[2] * w[2]);
         // Straight up or down has no azimuth: take it along x (up is the centre either way).
         float hx = h > 0 ? w[0] / h : 1, hz = h > 0 ? w[2] / h : 0;
@@ -204,8 +194,8 @@ void mesh_skin(km_mesh *m, const float *centres, const float *translations, cons
                 T[j] += w * (tv[0] * R[j] + tv[1] * R[3 + j] + tv[2] * R[6 + j]);
             }
         }
-        normalise(N);
-        normalise(T);
+        normalise3(N);
+        normalise3(T);
         for (int j = 0; j < 3; ++j) {
             m->positions[i * 3 + j] = P[j];
             m->normals[i * 3 + j] = N[j];

@@ -12,6 +12,9 @@ struct time_value {
 int  kubl_time_now(int *seconds, int *microseconds);   // returns 1
 int  kubl_sleep_for(int seconds, int microseconds);    // callers ignore the result
 
+// kubl_time_now in seconds: what frame pacing, timeouts and the network read as "now".
+double platform_now(void);
+
 // Where kubl_time_now reads its microsecond count; null restores the monotonic clock. Tests
 // install a fake clock here so stamps and schedules can be checked. Sleeping always uses the
 // real clock, so a frozen fake clock never makes a sleep spin forever.

@@ -37,14 +37,14 @@ static float race_seconds(int ticks) { return (float)(ticks * tick); }
 static float uniform(void) { return (float)((random_next() & 0x7FFFFFFFu) / 2147483648.0); }
 
 namespace {
-float field_at[160][3], field_speeds[160];
+float field_at[RIDER_SLOTS][3], field_speeds[RIDER_SLOTS];
 int field_taken;
-int in_play[160], in_play_count;   // the slots holding a rider, ascending, while the field is taken
+int in_play[RIDER_SLOTS], in_play_count;   // the slots holding a rider, ascending, while the field is taken
 struct every_slot {
-    int slots[160];
+    int slots[RIDER_SLOTS];
     every_slot()
     {
-        for (int s = 0; s < 160; ++s) slots[s] = s;
+        for (int s = 0; s < RIDER_SLOTS; ++s) slots[s] = s;
     }
 } const every;
 }   // namespace
@@ -52,7 +52,7 @@ struct every_slot {
 void autopilot_field_take(void)
 {
     in_play_count = 0;
-    for (int s = 0; s < 160; ++s) {
+    for (int s = 0; s < RIDER_SLOTS; ++s) {
         bike *o = bike_slot_table[s];
         if (!o) continue;
         in_play[in_play_count++] = s;
@@ -65,7 +65,7 @@ void autopilot_field_take(void)
 int autopilot_detail::field_slots(const int **slots)
 {
     *slots = field_taken ? in_play : every.slots;
-    return field_taken ? in_play_count : 160;
+    return field_taken ? in_play_count : RIDER_SLOTS;
 }
 
 void autopilot_field_drop(void) { field_taken = 0; }
@@ -200,7 +200,7 @@ int autopilot_skill(bike *b)
     int lead = 0;
     if (standings_count >= 2 && standings[0].slot == b->rider_slot) {
         const int g = standings[1].gates - 1, second = standings[1].slot;
-        bike *o = second >= 0 && second < 160 ? bike_slot_table[second] : nullptr;
+        bike *o = second >= 0 && second < RIDER_SLOTS ? bike_slot_table[second] : nullptr;
         const int a = g >= 0 ? bike_get_gate_time(b, g) : -1;
         const int c = o && g >= 0 ? bike_get_gate_time(o, g) : -1;
         if (a >= 1 && c >= 1 && c > a) lead = c - a;
@@ -419,7 +419,7 @@ static float gate_progress(int s, bike *o)
     const timing_gate *gate = sequence_gate(g);
     if (!gate) return 0;
     float X[3];
-    if (s >= 0 && s < 160 && bike_slot_table[s] == o) field_position(s, o, X);
+    if (s >= 0 && s < RIDER_SLOTS && bike_slot_table[s] == o) field_position(s, o, X);
     else frame_position(o, X);
     return (X[0] - gate->centre[0]) * gate->direction[0] + (X[2] - gate->centre[2]) * gate->direction[2];
 }

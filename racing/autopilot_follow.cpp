@@ -5,6 +5,7 @@
 // Every division that could meet a zero (upright, at rest, a target straight under the bike)
 // has a finite stand-in of the same meaning, since the setters' clamps let NaN through.
 #include "racing/autopilot.h"
+#include "platform/maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@
 
 using namespace autopilot_detail;
 
-static const float pi = 3.14159265358979f;
 static const float straight = 1000000;   // the radius of a straight run, and the time to no jump
 static const float lost_line = 20;       // ft from the path's samples about the bike: off its line
 
@@ -51,10 +51,10 @@ void autopilot_speed_control(bike *b, float v, float target)
         const float pitch = (float)w[0];
         const float yf = (float)dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL])[1];
         const float yr = (float)dBodyGetPosition(b->bodies[BODY_REAR_WHEEL])[1];
-        if ((yr <= yf || pitch >= 0) && pitch >= -pi / 4) {
+        if ((yr <= yf || pitch >= 0) && pitch >= -PI_F / 4) {
             bike_set_throttle(b, 0);
             // A front more than a foot high comes down under the rear brake.
-            if (yr + 1 < yf && pitch >= -pi / 8) {
+            if (yr + 1 < yf && pitch >= -PI_F / 8) {
                 bike_set_clutch(b, 0);
                 bike_set_rear_brake(b, 1);
             } else {
@@ -305,7 +305,7 @@ void autopilot_follow(bike *b)
     const float load = ((float)b->wheels[WHEEL_FRONT].feedback.f1[1] + (float)b->wheels[WHEEL_REAR].feedback.f1[1]) /
                        (32 * b->total_mass);
     const float G = std::max(1.0f, load - 1);
-    float Lm = pi / G;
+    float Lm = PI_F / G;
     // The radius the present lean holds; upright it is a straight run.
     float R = -v * v / (32 * G * std::tan(lean));
     if (!std::isfinite(R) || std::fabs(R) > straight) R = lean > 0 ? -straight : straight;
@@ -335,7 +335,7 @@ void autopilot_follow(bike *b)
         K = lean_gain * q;
         Lm *= q;
         if (J >= 2) {
-            path_point(b, h > 4 && std::fabs(lean) < pi / 8 ? f + 3 : f + 2, A);
+            path_point(b, h > 4 && std::fabs(lean) < PI_F / 8 ? f + 3 : f + 2, A);
         } else {
             // Line up with the take-off run.
             const float bl = clampf((2 - J) * 2, 0, 1);
@@ -379,9 +379,9 @@ void autopilot_follow(bike *b)
         const float j = clampf((3 - J) / 2, 0, 1);
         F += (1 - F) * j;
         S += (std::max(v, si + 2) - S) * j;
-        const float m = pi / 2 - 1.3744469f * j;
+        const float m = PI_F / 2 - PI_F * 7 / 16 * j;
         theta = clampf(theta, -m, m);
-        Lm += (pi / 8 - Lm) * clampf((3 - J) / 3, 0, 1);
+        Lm += (PI_F / 8 - Lm) * clampf((3 - J) / 3, 0, 1);
     }
 
     float e = (theta - lean) * K;
@@ -390,7 +390,7 @@ void autopilot_follow(bike *b)
 
     bike_set_full_lock_speed(b, 1);
     bike_set_restricted_lock_speed(b, 50);
-    bike_set_restricted_lock(b, (1 + 4 * clampf(std::fabs(e) / pi, 0, 1)) * pi / 180);
+    bike_set_restricted_lock(b, (1 + 4 * clampf(std::fabs(e) / PI_F, 0, 1)) * PI_F / 180);
 
     const float a = bike_steer_toward_angle(b, bike_get_front_slip_angle(b));
     float steer = a;

@@ -5,6 +5,7 @@
 
 #include "bike/bike_record.h"
 #include "racing/race.h"
+#include "platform/maths.h"
 
 namespace autopilot_detail {
 
@@ -31,9 +32,6 @@ int field_slots(const int **slots);
 inline line_sample *path(bike *b) { return (line_sample *)b->line_record.items; }
 inline int path_count(const bike *b) { return b->line_record.count; }
 
-inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Sample i of a non-empty path, i held to 0 .. count - 1.
 inline const line_sample &sample(bike *b, int i) { return path(b)[clampi(i, 0, path_count(b) - 1)]; }
 
@@ -50,8 +48,6 @@ inline void path_point(bike *b, float f, float out[3])
     out[1] = a.y + (c.y - a.y) * w;
     out[2] = a.z + (c.z - a.z) * w;
 }
-
-inline float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The frame's angular velocity in its own coordinates: x pitch (positive raises the front),
 // z roll.

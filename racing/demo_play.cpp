@@ -319,7 +319,7 @@ static void frames_play(void)
             demo_rider &r = g_play.riders[k];
             r.received = got == size ? 1.0f : 0.0f;
             const int slot = r.slot;
-            if (got == size && slot >= 0 && slot < 160 && controller_kind[slot] == CONTROLLER_REMOTE)
+            if (got == size && slot >= 0 && slot < RIDER_SLOTS && controller_kind[slot] == CONTROLLER_REMOTE)
                 add_state_to_history(slot, frame, (int)g_play.next_tick);
         }
         ++g_play.next_tick;

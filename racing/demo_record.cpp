@@ -122,7 +122,7 @@ static void head_write(void)
 {
     data_stream *s = g_record.out;
     g_record.rider_count = 0;
-    for (int slot = 0; slot < 160; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (bike_slot_table[slot] && recorded_kind(controller_kind[slot]))
             g_record.ordinal_slots[g_record.rider_count++] = slot;
     data_printf(s, "RL06 %d %d %d %d\n", g_record.rider_count, race_time_limit, race_laps_chosen, race_start_tick);
@@ -178,7 +178,7 @@ void demo_record_tick(int force)
     if (!g_record.out) return;
     if (force || tick_count % 4 == 0) {
         std::uint8_t frame[BIKE_FRAME_BYTES];
-        for (int slot = 0; slot < 160; ++slot) {
+        for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
             bike *b = bike_slot_table[slot];
             const int kind = controller_kind[slot];
             if (!b || (kind != CONTROLLER_LOCAL && kind != CONTROLLER_ROBOT)) continue;

@@ -61,7 +61,7 @@ int demo_play_seek(int target)
 
 void demo_gate_times_back(int t)
 {
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;
         int g = bike_get_gate_index(b);
@@ -75,7 +75,7 @@ void demo_gate_times_back(int t)
 void demo_skip(float seconds)
 {
     if (!g_play.in || demo_recording()) return;
-    for (int slot = 0; slot < 160; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (bike_slot_table[slot] && controller_kind[slot] != CONTROLLER_REMOTE) return;
     const double step = (double)seconds / tick;
     if (!(step > -(double)DEMO_TICK_MAX && step < (double)DEMO_TICK_MAX)) return;

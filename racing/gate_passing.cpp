@@ -78,7 +78,7 @@ void autopilot_learn(bike *b)
     // step before this one left him, as a state is stamped after the step that made it: timed
     // by this tick, a replay would come out a tick behind its race at every gate.
     int posed = 0;
-    for (int slot = 0; slot < 160 && net_socket < 0; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS && net_socket < 0; ++slot)
         if (bike_slot_table[slot] == b) posed = controller_kind[slot] == CONTROLLER_REMOTE;
     learn_gate_spoil(b);
     b->gate_index = taken;

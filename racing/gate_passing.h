@@ -1,6 +1,5 @@
 // racing/gate_passing.h — the robot riders' share of a rider's gate passing, called from
-// autopilot_learn (racing/gate_passing.cpp) at its place in each tick. Stand-ins until the robot
-// riders land (racing/racing_seams.cpp).
+// autopilot_learn (racing/gate_passing.cpp) at its place in each tick.
 #pragma once
 
 struct bike;

@@ -8,8 +8,8 @@
 #include "racing/gate_passing.h"
 #include "racing/lines.h"
 #include "terrain/timing_gates.h"
+#include "platform/game_constants.h"
 
-enum { TICKS_PER_SECOND = 128 };
 
 static int is_robot(const bike *b) { return b->personality != 0; }
 

@@ -130,7 +130,6 @@ int line_accept(int section, const line_sample *samples, int count, int spoiled,
         return -1;
     }
     if (g_options.debug_level) {
-        const float tick = 1.0f / 128;
         const double mean = l->tested_count > 0 ? (double)l->section_time_sum / l->tested_count * tick : 0;
         const double mean2 = l->tested_count > 0 ? (double)l->two_section_time_sum / l->tested_count * tick : 0;
         kubl_log_printf("auto pilot: evicting %d (times: %.2f %.2f tested (%d %d): %.2f %.2f repl: %f %f)\n",
@@ -349,8 +348,8 @@ void autopilot_analyze_lines(void)
         const std::int64_t first_cost = t[first * SLOTS + lap];
         write_chain(chain, 0, f, first, lap);
         if (g_options.debug_level) {
-            kubl_log_printf("First lap: %f\n", (double)first_cost / 128);
-            kubl_log_printf("Normal lap: %f\n", (double)lap_cost / 128);
+            kubl_log_printf("First lap: %f\n", (double)first_cost * tick);
+            kubl_log_printf("Normal lap: %f\n", (double)lap_cost * tick);
         }
     }
 }

@@ -38,12 +38,7 @@ net_client_record net_client = [] {
 net_fake_entry *net_fake_queue;
 static char g_receive_error[sizeof udp_error_text];   // why the last receive stopped, "" when idle
 
-double net_now(void)
-{
-    int s, us;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
-}
+double net_now(void) { return platform_now(); }
 
 void net_set_fake(double lag_seconds, int loss_percent)
 {

@@ -6,6 +6,7 @@
 
 #include "racing/net_protocol.h"
 #include "racing/udp.h"
+#include "platform/game_constants.h"
 
 struct data_stream;
 
@@ -14,10 +15,10 @@ enum client_state_value {
     CLIENT_RACING = 11, CLIENT_RESTART = 14, CLIENT_DISCONNECTING = 15,
 };
 enum { NET_FAKE_QUEUE = 1024, PARTICIPANT_LOCAL = 1, PARTICIPANT_REMOTE = 5 };
-constexpr double NET_TICK_SLACK = 10 * 128;              // how far a server tick may run ahead of real time
-constexpr int    NET_PING_MAX = 60 * 128;                // round trips above a minute are damaged echoes
+constexpr double NET_TICK_SLACK = 10 * TICKS_PER_SECOND;              // how far a server tick may run ahead of real time
+constexpr int    NET_PING_MAX = 60 * TICKS_PER_SECOND;                // round trips above a minute are damaged echoes
 constexpr int    NET_LAPS_MAX = 1000;                    // what the gate times of a bike can hold
-constexpr int    NET_TIME_LIMIT_MAX = 24 * 3600 * 128;   // a day of racing
+constexpr int    NET_TIME_LIMIT_MAX = 24 * 3600 * TICKS_PER_SECOND;   // a day of racing
 constexpr double NET_SILENCE_SECONDS = 5;                // a server quiet this long is said to be silent
 constexpr double NET_SILENCE_REPEAT = 30;                // and said again this often while it stays so
 
@@ -47,7 +48,7 @@ struct net_client_record {
     int         client_state;
     uint32_t    local_slot, connection, race, time_limit, laps, start_tick;
     uint8_t     server_digest[20];
-    uint32_t    last_info_slot;         // 160: none taken since the track packet
+    uint32_t    last_info_slot;         // NO_RIDER: none taken since the track packet
     uint32_t    highest_server_tick;
     // The first server tick taken and when: the server's clock runs in real time from there, so
     // a tick far beyond that is damaged, not news.

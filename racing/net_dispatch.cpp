@@ -1,6 +1,7 @@
 // The server's datagrams, by type and client state, and its reliable messages and commands.
 #include "racing/net_client.h"
 #include "racing/net_print.h"
+#include "platform/game_constants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -119,7 +120,7 @@ static void take_own_info(const unsigned char *d)
     }
 }
 
-static void clock_update(uint32_t tick, uint32_t echoed, int ping_known)
+static void clock_update(uint32_t at_tick, uint32_t echoed, int ping_known)
 {
     if (echoed != 0 && ping_known) {
         // The echo is one of our own ticks: one not yet reached, or from long ago, is damaged.
@@ -127,25 +128,25 @@ static void clock_update(uint32_t tick, uint32_t echoed, int ping_known)
         if (ping >= 0 && ping <= NET_PING_MAX) net_slot_info[net_client.local_slot].ping_ticks = (int)ping;
     }
     // Ticks this far on are damaged data (8 years of racing): the race clock would overflow.
-    if (tick >= NET_TICK_MAX) return;
+    if (at_tick >= NET_TICK_MAX) return;
     const double now = net_now();
     if (net_client.highest_server_tick == 0) {
-        tick_count = (int)tick;
-        net_client.sync_tick = tick;
+        tick_count = (int)at_tick;
+        net_client.sync_tick = at_tick;
         net_client.sync_time = now;
-    } else if (tick > net_client.sync_tick + (now - net_client.sync_time) * 128 + NET_TICK_SLACK) {
+    } else if (at_tick > net_client.sync_tick + (now - net_client.sync_time) * TICKS_PER_SECOND + NET_TICK_SLACK) {
         // A server's clock runs in real time; following a jump would run the race fast for good.
         if (!net_client.wild_tick_told) {
             char line[96];
-            snprintf(line, sizeof line, "Server tick %u is ahead of its clock: not taken", (unsigned)tick);
+            snprintf(line, sizeof line, "Server tick %u is ahead of its clock: not taken", (unsigned)at_tick);
             print(line);
             net_client.wild_tick_told = 1;
         }
         return;
     }
-    if (tick > net_client.highest_server_tick) {
-        net_client.highest_server_tick = tick;
-        server_tick = (int)tick;
+    if (at_tick > net_client.highest_server_tick) {
+        net_client.highest_server_tick = at_tick;
+        server_tick = (int)at_tick;
     }
 }
 
@@ -170,13 +171,13 @@ static void take_states(const unsigned char *d, int length)
         }
         const int slot = r[0] | r[1] << 8;
         const uint32_t record_tick = net_get_u32(r + 4);
-        const int tick = (int)record_tick;
+        const int at_tick = (int)record_tick;
         if (record_tick >= NET_TICK_MAX) continue;
         if (slot >= NET_SLOTS || controller_kind[slot] != CONTROLLER_REMOTE || !bike_slot_table[slot]) continue;
-        if (tick <= last_state_tick[slot]) continue;
-        last_state_tick[slot] = tick;
+        if (at_tick <= last_state_tick[slot]) continue;
+        last_state_tick[slot] = at_tick;
         net_slot_info[slot].ping_ticks = r[2] | r[3] << 8;
-        add_state_to_history(slot, r + 8, tick);
+        add_state_to_history(slot, r + 8, at_tick);
     }
     clock_update(net_get_u32(d + 5), net_get_u32(d + 9), count > 0);
     clock_started();

@@ -1,5 +1,6 @@
 // The datagram writers and the texts inside datagrams.
 #include "racing/net_protocol.h"
+#include "platform/game_constants.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +153,7 @@ void rider_info_split(const char *text, char fields[RIDER_FIELDS][RIDER_FIELD_BY
 
 void race_format_line(char *out, int size, uint32_t time_limit_ticks, uint32_t laps)
 {
-    const int minutes = (int)(time_limit_ticks * (1.0 / 128) / 60 + 0.5);
+    const int minutes = (int)(time_limit_ticks * tick / 60 + 0.5);
     if (time_limit_ticks > 0 && laps > 0) snprintf(out, (size_t)size, "%d minutes + %d laps\n", minutes, (int)laps);
     else if (time_limit_ticks > 0) snprintf(out, (size_t)size, "%d minutes\n", minutes);
     else snprintf(out, (size_t)size, "%d laps\n", (int)laps);

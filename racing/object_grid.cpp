@@ -141,9 +141,9 @@ static int compare_speed_keys(const void *a, const void *b)
 
 void sort_riders_by_speed(bike **list, int count)
 {
-    static speed_key keys[160];
-    static bike *sorted[160];
-    if (count > 160) {
+    static speed_key keys[RIDER_SLOTS];
+    static bike *sorted[RIDER_SLOTS];
+    if (count > RIDER_SLOTS) {
         heap_sort(list, count, sizeof list[0], compare_rider_speed);
         return;
     }

@@ -17,11 +17,11 @@ int  reset_race(const int *participants, int playback, int mode, int time_limit_
                 int skill);
 // What the last reset_race was handed: its participants (all empty for a time trial) and
 // playback flag, so that a race can be run again with the same line-up.
-extern int race_lineup_codes[160];
+extern int race_lineup_codes[RIDER_SLOTS];
 extern int race_lineup_playback;
 // Frees every slot's bike and engine voice and empties the standings (race reset, shutdown).
 void race_bikes_free(void);
-extern char rider_names[160][64];
+extern char rider_names[RIDER_SLOTS][64];
 extern int  track_reload_requested;   // the next reset loads the track again
 void reset_player_position(void);
 int  rider_is_hidden(int slot);
@@ -47,7 +47,7 @@ void demo_skip(float seconds);              // negative skips back
 // The network client.
 extern int  net_socket;      // -1 while offline
 extern int  server_tick;
-extern int  race_slot;       // the local rider's race slot online, 160 without one
+extern int  race_slot;       // the local rider's race slot online, NO_RIDER without one
 void net_update(void);
 void net_disconnect(void);   // sends the disconnect packet, closes the socket, resets the session
 void net_cleanup(void);

@@ -43,7 +43,7 @@
 enum { CODE_EMPTY = 0, CODE_PLAYER = 1, CODE_ROBOT = 2, CODE_ROBOT_125 = 3, CODE_ROBOT_250 = 4,
        CODE_REMOTE = 5, CODE_NUMBERED_ROBOT = 1000, CODE_REPLAYED = -1 };
 
-char rider_names[160][64];
+char rider_names[RIDER_SLOTS][64];
 int  track_reload_requested;
 
 static int g_robot_order[ROBOT_RIDERS];
@@ -98,7 +98,7 @@ static const robot_rider *robot_for_code(int code)
 void race_bikes_free(void)
 {
     kubl_log_printf("Deallocating bikes\n");
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
         engine_voices[slot] = nullptr;
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
@@ -242,7 +242,7 @@ static void bike_make(int slot, int code, int placed)
         bike_set_autopilot_personality(b, g_options.debug_level ? "tester" : robot ? robot->personality : "hugo");
 }
 
-int race_lineup_codes[160];
+int race_lineup_codes[RIDER_SLOTS];
 int race_lineup_playback;
 
 int reset_race(const int *participants, int playback, int mode, int time_limit_ticks, int laps, int skill)
@@ -290,8 +290,8 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     time_trial = participants == nullptr;
     if (net_socket < 0) {
         net_slot_info_clear();
-        race_slot = 160;
-        local_slot = 160;
+        race_slot = NO_RIDER;
+        local_slot = NO_RIDER;
         history_clear();
     }
 
@@ -299,7 +299,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     if (!track_ready(playback, &loaded_now)) return 0;
     if (net_socket >= 0 && g_terrain) g_terrain->edit_lock = 1;
 
-    int codes[160] = {};
+    int codes[RIDER_SLOTS] = {};
     if (time_trial) {
         last_lap_ticks = best_lap_ticks = 0;
         codes[0] = CODE_PLAYER;
@@ -309,7 +309,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     }
     viewed_slot = 0;
     int first = -1, player = -1;
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         if (codes[slot] == CODE_EMPTY) continue;
         if (first < 0) first = slot;
         if (codes[slot] == CODE_PLAYER) {
@@ -331,7 +331,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
 
     loading_status("Loading bikes");
     int placed = 0, replayed = 0;
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         controller_kind[slot] = CONTROLLER_REMOTE;
         if (codes[slot] == CODE_EMPTY && replayed < demo_play_rider_count()) codes[slot] = CODE_REPLAYED, ++replayed;
         if (codes[slot] == CODE_EMPTY) continue;
@@ -355,10 +355,10 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     standings_reset();
     standings_update();
 
-    if (viewed_slot < 0 || viewed_slot >= 160 || !bike_slot_table[viewed_slot])
+    if (viewed_slot < 0 || viewed_slot >= RIDER_SLOTS || !bike_slot_table[viewed_slot])
         viewed_slot = standings_count > 0 ? standings[0].slot : viewed_slot;
-    bikes_contacts_empty(bike_slot_table, 160);
-    if (bike *b = viewed_slot >= 0 && viewed_slot < 160 ? bike_slot_table[viewed_slot] : nullptr) {
+    bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
+    if (bike *b = viewed_slot >= 0 && viewed_slot < RIDER_SLOTS ? bike_slot_table[viewed_slot] : nullptr) {
         if (controller_kind[viewed_slot] == CONTROLLER_LOCAL) apply_setup(b);
         const dReal *p = dBodyGetPosition(bike_get_frame_body(b));
         free_camera.position[0] = (float)p[0];
@@ -376,7 +376,7 @@ static void player_to_lap_start(int keep_recording)
         demo_record_tick(1);
         demo_record_stop();
     }
-    for (int slot = 1; slot < 160; ++slot) {
+    for (int slot = 1; slot < RIDER_SLOTS; ++slot) {
         if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
         engine_voices[slot] = nullptr;
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);

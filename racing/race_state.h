@@ -3,15 +3,20 @@
 // rings. The race step (racing/race_step.cpp) and the race reset write it.
 #pragma once
 #include "terrain/timing_gates.h"
+#include "shell/race_clock.h"
+#include "platform/game_constants.h"
 
 struct bike;
 
 enum { TELEMETRY_SAMPLES = 1024, SPAN_TICKS = 640 };
 
-// Online: the local rider's slot (160 = none) and, per slot, the tick of the last state the
-// server sent. The network client fills both; offline they stay 160 and 0.
+// Online: the local rider's slot (NO_RIDER: none) and, per slot, the tick of the last state the
+// server sent. The network client fills both; offline they stay NO_RIDER and 0.
 extern int   local_slot;
-extern int   last_state_tick[160];
+extern int   last_state_tick[RIDER_SLOTS];
+// Online, a rider the server has sent no state of for a second is stale: left out of the
+// collisions and the drawing, and counted as done in the standings.
+inline int rider_state_stale(int slot) { return (tick_count - last_state_tick[slot]) * tick >= 1.0; }
 // The server's hide thresholds: riders slower than the leader by scale x his time + bias are
 // off course. Seconds and a factor.
 extern float off_course_bias, off_course_scale;
@@ -19,7 +24,7 @@ extern float off_course_bias, off_course_scale;
 extern int   false_start_hold;      // ticks the local rider is still held at the start
 extern float start_position[3];     // the local rider's frame body as the reset placed it
 // Per slot, the row behind the start gates it was placed in: 0 the front row, 1 the next, ...
-extern int   start_row[160];
+extern int   start_row[RIDER_SLOTS];
 // Per start gate: 1 standing .. 0 down, and its falling speed per second (0..8).
 extern float gate_drop[START_POSITIONS_MAX];
 extern float gate_drop_speed[START_POSITIONS_MAX];
@@ -47,7 +52,7 @@ int  rider_off_course_skip(bike *local, bike *other);
 // Whether a rider at gate n has fallen behind the standings' reference rider by the thresholds.
 int  rider_off_course_at(bike *b, int n);
 
-// What later parts of the race fill in; stand-ins in racing/racing_seams.cpp.
+// The race step's calls into the robots, their lines, the standings and the demo recording.
 void autopilot_step(bike *b);
 void autopilot_learn(bike *b);
 void autopilot_analyze_lines(void);

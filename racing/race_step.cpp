@@ -32,11 +32,11 @@
 #include "terrain/timing_gates.h"
 #include "terrain/track_load.h"
 
-int   local_slot = 160;
-int   last_state_tick[160];
+int   local_slot = NO_RIDER;
+int   last_state_tick[RIDER_SLOTS];
 float off_course_bias = 10.0f, off_course_scale = 1.5f;
 int   false_start_hold;
-int   start_row[160];
+int   start_row[RIDER_SLOTS];
 float start_position[3];
 float gate_drop[START_POSITIONS_MAX];
 float gate_drop_speed[START_POSITIONS_MAX];
@@ -56,7 +56,7 @@ int race_is_time_trial(void) { return time_trial; }
 static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 static constexpr float gate_turn_rad = 0.5890486225480862f;   // a standing gate leans 3π/16 back
 
-int race_lineup_absent(void) { return net_socket >= 0 && race_slot >= 160; }
+int race_lineup_absent(void) { return net_socket >= 0 && race_slot >= NO_RIDER; }
 
 // The rider's time at gate n, -1 when none.
 static int gate_time(bike *b, int n) { return n >= 0 ? bike_get_gate_time(b, n) : -1; }
@@ -75,7 +75,7 @@ int rider_off_course_at(bike *b, int n)
             break;
         }
     for (int i = 0; i < standings_count; ++i) {
-        bike *r = standings[i].slot >= 0 && standings[i].slot < 160 ? bike_slot_table[standings[i].slot] : nullptr;
+        bike *r = standings[i].slot >= 0 && standings[i].slot < RIDER_SLOTS ? bike_slot_table[standings[i].slot] : nullptr;
         if (!r) continue;
         if (bike_get_gate_index(r) <= n) return 0;   // nobody ahead to compare with
         const int r0 = gate_time(r, n - 1), r1 = gate_time(r, n);
@@ -119,14 +119,12 @@ static void knock_start_gates(bike *b)
     }
 }
 
-static int stale(int slot) { return (tick_count - last_state_tick[slot]) * tick >= 1.0; }
-
 static void collide_riders(void)
 {
-    static bike *list[160];
+    static bike *list[RIDER_SLOTS];
     int count = 0;
     if (net_socket < 0) {
-        for (int slot = 0; slot < 160; ++slot) {
+        for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
             bike *b = bike_slot_table[slot];
             if (!b) continue;
             if (controller_kind[slot] == CONTROLLER_REMOTE) {
@@ -144,12 +142,12 @@ static void collide_riders(void)
         bike_collide_list(list, count);
         return;
     }
-    bike *local = local_slot < 160 ? bike_slot_table[local_slot] : nullptr;
+    bike *local = local_slot < RIDER_SLOTS ? bike_slot_table[local_slot] : nullptr;
     const int absent = race_lineup_absent();
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b || controller_kind[slot] != CONTROLLER_REMOTE) continue;
-        if (local && slot != local_slot && (stale(slot) || rider_off_course_skip(local, b))) continue;
+        if (local && slot != local_slot && (rider_state_stale(slot) || rider_off_course_skip(local, b))) continue;
         list[count++] = b;
         if (absent) knock_start_gates(b);
     }
@@ -167,9 +165,9 @@ static void collide_riders(void)
 // The k-th rider served this tick is the list's (tick + k) mod m-th, so the first one rotates.
 static void wheel_particles(void)
 {
-    static int slots[160];
+    static int slots[RIDER_SLOTS];
     int m = 0;
-    for (int slot = 0; slot < 160; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (bike_slot_table[slot]) slots[m++] = slot;
     for (int k = 0; k < m; ++k) {
         const int slot = slots[(int)(((unsigned)tick_count + (unsigned)k) % (unsigned)m)];
@@ -183,7 +181,7 @@ static void erosion(void)
     const float *position = nullptr;
     float at[3];
     const int lay = !race_lineup_absent();
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b || controller_kind[slot] == CONTROLLER_REMOTE) continue;
         if (lay) bike_update_wheel_tracks(b);
@@ -226,7 +224,7 @@ static void start_rule(bike *b)
 static void riders_step(void)
 {
     const int online = net_socket >= 0;
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;
         const int kind = controller_kind[slot];
@@ -288,7 +286,7 @@ static void start_gates(void)
 
 static void telemetry_sample(void)
 {
-    if (!telemetry_on || viewed_slot < 0 || viewed_slot >= 160 || !bike_slot_table[viewed_slot]) return;
+    if (!telemetry_on || viewed_slot < 0 || viewed_slot >= RIDER_SLOTS || !bike_slot_table[viewed_slot]) return;
     if (telemetry_index >= TELEMETRY_SAMPLES) {
         memset(telemetry_rings, 0, sizeof telemetry_rings);
         telemetry_index = 0;
@@ -304,7 +302,7 @@ static void telemetry_sample(void)
 void race_step(void)
 {
     const int pose_tick = race_lineup_absent() ? tick_count - 127 : tick_count;
-    for (int slot = 0; slot < 160; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (bike_slot_table[slot] && controller_kind[slot] == CONTROLLER_REMOTE) history_pose_rider(slot, pose_tick);
     time_trial_remember_laps();
 
@@ -313,9 +311,9 @@ void race_step(void)
     // A bike that is not finite, or flies, would make ODE assert inside the step: it is calmed
     // first, and again when ODE left the step after a fault all the same.
     for (bike *b : bike_slot_table) bike_guard_state(b);
-    if (!bikes_world_step(bike_slot_table, 160, tick))
+    if (!bikes_world_step(bike_slot_table, RIDER_SLOTS, tick))
         for (bike *b : bike_slot_table) bike_guard_state(b);
-    bikes_contacts_empty(bike_slot_table, 160);
+    bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
     erosion();
     autopilot_field_take();
     riders_step();

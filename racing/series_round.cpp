@@ -44,7 +44,7 @@ void series_record_round(void)
     int next = 0;
     for (int i = 0; i < standings_count; ++i) {
         const int slot = list[i].slot;
-        bike *b = slot >= 0 && slot < 160 ? bike_slot_table[slot] : nullptr;
+        bike *b = slot >= 0 && slot < RIDER_SLOTS ? bike_slot_table[slot] : nullptr;
         if (!b) continue;
         if (controller_kind[slot] == CONTROLLER_LOCAL) {
             // Before the results are final the player keeps a place only for a clean finish.

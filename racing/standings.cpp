@@ -1,6 +1,7 @@
 // The standings: every rider ranked after each gate passed, the results once nobody still
 // races, with the track-cutting penalty, and "@results.txt". Nothing here allocates.
 #include "racing/standings.h"
+#include "platform/game_constants.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,12 +22,13 @@
 
 int results_final;
 int estimated_laps = 1000000;
-standings_entry results[160];
+standings_entry results[RIDER_SLOTS];
 int active_series = -1;
 int active_series_event = -1;
 
 // Ticks after which a replayed rider without newer states no longer holds up the results.
-enum { REPLAY_STALE_TICKS = 1280, NO_MEAN_TICKS = 7680, PENALTY_SLACK_TICKS = 128 };
+enum { REPLAY_STALE_TICKS = 10 * TICKS_PER_SECOND, NO_MEAN_TICKS = 60 * TICKS_PER_SECOND,
+       PENALTY_SLACK_TICKS = TICKS_PER_SECOND };
 
 int compare_standings(const void *a, const void *b)
 {
@@ -42,7 +44,7 @@ void standings_reset(void)
     estimated_laps = 1000000;
 }
 
-static bike *slot_bike(int slot) { return slot >= 0 && slot < 160 ? bike_slot_table[slot] : nullptr; }
+static bike *slot_bike(int slot) { return slot >= 0 && slot < RIDER_SLOTS ? bike_slot_table[slot] : nullptr; }
 
 // The lap a gate count is in: 0 before the first lap's end (and without laps).
 static int lap_of(int gates)
@@ -60,7 +62,7 @@ static int watching(int slot)
 static void rank(void)
 {
     int n = 0;
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;
         const int gates = bike_get_gate_index(b);
@@ -115,7 +117,7 @@ static int rider_done(int slot)
         return newest < 0 || newest < tick_count - REPLAY_STALE_TICKS;
     }
     if (kind == CONTROLLER_LOCAL) return race_lineup_absent();
-    return (tick_count - last_state_tick[slot]) * tick >= 1.0;
+    return rider_state_stale(slot);
 }
 
 static int results_ready(void)
@@ -218,7 +220,7 @@ static void apply_penalty(standings_entry *e)
 static void build_results(void)
 {
     int n = 0;
-    for (int slot = 0; slot < 160; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         for (int i = 0; i < standings_count; ++i)
             if (standings[i].slot == slot) results[n++] = standings[i];
     for (int i = 0; i < n; ++i) apply_penalty(&results[i]);
@@ -231,8 +233,8 @@ static void build_results(void)
 static long long result_ms(int ticks)
 {
     const long long scaled = (long long)ticks * 1000;
-    long long ms = scaled / 128, rest = scaled % 128;
-    if (rest < 0) rest += 128, --ms;
+    long long ms = scaled / TICKS_PER_SECOND, rest = scaled % TICKS_PER_SECOND;
+    if (rest < 0) rest += TICKS_PER_SECOND, --ms;
     if (rest > 64 || (rest == 64 && ms % 2 != 0)) ++ms;
     return ms;
 }

@@ -22,7 +22,7 @@ void standings_reset(void);
 
 extern int results_final;              // 1 once the results are built
 extern int estimated_laps;             // a race run by time: its laps as estimated at half time
-extern standings_entry results[160];   // the standings with penalties, when final
+extern standings_entry results[RIDER_SLOTS];   // the standings with penalties, when final
 
 // The points series being raced and the event of it (-1 = none); the race menus set them.
 extern int active_series;

@@ -43,25 +43,25 @@ int history_frame_layout(void)
     return layout > 0 ? layout : BIKE_FRAME_LAYOUT;
 }
 
-void add_state_to_history(int slot, const std::uint8_t *frame, int tick)
+void add_state_to_history(int slot, const std::uint8_t *frame, int at_tick)
 {
     if (slot < 0 || slot >= HISTORY_SLOTS) {
         console_print("add_state_to_history: slot out of range");
         return;
     }
     // Negative stamps mean empty; such ticks come only from damaged demos and datagrams.
-    if (tick < 0) return;
+    if (at_tick < 0) return;
     history_ring &h = state_history[slot];
-    if (!g_first_stamp_plus1[slot] || tick < g_first_stamp_plus1[slot] - 1) g_first_stamp_plus1[slot] = tick + 1;
+    if (!g_first_stamp_plus1[slot] || at_tick < g_first_stamp_plus1[slot] - 1) g_first_stamp_plus1[slot] = at_tick + 1;
     int i = h.newest, steps = 0;
-    while (steps < HISTORY_LENGTH && h.stamps[i] > tick) {
+    while (steps < HISTORY_LENGTH && h.stamps[i] > at_tick) {
         i = previous(i);
         ++steps;
     }
     // Older than every entry of a full ring: the ring would drop it at once, and shifting all
     // 128 entries would read back the one the first move overwrote.
     if (steps == HISTORY_LENGTH) return;
-    if (h.stamps[i] == tick) return;
+    if (h.stamps[i] == at_tick) return;
     int dst = next(h.newest);
     for (int k = 0; k < steps; ++k) {
         int src = previous(dst);
@@ -70,17 +70,17 @@ void add_state_to_history(int slot, const std::uint8_t *frame, int tick)
         dst = src;
     }
     memcpy(h.frames[dst], frame, BIKE_FRAME_BYTES);
-    h.stamps[dst] = tick;
+    h.stamps[dst] = at_tick;
     h.newest = next(h.newest);
     if (h.unrecorded < HISTORY_LENGTH) ++h.unrecorded;
 }
 
-int history_bracket(int slot, int tick, int *a, int *b)
+int history_bracket(int slot, int at_tick, int *a, int *b)
 {
     const history_ring &h = state_history[slot];
-    if (tick < 0) tick = 0;
+    if (at_tick < 0) at_tick = 0;
     int c = h.newest, steps = 0;
-    while (steps < HISTORY_LENGTH && h.stamps[c] >= tick) {
+    while (steps < HISTORY_LENGTH && h.stamps[c] >= at_tick) {
         c = previous(c);
         ++steps;
     }
@@ -98,33 +98,33 @@ int history_bracket(int slot, int tick, int *a, int *b)
     return 1;
 }
 
-int history_choose(int slot, int tick, int *a, int *b, int *gap, float *weight)
+int history_choose(int slot, int at_tick, int *a, int *b, int *gap, float *weight)
 {
-    if (tick < 0) tick = 0;
-    if (!history_bracket(slot, tick, a, b)) return 0;
+    if (at_tick < 0) at_tick = 0;
+    if (!history_bracket(slot, at_tick, a, b)) return 0;
     const history_ring &h = state_history[slot];
     const int sa = h.stamps[*a], sb = h.stamps[*b];
-    if (sa >= tick || sa == sb) {
+    if (sa >= at_tick || sa == sb) {
         *gap = 1;
         *weight = 0;
-    } else if (sb == tick) {
+    } else if (sb == at_tick) {
         *gap = sb - sa;
         *weight = 1;
     } else {
         // Half a second past the newest state the rider stays where extrapolation left him.
-        const int until = tick < sb + HISTORY_REACH_TICKS ? tick : sb + HISTORY_REACH_TICKS;
+        const int until = at_tick < sb + HISTORY_REACH_TICKS ? at_tick : sb + HISTORY_REACH_TICKS;
         *gap = sb - sa;
         *weight = (float)(until - sa) / (float)(sb - sa);
     }
     return 1;
 }
 
-void history_pose_rider(int slot, int tick)
+void history_pose_rider(int slot, int at_tick)
 {
     if (slot < 0 || slot >= HISTORY_SLOTS || !bike_slot_table[slot]) return;
     int a, b, gap;
     float w;
-    if (!history_choose(slot, tick, &a, &b, &gap, &w)) return;
+    if (!history_choose(slot, at_tick, &a, &b, &gap, &w)) return;
     const history_ring &h = state_history[slot];
     const int layout = history_frame_layout();
     std::uint8_t blended[BIKE_FRAME_BYTES];
@@ -227,7 +227,7 @@ int rider_is_hidden(int slot)
     // No state within a second of now.
     if (tick_count < h.stamps[a] - HISTORY_LENGTH || tick_count > h.stamps[b] + HISTORY_LENGTH) return 1;
     if (net_socket >= 0 && local_slot < HISTORY_SLOTS && bike_slot_table[local_slot] && slot != local_slot) {
-        if ((tick_count - last_state_tick[slot]) * ::tick >= 1.0) return 1;
+        if (rider_state_stale(slot)) return 1;
         if (rider_off_course_skip(bike_slot_table[local_slot], bike_slot_table[slot])) return 1;
     }
     return 0;

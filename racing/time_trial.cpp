@@ -4,6 +4,7 @@
 // lap, recorded from the lap gate to the lap gate with every gate timed, is ever kept as the
 // fastest: the run up from Start and a lap cut short by backing up are recorded but not kept.
 #include "racing/demo_play.h"
+#include "platform/game_constants.h"
 
 #include <cstdio>
 
@@ -82,7 +83,7 @@ static int fastest_lap_replace(void)
 
 static void ghosts_free(void)
 {
-    for (int slot = 1; slot < 160; ++slot) {
+    for (int slot = 1; slot < RIDER_SLOTS; ++slot) {
         if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
         engine_voices[slot] = nullptr;
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
@@ -157,7 +158,7 @@ static void player_lap_end(bike *player)
             if (!kept) kubl_log_printf("The fastest lap could not be kept\n");
         }
         if (last_lap_ticks > 0) {
-            const long long ms = (long long)last_lap_ticks * 1000 / 128;
+            const long long ms = (long long)last_lap_ticks * 1000 / TICKS_PER_SECOND;
             kubl_log_printf("Time trial lap %d:%02d.%03d%s\n", (int)(ms / 60000), (int)(ms / 1000 % 60),
                             (int)(ms % 1000), kept ? ", the fastest" : "");
         } else {

@@ -1,5 +1,6 @@
 // The shell's shared state and its start-of-run values.
 #include "shell/globals.h"
+#include "platform/maths.h"
 #include <cstring>
 
 display *g_display;
@@ -30,8 +31,6 @@ const char *const menu_button_names[MENU_BUTTON_COUNT] = {
     "up", "down", "left", "right", "enter", "keypad enter", "esc", "pause",
     "cursor-left", "cursor-right", "page up", "page down", "close",
 };
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void render_options_derive(const graphics_settings *s, render_options *out)
 {

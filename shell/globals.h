@@ -1,17 +1,15 @@
-// shell/globals.h — state the shell shares with the rest of the game: the tick, the quit flag,
+// shell/globals.h — state the shell shares with the rest of the game: the quit flag,
 // the view, the input bindings and the control table the ticks sum over; and, from the layers
-// below, the render options and the option values of the command line.
+// below, the render options, the option values of the command line, the tick and the rider slots.
 #pragma once
 #include <cstdint>
 #include "graphics/render_options.h"   // render_options, g_render
 #include "platform/command_line.h"    // shell_options, g_options
+#include "platform/game_constants.h"  // tick, RIDER_SLOTS
 
 struct display;
 struct axis_handle;
 
-// The simulation step: every tick is 1/128 s.
-constexpr double tick = 0.0078125;
-enum { RIDER_SLOTS = 160, NO_RIDER = 160 };
 
 extern display *g_display;
 

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "graphics/overlay.h"
+#include "platform/maths.h"
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
@@ -53,13 +54,6 @@ void loading_set_driver(const loading_frame_driver *driver)
 }
 
 void loading_reset(void) { g_loading = {}; }
-
-static double clock_seconds(void)
-{
-    int s = 0, us = 0;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
-}
 
 static void keep_text(char *out, const char *text)
 {
@@ -119,12 +113,12 @@ void loading_status(const char *text)
     g_driver->end();
 
     // The first line of a run has no line before it: a gap from the clock's zero means nothing.
-    double now = clock_seconds();
+    double now = platform_now();
     if (g_loading.measuring && now - g_loading.previous_time > g_loading.longest_gap) {
         g_loading.longest_gap = now - g_loading.previous_time;
         keep_text(g_loading.longest_gap_text, g_loading.previous_text);
     }
-    g_loading.previous_time = clock_seconds();
+    g_loading.previous_time = platform_now();
     g_loading.measuring = 1;
     keep_text(g_loading.previous_text, text);
 }
@@ -133,7 +127,7 @@ void loading_measure_begin(const char *step)
 {
     g_loading.longest_gap = 0;
     g_loading.longest_gap_text[0] = 0;
-    g_loading.previous_time = clock_seconds();
+    g_loading.previous_time = platform_now();
     g_loading.measuring = 1;
     keep_text(g_loading.previous_text, step ? step : "");
 }
@@ -152,13 +146,13 @@ void loading_status_reset(const char *text)
 
 void loading_status_spin(const char *text)
 {
-    if (g_loading.spinner_time != 0 && clock_seconds() - g_loading.spinner_time <= 0.125) return;
+    if (g_loading.spinner_time != 0 && platform_now() - g_loading.spinner_time <= 0.125) return;
     static const char *const dots[4] = {"", ".", "..", "..."};
     char line[80];
     snprintf(line, sizeof line, "%.64s%s", text, dots[g_loading.spinner_phase & 3]);
     g_loading.spinner_phase = (g_loading.spinner_phase + 1) % 4;
     loading_status(line);
-    g_loading.spinner_time = clock_seconds();
+    g_loading.spinner_time = platform_now();
 }
 
 void loading_status_done(const char *text)
@@ -186,12 +180,12 @@ void draw_busy_wheel(unsigned counter)
     glVertex3f(0, 0, 0);
     glColor4f(0.25f, 0.25f, 0.25f, 1);
     for (int i = 16; i >= 0; --i) {
-        double angle = i * M_PI / 8;
+        double angle = i * PI / 8;
         glVertex3f((float)(2 * Y * std::sin(angle)), (float)(2 * Y * std::cos(angle)), 0);
     }
     glEnd();
 
-    double now = clock_seconds();
+    double now = platform_now();
     int phase = (int)((now / 2 - std::floor(now / 2)) * 64);   // the highlight band, 2 s round
     if (g_loading.busy_start == 0) g_loading.busy_start = now;
     double fade = ((now - g_loading.busy_start) - 0.25) * 4;
@@ -210,7 +204,7 @@ void loading_tick(void)
 {
     g_loading.busy_counter++;
     drain_events();
-    double now = clock_seconds();
+    double now = platform_now();
     if (now - g_loading.busy_time < 0.0625) return;
     g_loading.busy_time = now;
     int width, height;

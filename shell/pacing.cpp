@@ -2,9 +2,8 @@
 #include "shell/pacing.h"
 #include "shell/globals.h"
 #include "platform/clock.h"
+#include "platform/maths.h"
 #include <cmath>
-
-static double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 double frame_pace(const pacing_clock *clock, double previous_frame_time, const pacing_input *in,
                   double *now_out)
@@ -44,13 +43,6 @@ double online_time_scale(int server_tick, int tick_count, int race_start_tick)
     if (lag < 0) return 0.5 + 0.5 * clampd(lag + 1, 0, 1);
     if (tick_count < race_start_tick) return 1 + 3 * clampd(lag, 0, 1);
     return 1 + (lag < 0.125 ? lag : 0.125);
-}
-
-double platform_now(void)
-{
-    int s = 0, us = 0;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
 }
 
 static double clock_now(void *) { return platform_now(); }

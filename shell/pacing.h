@@ -1,6 +1,7 @@
 // shell/pacing.h — how much real time a frame feeds to the ticks. Pure over the clock it is
 // given, so it can run on a fake one.
 #pragma once
+#include "platform/clock.h"   // platform_now
 
 struct pacing_clock {
     double (*now)(void *ctx);                  // seconds
@@ -25,6 +26,5 @@ double frame_pace(const pacing_clock *clock, double previous_frame_time, const p
 // count lags (or leads) the server's.
 double online_time_scale(int server_tick, int tick_count, int race_start_tick);
 
-// The platform clock and sleep.
+// The platform clock and sleep (platform_now reads it, platform/clock.h).
 extern const pacing_clock platform_clock;
-double platform_now(void);

@@ -3,6 +3,7 @@
 #include "data/console.h"
 #include "data/stream.h"
 #include "platform/clock.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
 
@@ -249,7 +250,7 @@ int apply_setup(bike *b)
             return 0;
         }
     }
-    const float deg = 0.017453292519943295f;
+    const float deg = (float)(PI / 180);
     static const int wheelie_modes[3] = {0, 3, 2};
     int wheelies = cv(SETUP_STOP_WHEELIES);
     o.leveling(b, sv(SETUP_LEVELING));

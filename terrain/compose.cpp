@@ -8,7 +8,7 @@
 #include "terrain/decal_grid.h"
 #include "terrain/draw.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/upkeep.h"
 #include "graphics/glcaps.h"
 #include "graphics/shader.h"

@@ -5,7 +5,7 @@
 #include "terrain/decal_grid.h"
 #include "terrain/field.h"
 #include "terrain/shading.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "graphics/blend.h"
 #include "graphics/cpu.h"
 #include "graphics/glcaps.h"

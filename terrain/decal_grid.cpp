@@ -4,12 +4,11 @@
 #include "terrain/decal_grid.h"
 #include "terrain/draw.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "data/mem.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
-
-static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 static const decal *decal_at(const terrain_field *t, int i) { return (const decal *)t->decals.items + i; }
 

@@ -6,10 +6,11 @@
 #include "terrain/draw.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "graphics/glcaps.h"
 #include "graphics/shader.h"
 #include "graphics/texture_unit.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
 
@@ -59,8 +60,6 @@ static struct {
     int bound_texture, bound_level;   // the one-entry binding cache
     terrain_fan fan;                  // the vertex arrays point here
 } g_draw = {&gl_ops, 0, -1, {}};
-
-static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 static inline long node_index(int depth, int x, int z)
 {

@@ -15,10 +15,11 @@
 // Decoded values are computed exactly as the decoder computes them, and the encoder measures
 // every step from the decoded previous point, so rounding never accumulates along a trail.
 #include "terrain/erosion.h"
-#include "terrain/brush.h"
+#include "terrain/erosion_brush.h"
 #include "terrain/field.h"
 #include "shell/race_clock.h"
 #include "data/console.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
 
@@ -32,12 +33,6 @@ void erode_queue_reset(void)
     erode_queue.queue_head = 0;
     erode_queue.deadline = ERODE_NO_DEADLINE;
     erode_queue.full_reported = 0;
-}
-
-static inline float clampf(float v, float lo, float hi)
-{
-    // NaN goes to lo.
-    return v > lo ? (v < hi ? v : hi) : lo;
 }
 
 // ---- the ground under a point ----

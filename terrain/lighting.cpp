@@ -3,7 +3,7 @@
 // reading with one console message; what was read so far stays.
 #include "terrain/lighting.h"
 #include "terrain/surface.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "data/console.h"
 #include "data/stream.h"
 #include <GL/gl.h>

@@ -2,7 +2,8 @@
 // can spread a rebuild over many frames while drawing keeps using the last complete pyramid.
 #include "terrain/lod.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
+#include "platform/maths.h"
 #include <cmath>
 
 long terrain_lod_node_count(int depth) { return (4L << (2 * depth)) / 3; }
@@ -111,8 +112,6 @@ int terrain_build_lod(terrain_field *t, int budget)
     t->lod_build_x = t->lod_build_z = 0;
     return 1;
 }
-
-static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Ring window origin of level L along one axis, in level-L units.
 static int ring_origin(int eye_cell, int level, int depth)

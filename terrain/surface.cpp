@@ -2,9 +2,10 @@
 // the codes that tell which two tiles a transition tile joins.
 #include "terrain/surface.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "data/console.h"
 #include "data/stream.h"
+#include "platform/maths.h"
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -93,7 +94,7 @@ void roost_defaults(roost_type *r)
     r->count = 10.0f;
     r->dig = 1.0f;
     r->slip_threshold = 4.0f;
-    r->slow_angle = 1.5707964f;
+    r->slow_angle = PI_F / 2;
     r->fast_angle = 0.19634955f;
     r->slow_speed = 0.0f;
     r->fast_speed = 64.0f;

@@ -8,7 +8,7 @@
 #include "terrain/record_lines.h"
 #include "terrain/shading.h"
 #include "terrain/surface.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/upkeep.h"
 #include "graphics/texture.h"
 #include "data/console.h"

@@ -8,6 +8,7 @@
 #include "data/mem.h"
 #include "data/stream.h"
 #include "platform/log.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,12 +49,11 @@ void timing_gates_free(void)
 
 static float wrap_angle(float a)
 {
-    const float pi = (float)M_PI, two_pi = (float)(2 * M_PI);
-    if (a >= -pi && a <= pi) return a;
-    float t = (a + pi) / two_pi;
+    if (a >= -PI_F && a <= PI_F) return a;
+    float t = (a + PI_F) / (2 * PI_F);
     t = t - std::floor(t);
-    float turned = t * two_pi;
-    return turned - pi;
+    float turned = t * (2 * PI_F);
+    return turned - PI_F;
 }
 
 static int all_finite(const float *v, int n)

@@ -5,11 +5,12 @@
 #include "terrain/field.h"
 #include "terrain/lod.h"
 #include "terrain/shading.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "graphics/glcaps.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "data/mem.h"
+#include "platform/maths.h"
 #include <climits>
 #include <cstring>
 
@@ -130,8 +131,6 @@ int terrain_block_edge(int cells, int first_cell)
     while (edge < want && edge < 512) edge <<= 1;
     return edge;
 }
-
-static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Everything composed from a colour block's square is asked for again.
 static void request_under_block(terrain_field *t, int c, int r)

@@ -149,10 +149,10 @@ struct drawn {
 inline double open_torque(double rpm, double peak, double peak_rpm, double start, double shift_up,
                           double third)
 {
-    if (rpm <= peak_rpm) return peak * (start + (1 - start) * std::sin(rpm / peak_rpm * gen::PI / 2));
+    if (rpm <= peak_rpm) return peak * (start + (1 - start) * std::sin(rpm / peak_rpm * PI / 2));
     if (rpm <= shift_up) {
         double t = (rpm - peak_rpm) / (shift_up - peak_rpm);
-        return peak * (0.75 + 0.125 * (1 + std::cos(t * gen::PI)));
+        return peak * (0.75 + 0.125 * (1 + std::cos(t * PI)));
     }
     if (rpm <= third) return 0.75 * peak * (third - rpm) / (third - shift_up);
     if (rpm <= third + 1500) return -peak * (rpm - third) / 1500;
@@ -197,7 +197,7 @@ inline drawn draw_model(const model &m)
 
     const double *box = rr.gears == 5 ? five_speed : six_speed;
     const double top_ratio = box[rr.gears - 1];
-    double engine_rad_s = row.third_rpm * gen::PI / 30;
+    double engine_rad_s = row.third_rpm * PI / 30;
     double wheel_rad_s = top_fps / rolling_radius_ft;
     double factor = engine_rad_s / wheel_rad_s / (d.primary * top_ratio * d.rear_teeth / d.front_teeth);
     for (const anchor &a : anchors)

@@ -7,6 +7,7 @@
 // build on (no time, no addresses, no unordered containers).
 #pragma once
 #include "graphics/png.h"
+#include "platform/maths.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -21,7 +22,6 @@
 
 namespace gen {
 
-constexpr double PI = 3.14159265358979323846;
 
 // The start gates turn about a hinge this high above the ground at the gate's place: the start
 // lines give it as their height, and the gate's model and shape are made round it.

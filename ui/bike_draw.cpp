@@ -17,6 +17,7 @@
 #include "graphics/shader.h"
 #include "shell/globals.h"
 #include "terrain/lighting.h"
+#include "platform/maths.h"
 #include <GL/gl.h>
 #include <cmath>
 
@@ -49,27 +50,6 @@ void to_body(const pose3 &b, const float w[3], float out[3])
     for (int j = 0; j < 3; ++j) out[j] = b.m[j] * d[0] + b.m[3 + j] * d[1] + b.m[6 + j] * d[2];
 }
 
-float dot(const float *a, const float *b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-void cross(const float *a, const float *b, float *out)
-{
-    const float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    out[0] = c[0];
-    out[1] = c[1];
-    out[2] = c[2];
-}
-
-bool normalise(float *v)
-{
-    const float l = std::sqrt(dot(v, v));
-    if (!(l > 1e-6f)) return false;
-    for (int i = 0; i < 3; ++i) v[i] /= l;
-    return true;
-}
-
 void multiply(const float *a, const float *b, float *out)   // out = a b
 {
     float r[9];
@@ -91,7 +71,7 @@ void rider_draw_pose(bike *b, pose3 *rider)
     for (int i = 0; i < 3; ++i) bar_local[i] = (g.grips[0][i] + g.grips[1][i]) / 2;
     to_world(fork, bar_local, bar);
     const float gap[3] = {bar[0] - reference[0], bar[1] - reference[1], bar[2] - reference[2]};
-    const float d = std::sqrt(dot(gap, gap));
+    const float d = std::sqrt(dot3(gap, gap));
     if (!(d < 1.25f)) return;
     const float k = std::fmin(1.0f, 1.25f - d);
     float pivot_local[3], pivot[3];
@@ -102,10 +82,10 @@ void rider_draw_pose(bike *b, pose3 *rider)
         x[i] = rider->m[i * 3];
         y[i] = rider->m[i * 3 + 1] + 0.375f * k * rider->m[i * 3 + 2];
     }
-    if (!normalise(y)) return;
-    cross(x, y, z);
-    normalise(z);
-    cross(z, x, y);
+    if (!normalise3(y, 1e-6f)) return;
+    cross3(x, y, z);
+    normalise3(z, 1e-6f);
+    cross3(z, x, y);
     for (int i = 0; i < 3; ++i) {
         rider->m[i * 3] = x[i];
         rider->m[i * 3 + 1] = y[i];
@@ -123,20 +103,20 @@ void limb_rotation(const float from[3], const float from_side[3], const float to
                    const float fallback_side[3], float out[9])
 {
     float t[3] = {to[0], to[1], to[2]};
-    if (!normalise(t)) {
+    if (!normalise3(t, 1e-6f)) {
         for (int i = 0; i < 3; ++i) t[i] = from[i];
     }
     float s[3];
     const float *sides[2] = {to_side, fallback_side};
     for (const float *side : sides) {
-        const float a = dot(side, t);
+        const float a = dot3(side, t);
         for (int i = 0; i < 3; ++i) s[i] = side[i] - a * t[i];
-        if (dot(s, s) >= 0.001f) break;
+        if (dot3(s, s) >= 0.001f) break;
     }
-    normalise(s);
+    normalise3(s, 1e-6f);
     float third_to[3], third_from[3];
-    cross(t, s, third_to);
-    cross(from, from_side, third_from);
+    cross3(t, s, third_to);
+    cross3(from, from_side, third_from);
     // M = [t s third_to] [from from_side third_from]^T; stored transposed.
     float m[9];
     for (int i = 0; i < 3; ++i)
@@ -164,10 +144,10 @@ void pose_limb(rider_pose *pose, int upper_bone, int lower_bone, const float roo
     const float lower[3] = {end[0] - joint[0], end[1] - joint[1], end[2] - joint[2]};
     float r[9];
     // A bone too short to have a direction keeps the model's own.
-    const float *dir = dot(upper, upper) >= 0.001f ? upper : model_dir;
+    const float *dir = dot3(upper, upper) >= 0.001f ? upper : model_dir;
     limb_rotation(model_dir, model_side, dir, side, fallback_side, r);
     set_bone(pose, upper_bone, rider_bones[upper_bone], root, r);
-    dir = dot(lower, lower) >= 0.001f ? lower : model_dir;
+    dir = dot3(lower, lower) >= 0.001f ? lower : model_dir;
     limb_rotation(model_dir, model_side, dir, side, fallback_side, r);
     set_bone(pose, lower_bone, rider_bones[lower_bone], joint, r);
 }
@@ -296,11 +276,11 @@ void rider_head_look(bike *b, const float body_rotation[9], float out[9])
     const dReal *vel = dBodyGetLinearVel(b->bodies[BODY_RIDER]);
     float v[3] = {(float)vel[0], (float)vel[1], (float)vel[2]};
     const float a[3] = {body_rotation[2], body_rotation[5], body_rotation[8]};
-    const float along = dot(v, a);
+    const float along = dot3(v, a);
     if (along >= 0)
         for (int i = 0; i < 3; ++i) v[i] -= along * a[i];
     float w[3] = {a[0] - v[0], a[1] - v[1], a[2] - v[2]};
-    const float w2 = dot(w, w);
+    const float w2 = dot3(w, w);
     if (w2 < 1024) {
         const float t = std::sqrt(w2) / 32;
         for (int i = 0; i < 3; ++i) w[i] = a[i] - t * v[i];
@@ -308,7 +288,7 @@ void rider_head_look(bike *b, const float body_rotation[9], float out[9])
     const float hl = std::sqrt(w[0] * w[0] + w[2] * w[2]);
     const float lift = std::fmax(0.0f, hl * (60 - hl) * 0.0058333333f) + hl / 4;
     float look[3] = {w[0], lift, w[2]};
-    if (!normalise(look))
+    if (!normalise3(look, 1e-6f))
         for (int i = 0; i < 3; ++i) look[i] = a[i];
     // The look in body terms, its turn away from straight ahead limited and blended a third of
     // the way back toward the body.
@@ -321,14 +301,14 @@ void rider_head_look(bike *b, const float body_rotation[9], float out[9])
     if (turn[1] > 0.75f) turn[1] = 0.75f;
     if (turn[1] < -0.75f) turn[1] = -0.75f;
     float back[3] = {turn[0] * 2 / 3, turn[1] * 2 / 3, 1};
-    normalise(back);
+    normalise3(back, 1e-6f);
     float side[3], up[3];
-    cross(axis_y, back, side);
-    if (!normalise(side)) {
+    cross3(axis_y, back, side);
+    if (!normalise3(side, 1e-6f)) {
         side[0] = 1;
         side[1] = side[2] = 0;
     }
-    cross(back, side, up);
+    cross3(back, side, up);
     const float local_m[9] = {side[0], up[0], back[0], side[1], up[1], back[1], side[2], up[2], back[2]};
     multiply(body_rotation, local_m, out);
 }

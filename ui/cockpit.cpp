@@ -17,8 +17,8 @@
 #include "terrain/track_load.h"
 #include "ui/hud.h"
 #include "ui/ui.h"
+#include "platform/maths.h"
 
-static const float PI_F = 3.14159265f;
 
 // Instruments' size in the bottom-right corner, and where the dial's centre sits in it.
 static const float INSTRUMENT_SCALE = 0.2334025f;
@@ -149,7 +149,7 @@ static void lean_indicator(bike *b)
 
 void hud_draw_telemetry(int slot)
 {
-    bike *b = slot >= 0 && slot < 160 ? bike_slot_table[slot] : nullptr;
+    bike *b = slot >= 0 && slot < RIDER_SLOTS ? bike_slot_table[slot] : nullptr;
     // Nothing under an open menu page: at 640x480 the boards would cover its bottom rows.
     if (!b || menu_state >= 0) return;
     overlay_state_begin();

@@ -13,10 +13,12 @@
 #include "terrain/cameras.h"
 #include "terrain/compose.h"
 #include "terrain/draw.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "racing/race.h"
 #include "racing/standings.h"
 #include "graphics/glcaps.h"
+#include "platform/maths.h"
+#include "platform/game_constants.h"
 #include <cmath>
 #include <cstdio>
 
@@ -41,7 +43,7 @@ void onboard_camera(dBodyID body, float k, float angle_degrees, float eye[3], fl
     dVector3 w;
     dBodyGetRelPointPos(body, local[0], local[1], local[2], w);
     const dReal *r = dBodyGetRotation(body);
-    const float a = angle_degrees * (float)M_PI / 180, c = std::cos(a), s = std::sin(a);
+    const float a = angle_degrees * PI_F / 180, c = std::cos(a), s = std::sin(a);
     for (int i = 0; i < 3; ++i) {
         eye[i] = (float)w[i];
         const float u = (float)r[i * 4 + 1], v = (float)r[i * 4 + 2];
@@ -60,7 +62,7 @@ void onboard_view_draw(dBodyID body, int slot)
     if (g_options.print_orientation || setting_spy()) {
         // Video frames go to standard output; the line must not land among them.
         FILE *out = g_options.record_video ? stderr : stdout;
-        fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", tick_count / 128.0,
+        fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", tick_count * tick,
                 eye[0], eye[1], eye[2], rotation[0], rotation[3], rotation[6], rotation[2], rotation[5],
                 rotation[8]);
     }

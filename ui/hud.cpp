@@ -1,6 +1,7 @@
 // The race overlays drawn over every view: the results board once the leader is home, the
 // switchable readouts and the console's message lines, top-left in a layout 50 lines high.
 #include "ui/hud.h"
+#include "platform/game_constants.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -35,7 +36,7 @@ void hud_keep_clear(float left, float top)
     if (top > g_hud.clear_top) g_hud.clear_top = top;
 }
 
-static bike *slot_bike(int slot) { return slot >= 0 && slot < 160 ? bike_slot_table[slot] : nullptr; }
+static bike *slot_bike(int slot) { return slot >= 0 && slot < RIDER_SLOTS ? bike_slot_table[slot] : nullptr; }
 
 static int game_gate_time(int slot, int n)
 {
@@ -67,7 +68,7 @@ static const hud_rider_reader game_riders = {game_gate_time, game_gate_index, ga
 void hud_race_current(hud_race *out)
 {
     out->standings = results_final ? results : standings;
-    out->count = standings_count < 0 ? 0 : standings_count > 160 ? 160 : standings_count;
+    out->count = standings_count < 0 ? 0 : standings_count > RIDER_SLOTS ? RIDER_SLOTS : standings_count;
     const int loaded = race_track_loaded();
     out->first_lap_gates = loaded ? race_first_lap_gates() : 0;
     out->gates_per_lap = loaded ? race_gates_per_lap() : 0;
@@ -95,7 +96,7 @@ static int stat_line(char *line, const char *label, int value, int *maximum)
 // Ticks as whole milliseconds for a readout; a server's damaged clock can put them anywhere.
 static int readout_ms(double ticks)
 {
-    const double ms = ticks * 1000.0 / 128;
+    const double ms = ticks * 1000.0 / TICKS_PER_SECOND;
     return ms > 1e9 ? 1000000000 : ms < -1e9 ? -1000000000 : (int)ms;
 }
 
@@ -114,7 +115,7 @@ int hud_readout_lines(char lines[HUD_READOUT_LINES][HUD_LINE_BYTES], float speed
         format_lap_time(time, sizeof time, ticks < 0 ? 0 : ticks);
         snprintf(lines[n++], HUD_LINE_BYTES, "Time - %s ", time);
     }
-    if (g_config.draw_ping && net_socket >= 0 && local_slot >= 0 && local_slot < 160)
+    if (g_config.draw_ping && net_socket >= 0 && local_slot >= 0 && local_slot < RIDER_SLOTS)
         snprintf(lines[n++], HUD_LINE_BYTES, "Ping - %dms (%dms offset)",
                  readout_ms(net_round_trip_ticks(local_slot)), readout_ms((double)server_tick - tick_count));
     if (g_config.draw_speed && speed_fps >= 0)

@@ -63,10 +63,10 @@ struct results_board_text {
     int  shown;            // 0: no board
     char title[32];
     int  row_count;
-    results_row rows[160];
+    results_row rows[RIDER_SLOTS];
     char total[64];        // empty until final
     int  penalty_count;
-    char penalties[160][96];
+    char penalties[RIDER_SLOTS][96];
 };
 void hud_results_text(const hud_race *r, results_board_text *out);
 

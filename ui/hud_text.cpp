@@ -2,6 +2,7 @@
 // board with its lapping warning and the results board. No GL here, and nothing allocates.
 #include "ui/hud.h"
 #include "racing/standings.h"
+#include "platform/game_constants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,13 +10,13 @@
 
 void format_lap_time(char *text, int size, int ticks)
 {
-    const long long ms = (long long)ticks * 1000 / 128;
+    const long long ms = (long long)ticks * 1000 / TICKS_PER_SECOND;
     snprintf(text, (size_t)size, "%d:%02d.%d", (int)(ms / 60000), (int)(ms / 1000 % 60), (int)(ms % 1000 / 100));
 }
 
 void format_result_time(char *text, int size, int ticks)
 {
-    const long long ms = (long long)ticks * 1000 / 128;
+    const long long ms = (long long)ticks * 1000 / TICKS_PER_SECOND;
     snprintf(text, (size_t)size, "%d:%02d.%03d", (int)(ms / 60000), (int)(ms / 1000 % 60), (int)(ms % 1000));
 }
 
@@ -25,7 +26,7 @@ void format_race_length(char *text, int size, int time_limit_ticks, int laps)
         snprintf(text, (size_t)size, "%d laps", laps);
         return;
     }
-    const int minutes = (int)std::floor(time_limit_ticks / 128.0 / 60.0 + 0.5);
+    const int minutes = (int)std::floor(time_limit_ticks * tick / 60.0 + 0.5);
     if (laps > 0) snprintf(text, (size_t)size, "%d minutes + %d laps", minutes, laps);
     else snprintf(text, (size_t)size, "%d minutes", minutes);
 }
@@ -71,7 +72,7 @@ float hud_gap(const hud_race *r, const standings_entry *self, const standings_en
         theirs = r->riders->gate_time(other->slot, n);
     }
     if (mine < 1 || theirs < 1) return 0;
-    return (float)(theirs - mine) * (1.0f / 128);
+    return (float)(theirs - mine) * tick_f;
 }
 
 int hud_standings_index(const hud_race *r, int slot)
@@ -97,8 +98,8 @@ static void lapping_line(const hud_race *r, int p, char *out)
         if (m >= l) continue;
         const int k = (l - m - 1) / per_lap;
         const int g = r->riders->gate_time(self.slot, l - per_lap * (k + 1) - 1);
-        if (g < 0 || other.last_gate_tick < g || self.last_gate_tick - g > 15 * 128) continue;
-        const float e = (float)(other.last_gate_tick - g) * (1.0f / 128);
+        if (g < 0 || other.last_gate_tick < g || self.last_gate_tick - g > 15 * TICKS_PER_SECOND) continue;
+        const float e = (float)(other.last_gate_tick - g) * tick_f;
         if (!(e > 0 && e <= 3)) continue;
         if (length >= HUD_LAPPING_BYTES - 1) break;
         // The number comes from the network: an argument, never a format, cut at 5 characters.
@@ -187,6 +188,6 @@ void hud_results_text(const hud_race *r, results_board_text *out)
             n += snprintf(line + n, size - (size_t)n, "%d %s ", laps, laps == 1 ? "lap" : "laps");
         if (n >= 0 && (size_t)n < size)
             snprintf(line + n, size - (size_t)n, "%.2f seconds for cutting track",
-                     (e.last_gate_tick - t) * (1.0 / 128));
+                     (e.last_gate_tick - t) * tick);
     }
 }

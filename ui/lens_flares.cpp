@@ -8,6 +8,7 @@
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "terrain/lighting.h"
+#include "platform/maths.h"
 #include <GL/gl.h>
 #include <cmath>
 
@@ -20,11 +21,6 @@ void gl_pixel(int x, int y, unsigned char rgb[3], float *depth)
 }
 
 flare_pixel_reader g_reader = gl_pixel;
-
-float clamp01(float v)
-{
-    return v < 0 ? 0 : v > 1 ? 1 : v;
-}
 
 float edge_fade(float v, float half, float m)
 {

@@ -4,6 +4,7 @@
 #pragma once
 #include "ui/ui.h"
 #include "ui/widgets.h"
+#include "platform/game_constants.h"
 
 struct points_series;
 
@@ -78,7 +79,7 @@ int menu_page_count(int count);
 
 // Race starts from the menus. The participant codes handed to the race reset (0 empty, 1 the
 // player, 2..4 robots; 1000 + race number for series riders), kept for the rotation afterwards.
-extern int menu_participants[160];
+extern int menu_participants[RIDER_SLOTS];
 // The race reset the menus call: reset_race (racing/race.h); tests put a recorder here.
 typedef int (*menu_race_reset_fn)(const int *participants, int playback, int record, int time_limit_ticks,
                                    int laps, int skill);

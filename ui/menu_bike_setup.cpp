@@ -9,6 +9,7 @@
 #include "racing/race.h"
 #include "shell/lists.h"
 #include "shell/setup.h"
+#include "platform/maths.h"
 #include <cstdio>
 #include <cstring>
 
@@ -59,7 +60,7 @@ static const stability_setter stability_setters[SETUP_STABILITY_ROWS] = {
     {&setup_bike_ops::restricted_lock_speed, 0},
     {&setup_bike_ops::restricted_lock, 1},
 };
-static const double radians_per_degree = 0.017453292519943295;
+static const double radians_per_degree = PI / 180;
 
 static int key_is(int key, int which)
 {

@@ -1,7 +1,7 @@
 // The backdrop behind every page, the main menu, Multiplayer with its server history, the
 // console and the quit confirmation.
 #include "ui/menu.h"
-#include "ui/menu_seams.h"
+#include "ui/menu_net_console.h"
 #include "data/console.h"
 #include "graphics/font.h"
 #include "racing/race.h"
@@ -167,7 +167,7 @@ static void slot_table(void)
     for (const auto &h : heads) draw_text_centered(1, 1, 1, 1, h.x0, h.x1, h.title);
     int line = 0;
     char text[256];
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         menu_net_slot info;
         if (!menu_net_slot_info(slot, &info)) continue;
         glTranslatef(0, -1, 0);

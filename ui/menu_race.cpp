@@ -1,13 +1,14 @@
 // The pages races start from: New Race, Playback Race, Points Series with its standings and
 // Time Trial; their keys and the race restarts they ask for.
 #include "ui/menu.h"
-#include "ui/menu_seams.h"
+#include "ui/menu_net_console.h"
 #include "data/console.h"
 #include "racing/race.h"
 #include "racing/standings.h"
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/lists.h"
+#include "platform/game_constants.h"
 #include <cstdio>
 #include <cstring>
 
@@ -19,11 +20,11 @@ menu_button standings_buttons[4] = {{"Back to Points Series List", {}},
                                     {"Enter Next Event", {}},
                                     {"Practice Next Event", {}},
                                     {"Reset Points", {}}};
-int menu_participants[160];
+int menu_participants[RIDER_SLOTS];
 menu_race_reset_fn menu_race_reset = reset_race;
 int series_selected = -1, series_entered = -1, series_entered_round = -1;
 
-enum { TICKS_PER_MINUTE = 60 * 128, SLOT_CODES = 5 };
+enum { TICKS_PER_MINUTE = 60 * TICKS_PER_SECOND, SLOT_CODES = 5 };
 
 static int key_is(int key, int which)
 {

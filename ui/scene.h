@@ -59,7 +59,7 @@ struct camera_keyframe {
 };
 // The camera of a key list at tick: eye, rotation (its first and third rows negated), fov
 // (clamped to 1..179). 0 when the list is empty.
-int   keyframe_camera(const camera_keyframe *keys, int count, int tick, float eye[3], float rotation[9],
+int   keyframe_camera(const camera_keyframe *keys, int count, int at_tick, float eye[3], float rotation[9],
                       float *fov);
 
 // The on-board eye on the rider body for a height blend k (0..1).

@@ -31,8 +31,7 @@
 
 namespace {
 
-enum { SLOTS = 160, START_TICK = 640 };
-const float tick_seconds = 1.0f / 128;
+enum { SLOTS = RIDER_SLOTS, START_TICK = 640 };
 
 float rider_fade[SLOTS];
 bool rider_seen[SLOTS];   // the rider's bound reaches into this frame's view
@@ -60,7 +59,7 @@ void flaggers_animate(void)
     const flagger_header_record &h = flagger_header;
     const int mover = h.mover_billboard;
     if (mover >= 0 && mover < billboards.count) {
-        const float t = tick_count * tick_seconds, s = std::floor((float)START_TICK * tick_seconds);
+        const float t = tick_count * tick_f, s = std::floor((float)START_TICK * tick_f);
         const float duration = h.mover_period > 0 ? h.mover_period : 1;
         float k;
         const int which = start_flagger_texture(t, s, duration, &k);

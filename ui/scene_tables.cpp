@@ -2,6 +2,7 @@
 // billboard ordering, camera matrices and keyframes, and the limb solver.
 #include "ui/scene.h"
 #include "terrain/statues.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +11,7 @@ void view_half_extents(int width, int height, float fov_degrees, float *half_x, 
     // A minimised window reports no height; keep the division finite.
     if (width < 1) width = 1;
     if (height < 1) height = 1;
-    const double h = fov_degrees * M_PI / 360, aspect = (double)width / height;
+    const double h = fov_degrees * PI / 360, aspect = (double)width / height;
     if (aspect > 1.3333333333333333) {
         *half_y = (float)(0.75 * std::tan(h));
         *half_x = (float)(*half_y * aspect);
@@ -209,11 +210,11 @@ void key_rotation(const float q[4], float out[9])
 
 } // namespace
 
-int keyframe_camera(const camera_keyframe *keys, int count, int tick, float eye[3], float rotation[9], float *fov)
+int keyframe_camera(const camera_keyframe *keys, int count, int at_tick, float eye[3], float rotation[9], float *fov)
 {
     if (count <= 0) return 0;
     int si = 0;
-    while (si < count && keys[si].tick <= tick) ++si;
+    while (si < count && keys[si].tick <= at_tick) ++si;
     if (si == 0 || si == count) {
         const camera_keyframe &k = keys[si == 0 ? 0 : count - 1];
         for (int i = 0; i < 3; ++i) eye[i] = k.position[i];
@@ -225,7 +226,7 @@ int keyframe_camera(const camera_keyframe *keys, int count, int tick, float eye[
         // Tick gaps in double: a key file may hold ticks at both ends of the int.
         auto gap = [](int a, int b) { return (float)((double)a - b); };
         const float span = gap(s.tick, p.tick);
-        float t = span > 0 ? gap(tick, p.tick) / span : 0;
+        float t = span > 0 ? gap(at_tick, p.tick) / span : 0;
         t = t < 0 ? 0 : t > 1 ? 1 : t;
         const float l = span > 0 ? gap(p.tick, w.tick) / span : 0, k = span > 0 ? gap(n.tick, s.tick) / span : 0;
         for (int i = 0; i < 3; ++i)

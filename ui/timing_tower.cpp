@@ -7,6 +7,7 @@
 #include "graphics/font.h"
 #include "racing/race.h"
 #include "racing/standings.h"
+#include "platform/game_constants.h"
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,7 @@ void tower_entry_make(tower_entry *out, int place, const char *number, const cha
     snprintf(out->number, sizeof out->number, "%3s", number ? number : "");
     snprintf(out->name, sizeof out->name, "%s", name ? name : "");
     out->gap[0] = 0;
-    if (gap_ticks != TOWER_NO_GAP) snprintf(out->gap, sizeof out->gap, "%7.3f", gap_ticks / 128.0);
+    if (gap_ticks != TOWER_NO_GAP) snprintf(out->gap, sizeof out->gap, "%7.3f", gap_ticks * tick);
 }
 
 int tower_layout(double seconds, int count, float width, tower_cell *cells, int max)
@@ -62,7 +63,7 @@ namespace {
 
 const growable_array *slot_times(int slot)
 {
-    if (slot < 0 || slot >= 160 || !bike_slot_table[slot]) return nullptr;
+    if (slot < 0 || slot >= RIDER_SLOTS || !bike_slot_table[slot]) return nullptr;
     return &bike_slot_table[slot]->gate_times;
 }
 
@@ -84,13 +85,13 @@ int tower_entries_build(tower_entry *out, int max)
     const int count = standings_count;
     if (count <= 0) return 0;
     // Watching online without a race slot, this machine's own riders are not in the race.
-    const bool watching = net_socket >= 0 && race_slot >= 160;
+    const bool watching = net_socket >= 0 && race_slot >= NO_RIDER;
     int leader_count;
     const int *leader = times_of(list[0].slot, list[0].gates, &leader_count);
     int n = 0;
     for (int i = 0; i < count && n < max; ++i) {
         const int slot = list[i].slot;
-        if (slot < 0 || slot >= 160) continue;
+        if (slot < 0 || slot >= RIDER_SLOTS) continue;
         if (watching && controller_kind[slot] == CONTROLLER_LOCAL) continue;
         int gap = TOWER_NO_GAP;
         if (i > 0) {

@@ -1,6 +1,7 @@
 // ui/timing_tower.h — what the track cameras show over the race: the timing tower, a strip of
 // riders scrolling along the top of the window, and the lap board at the top right.
 #pragma once
+#include "platform/game_constants.h"
 
 // One rider of the tower as drawn: place, race number, name and gap to the leader (empty for
 // the leader or when the two have no gate time in common).
@@ -11,7 +12,7 @@ struct tower_entry {
     char gap[16];
 };
 
-enum { TOWER_ENTRIES_MAX = 160, TOWER_CELLS_MAX = 64, TOWER_NO_GAP = -2147483647 - 1 };
+enum { TOWER_ENTRIES_MAX = RIDER_SLOTS, TOWER_CELLS_MAX = 64, TOWER_NO_GAP = -2147483647 - 1 };
 static const float TOWER_ENTRY_WIDTH = 21.5f;
 
 // Ticks the rider is behind the leader at the last gate both have passed (negative when the

@@ -31,7 +31,7 @@ static void square(float x, float y, float h)
 
 static int rider_point(int slot, float world_size, float *x, float *y)
 {
-    bike *b = slot >= 0 && slot < 160 ? bike_slot_table[slot] : nullptr;
+    bike *b = slot >= 0 && slot < RIDER_SLOTS ? bike_slot_table[slot] : nullptr;
     dBodyID frame = b ? bike_get_frame_body(b) : nullptr;
     if (!frame || rider_is_hidden(slot)) return 0;
     const dReal *p = dBodyGetPosition(frame);

@@ -12,7 +12,7 @@ void set_projection(int width, int height, float fov_degrees);
 void onboard_view_draw(dBodyID body, int slot);
 void keycam_view_draw(void);
 // Draws the world from a camera: eye in feet, rotation row-major with the camera's right, up
-// and backward axes as columns, the rider slot seen from on board (160: none).
+// and backward axes as columns, the rider slot seen from on board (NO_RIDER: none).
 void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, int first_person_slot);
 // The track's sky box round the eye, after set_projection with the view's rotation loaded and
 // before the eye's translation: the whole view at every field of view up to 179 degrees.

@@ -28,6 +28,13 @@ int kubl_time_now(int *seconds, int *microseconds)
     return 1;
 }
 
+double platform_now(void)
+{
+    int s = 0, us = 0;
+    kubl_time_now(&s, &us);
+    return s + us * 1e-6;
+}
+
 // Sleeps a millisecond short of the wait, then yields until the deadline: the scheduler's
 // wake-up is coarse, the yield loop is not.
 int kubl_sleep_for(int seconds, int microseconds)

@@ -2,18 +2,18 @@
 #include "shell/main/cameras.h"
 #include "shell/config.h"
 #include "shell/globals.h"
-#include "shell/main/seams.h"
+#include "shell/main/program_ops.h"
 #include "shell/startup.h"
 #include "shell/main/tick.h"
 #include "terrain/field.h"
 #include "bike/bike.h"
 #include "racing/race.h"
 #include "ui/ui.h"
+#include "platform/maths.h"
 #include <cmath>
 
 chase_orbit_state chase_orbit = {0.0f, 10.0f, 5.0f};
 
-static const float PI = 3.14159265358979f;
 
 static struct {
     float chase_dir[3];     // the last defined chase direction, centre to eye
@@ -31,13 +31,11 @@ void cameras_reset(void)
     g_cameras.chase_dir[2] = 1.0f;
 }
 
-static inline float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // Into -pi..pi by one turn at most.
 static inline float wrap(float a)
 {
-    if (a > PI) return a - 2 * PI;
-    if (a < -PI) return a + 2 * PI;
+    if (a > PI_F) return a - 2 * PI_F;
+    if (a < -PI_F) return a + 2 * PI_F;
     return a;
 }
 
@@ -73,8 +71,8 @@ void chase_camera_aim(track_camera *camera, const float *sums, const float targe
     const float t = (float)tick;
     float yaw = camera->yaw, pitch = camera->pitch, yaw_goal, pitch_goal;
     if (!show_rider_numbers) {
-        yaw_goal = sums[CONTROL_STEER] * 3 * PI / 8;
-        pitch_goal = sums[CONTROL_SHIFT] * PI / 4;
+        yaw_goal = sums[CONTROL_STEER] * 3 * PI_F / 8;
+        pitch_goal = sums[CONTROL_SHIFT] * PI_F / 4;
     } else {
         float D[3], E[3];
         for (int k = 0; k < 3; ++k) {
@@ -82,19 +80,19 @@ void chase_camera_aim(track_camera *camera, const float *sums, const float targe
             E[k] = target[k] + velocity[k] * t - camera->position[k];
         }
         const float a = std::atan2(D[0], D[2]);
-        float w = clampf(wrap(std::atan2(E[0], E[2]) - a) / t, -2 * PI, 2 * PI);
+        float w = clampf(wrap(std::atan2(E[0], E[2]) - a) / t, -2 * PI_F, 2 * PI_F);
         if (cut) yaw = a;
         float e = wrap(a - yaw);
         if ((w > 0 && e < 0) || (w < 0 && e > 0)) w = 0;
-        yaw_goal = clampf(e, -PI / 2, PI / 2) + w;
+        yaw_goal = clampf(e, -PI_F / 2, PI_F / 2) + w;
 
         const float dh = std::sqrt(D[0] * D[0] + D[2] * D[2]), eh = std::sqrt(E[0] * E[0] + E[2] * E[2]);
         const float b = std::atan2(D[1], dh);
-        float q = clampf((std::atan2(E[1], eh) - b) / t, -2 * PI, 2 * PI);
+        float q = clampf((std::atan2(E[1], eh) - b) / t, -2 * PI_F, 2 * PI_F);
         if (cut) pitch = b;
         e = b - pitch;
         if ((q > 0 && e < 0) || (q < 0 && e > 0)) q = 0;
-        pitch_goal = q + PI / 4 * e;
+        pitch_goal = q + PI_F / 4 * e;
 
         if (cut) {
             camera->yaw_rate = yaw_goal;
@@ -102,7 +100,7 @@ void chase_camera_aim(track_camera *camera, const float *sums, const float targe
         }
         if (camera->autofovsize > 0) {
             const float distance = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
-            const float goal = std::atan2(camera->autofovsize, distance) * 360 / PI;
+            const float goal = std::atan2(camera->autofovsize, distance) * 360 / PI_F;
             if (cut) {
                 camera->fov = goal;
             } else {
@@ -111,11 +109,11 @@ void chase_camera_aim(track_camera *camera, const float *sums, const float targe
             }
         }
     }
-    const float most = PI * t;   // pi rad/s^2
+    const float most = PI_F * t;   // pi rad/s^2
     camera->yaw_rate += clampf(yaw_goal - camera->yaw_rate, -most, most);
     camera->pitch_rate += clampf(pitch_goal - camera->pitch_rate, -most, most);
     camera->yaw = wrap(yaw + camera->yaw_rate * t);
-    camera->pitch = clampf(pitch + camera->pitch_rate * t, -PI / 2, PI / 2);
+    camera->pitch = clampf(pitch + camera->pitch_rate * t, -PI_F / 2, PI_F / 2);
 }
 
 void chase_direction(const float heading[3], const float velocity[3], int rigid, float previous[3])
@@ -215,7 +213,7 @@ void chase_view_draw(bike *viewed)
 
 void chase_camera_control(const float *sums)
 {
-    chase_orbit.angle = wrap(chase_orbit.angle + sums[CONTROL_STEER] * 2 * PI / 1024);
+    chase_orbit.angle = wrap(chase_orbit.angle + sums[CONTROL_STEER] * 2 * PI_F / 1024);
     if (sums[CONTROL_THROTTLE] > 0.5f) chase_orbit.distance = std::fmax(chase_orbit.distance - 1.0f / 64, 0.25f);
     if (sums[CONTROL_FRONT_BRAKE] > 0.5f) chase_orbit.distance += 1.0f / 64;
     chase_orbit.height += sums[CONTROL_SHIFT] * (float)tick;

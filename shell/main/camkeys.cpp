@@ -117,15 +117,15 @@ int camkeys_write(const char *name)
 static int parse_key(const char *line, camera_keyframe *k)
 {
     float v[8];
-    int tick;
-    if (sscanf(line, "%f %f %f %f %f %f %f %f %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &tick) != 9)
+    int at_tick;
+    if (sscanf(line, "%f %f %f %f %f %f %f %f %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &at_tick) != 9)
         return 0;
     for (float f : v)
         if (!std::isfinite(f)) return 0;
     memcpy(k->position, v, sizeof k->position);
     memcpy(k->quat, v + 3, sizeof k->quat);
     k->fov = v[7];
-    k->tick = tick;
+    k->tick = at_tick;
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // order by plain comparison.
 #include "shell/main/console_commands.h"
 #include "shell/main/console_internal.h"
+#include "platform/maths.h"
 
 #include <cmath>
 #include <cstdio>
@@ -46,13 +47,6 @@ bike *console_viewed_bike(void)
     return viewed_slot >= 0 && viewed_slot < RIDER_SLOTS ? bike_slot_table[viewed_slot] : nullptr;
 }
 
-static double program_time(void)
-{
-    int s, us;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
-}
-
 static const char *prefix_match(const char *text, const char *name)
 {
     const size_t n = strlen(name);
@@ -80,7 +74,7 @@ static void toggle(int *flag, const char *label)
 
 static int chat(const char *line)
 {
-    const double now = program_time();
+    const double now = platform_now();
     if (now <= g_chat_time + 2) {
         console_print("No one likes a spammer");
         return 0;
@@ -159,8 +153,8 @@ static int cmd_camangle(const char *arg)
         console_print("Usage: camangle <yaw> <pitch>");
         return 1;
     }
-    free_camera.yaw = (float)(yaw * 0.017453292519943295);
-    free_camera.pitch = (float)(pitch * 0.017453292519943295);
+    free_camera.yaw = (float)(yaw * (PI / 180));
+    free_camera.pitch = (float)(pitch * (PI / 180));
     free_camera.yaw_rate = free_camera.pitch_rate = 0;
     console_print("Camera aimed");
     return 1;

@@ -5,7 +5,7 @@
 #include "shell/globals.h"
 #include "shell/loading.h"
 #include "shell/pacing.h"
-#include "shell/main/seams.h"
+#include "shell/main/program_ops.h"
 #include "platform/audio.h"
 #include "shell/startup.h"
 #include "shell/main/tick.h"

@@ -15,7 +15,7 @@
 #include "racing/object_grid.h"
 #include "racing/race.h"
 #include "ui/ground_view.h"
-#include "ui/menu_seams.h"
+#include "ui/menu_net_console.h"
 #include "ui/ui.h"
 #include "shell/main/console_commands.h"
 #include "shell/main/setup_ops.h"

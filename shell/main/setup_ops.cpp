@@ -5,15 +5,8 @@
 #include "racing/race.h"
 #include "platform/clock.h"
 
-static double clock_seconds(void)
-{
-    int s, us;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
-}
-
 const setup_bike_ops setup_bike_default_ops = {
-    bike_get_frame_body, clock_seconds, net_no_arcade_rule,
+    bike_get_frame_body, platform_now, net_no_arcade_rule,
     bike_set_leveling, bike_set_roll_damping, bike_set_roll_limit_angle, bike_set_roll_limit_factor,
     bike_set_steering_damping, bike_set_steering_strength, bike_set_max_steering_force,
     bike_set_arcade, bike_set_front_brake_aid, bike_set_rear_brake_aid, bike_set_stop_wheelies,

@@ -2,7 +2,7 @@
 #include "shell/main/startup.h"
 #include "shell/globals.h"
 #include "shell/loading.h"
-#include "shell/main/seams.h"
+#include "shell/main/program_ops.h"
 #include "platform/audio.h"
 #include "graphics/font.h"
 #include "graphics/model.h"

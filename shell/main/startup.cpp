@@ -7,7 +7,7 @@
 #include "shell/loading.h"
 #include "shell/options.h"
 #include "shell/pacing.h"
-#include "shell/main/seams.h"
+#include "shell/main/program_ops.h"
 #include "platform/audio.h"
 #include "shell/main/tick.h"
 #include "shell/config.h"

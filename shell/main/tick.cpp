@@ -2,7 +2,7 @@
 // key handling, network and race step. Nothing here allocates.
 #include "shell/main/tick.h"
 #include "shell/globals.h"
-#include "shell/main/seams.h"
+#include "shell/main/program_ops.h"
 #include "shell/startup.h"
 #include "bike/bike.h"
 #include "bike/bike_worlds.h"

@@ -11,7 +11,7 @@
 #include "shell/globals.h"
 #include "terrain/field.h"
 #include "terrain/terrain_io.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/track_load.h"
 #include "terrain/statues.h"
 #include "ui/ground_view.h"

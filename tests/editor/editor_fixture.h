@@ -6,7 +6,7 @@
 #include "editor/editor_state.h"
 #include "shell/globals.h"
 #include "terrain/statues.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/track_load.h"
 #include <gtest/gtest.h>
 #include <cmath>

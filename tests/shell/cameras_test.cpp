@@ -4,12 +4,11 @@
 #include "shell/globals.h"
 #include "terrain/field.h"
 #include "terrain/terrain_fixture.h"
+#include "platform/maths.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
 namespace {
-
-const float PI = 3.14159265f;
 
 // The race ground for the cameras: 256 ft square, heights given by the case.
 struct camera_field : small_field {
@@ -118,7 +117,7 @@ TEST_F(Cameras, ChaseEyeStaysAboveTheGround)
         }
 
     // A watched rider is orbited: angle a puts the eye along (sin a, 0, cos a).
-    chase_orbit.angle = PI / 2;
+    chase_orbit.angle = PI_F / 2;
     chase_orbit.height = 40;
     chase_camera_place(frame, 0, eye, m);
     EXPECT_NEAR(eye[0], 110, 1e-4f);
@@ -133,8 +132,8 @@ TEST_F(Cameras, OrbitControls)
 {
     sums[CONTROL_STEER] = 1;
     chase_camera_control(sums);
-    EXPECT_FLOAT_EQ(chase_orbit.angle, 2 * PI / 1024);
-    chase_orbit.angle = PI - 0.001f;
+    EXPECT_FLOAT_EQ(chase_orbit.angle, 2 * PI_F / 1024);
+    chase_orbit.angle = PI_F - 0.001f;
     chase_camera_control(sums);
     EXPECT_LT(chase_orbit.angle, 0);   // wrapped into -pi..pi
     sums[CONTROL_STEER] = 0;
@@ -156,10 +155,10 @@ TEST_F(Cameras, AimingByHandAndFollowing)
     // By hand: the yaw rate grows by at most pi rad/s each second toward 3/8 pi.
     sums[CONTROL_STEER] = 1;
     chase_camera_aim(&cam, sums, target, still, 0);
-    EXPECT_FLOAT_EQ(cam.yaw_rate, PI / 128);
-    EXPECT_FLOAT_EQ(cam.yaw, PI / 128 / 128);
+    EXPECT_FLOAT_EQ(cam.yaw_rate, PI_F / 128);
+    EXPECT_FLOAT_EQ(cam.yaw, PI_F / 128 / 128);
     for (int i = 0; i < 100; ++i) chase_camera_aim(&cam, sums, target, still, 0);
-    EXPECT_FLOAT_EQ(cam.yaw_rate, 3 * PI / 8);
+    EXPECT_FLOAT_EQ(cam.yaw_rate, 3 * PI_F / 8);
 
     // Following: a cut takes the aim at once; the fov fits the subject.
     show_rider_numbers = 1;
@@ -167,17 +166,17 @@ TEST_F(Cameras, AimingByHandAndFollowing)
     cam.fov = 90;
     cam.autofovsize = 10;
     chase_camera_aim(&cam, sums, target, still, 1);
-    EXPECT_NEAR(cam.yaw, PI / 2, 1e-5f);
+    EXPECT_NEAR(cam.yaw, PI_F / 2, 1e-5f);
     EXPECT_NEAR(cam.pitch, 0, 1e-6f);
     EXPECT_NEAR(cam.fov, 90, 1e-3f);   // atan2(10, 10) x 360 / pi
     // Without a cut it turns toward a target behind it under limited acceleration.
     const float behind[3] = {0, 0, -10};
     float before = cam.yaw;
     chase_camera_aim(&cam, sums, behind, still, 0);
-    EXPECT_NEAR(cam.yaw_rate, PI / 128, 1e-5f);
+    EXPECT_NEAR(cam.yaw_rate, PI_F / 128, 1e-5f);
     EXPECT_GT(cam.yaw, before);
     for (int i = 0; i < 2000; ++i) chase_camera_aim(&cam, sums, behind, still, 0);
-    EXPECT_NEAR(std::fabs(cam.yaw), PI, 0.01f);
+    EXPECT_NEAR(std::fabs(cam.yaw), PI_F, 0.01f);
 }
 
 TEST_F(Cameras, FreeCameraFlight)

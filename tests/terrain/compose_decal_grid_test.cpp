@@ -2,7 +2,7 @@
 // the editor deletes or inserts, and the redraw requests every change raises.
 #include "terrain/decal_grid.h"
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/terrain_fixture.h"
 #include "data/mem.h"
 #include <gtest/gtest.h>

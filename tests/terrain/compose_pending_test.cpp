@@ -1,7 +1,7 @@
 // What the composer still has to make around the eye: the frame loop reports it so that a
 // picture of the ground can wait for it.
 #include "terrain/field.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/upkeep.h"
 #include "terrain/terrain_fixture.h"
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "terrain/lighting.h"
 #include "terrain/shading.h"
 #include "terrain/terrain_io.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/statues.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_load.h"

@@ -3,7 +3,7 @@
 // change to the look of the ground, tests/program/remake_ground_reference writes it anew.
 #include "terrain/field.h"
 #include "terrain/terrain_io.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "shell/main/cameras.h"
 #include "shell/globals.h"
 #include "graphics/glcaps.h"

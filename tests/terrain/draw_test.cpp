@@ -3,7 +3,7 @@
 #include "terrain/draw.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/terrain_fixture.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "terrain_fixture.h"
-#include "terrain/brush.h"
+#include "terrain/erosion_brush.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "terrain_fixture.h"
-#include "terrain/brush.h"
+#include "terrain/erosion_brush.h"
 #include "terrain/lod.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-// ui/menu_seams.h — what the menus need of online racing (racing/net_menu.h) and of the
+// ui/menu_net_console.h — what the menus need of online racing (racing/net_menu.h) and of the
 // console (a hook to shell/main/console_input.cpp).
 #pragma once
 

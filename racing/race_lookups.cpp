@@ -5,7 +5,7 @@
 
 const char *rider_number_text(int slot)
 {
-    if (slot < 0 || slot >= 160 || !bike_slot_table[slot]) return nullptr;
+    if (slot < 0 || slot >= RIDER_SLOTS || !bike_slot_table[slot]) return nullptr;
     return bike_get_number_text(bike_slot_table[slot]);
 }
 

@@ -1,5 +1,5 @@
-// terrain/terrain_seams.h — what the terrain needs from the rest of the game: the render settings
-// it reads, the loading screen, textures and image files. The definitions in terrain_seams.cpp
+// terrain/terrain_services.h — what the terrain needs from the rest of the game: the render settings
+// it reads, the loading screen, textures and image files. The definitions in terrain_services.cpp
 // forward to the owning modules.
 #pragma once
 #include <cstdint>

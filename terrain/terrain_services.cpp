@@ -1,6 +1,6 @@
 // Where the ground meets the rest of the game: its render settings, the loading screen's status
 // lines, and textures and image files forwarded to their modules.
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "graphics/glcaps.h"
 #include "graphics/image.h"
 #include "graphics/png.h"

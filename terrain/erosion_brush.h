@@ -1,4 +1,4 @@
-// terrain/brush.h — the two round brushes wheels dig and pile the ground with. Digging returns
+// terrain/erosion_brush.h — the two round brushes wheels dig and pile the ground with. Digging returns
 // the volume it added, so that depositing its negation elsewhere keeps the ground's amount.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Ground deformation brushes. Every height goes through terrain_set_height, so the edit lock,
 // the grid bounds and the dirty bits are honoured in one place.
-#include "terrain/brush.h"
+#include "terrain/erosion_brush.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
 #include <cmath>
