@@ -11,13 +11,13 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "graphics/overlay.h"
+#include "graphics/projection.h"
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 loading_state g_loading;
-void (*loading_projection_hook)(int width, int height, float fov_degrees);
 
 static const loading_frame_driver *g_driver = &loading_platform_driver;
 
@@ -32,13 +32,13 @@ static int platform_begin(int *width, int *height)
 
 static void platform_draw_status(int width, int height, const char *text)
 {
-    if (loading_projection_hook) loading_projection_hook(width, height, setting_fov());
+    set_projection(width, height, setting_fov());
     draw_loading_screen(text);
 }
 
 static void platform_draw_busy(int width, int height, unsigned counter)
 {
-    if (loading_projection_hook) loading_projection_hook(width, height, setting_fov());
+    set_projection(width, height, setting_fov());
     draw_busy_wheel(counter);
 }
 

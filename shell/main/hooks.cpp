@@ -50,7 +50,6 @@ static void track_released(void)
 void hooks_install(void)
 {
     file_index_busy_hook = loading_tick;
-    loading_projection_hook = set_projection;
     setup_default_ops_hook = &setup_bike_default_ops;
     setup_bike_names_hook = bike_names;
     erode_send_hook = net_send_erosion;
