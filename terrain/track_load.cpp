@@ -13,6 +13,7 @@
 #include "terrain/lighting.h"
 #include "terrain/statues.h"
 #include "terrain/terrain_io.h"
+#include "terrain/terrain_seams.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_files.h"
 #include "shell/track_list.h"
@@ -107,7 +108,7 @@ int load_track(void)
     track_file_name(path, sizeof path, "lighting");
     lighting_load(path);
     // The player's options as they stand now: the first load comes before the first frame.
-    if (track_load_listeners.drawing_options) track_load_listeners.drawing_options();
+    terrain_settings_from_render();
     if (!terrain_load(terrain_ptr, folder, texture_mode_by_choice(setting_render_texture()))) {
         const char *why = terrain_load_problem();
         snprintf(g_failure, sizeof g_failure, "Track '%.300s' was not loaded%s%.1000s", track_long_name,

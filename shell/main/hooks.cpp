@@ -58,7 +58,6 @@ void hooks_install(void)
     roost_default_spawner = particle_spawn;
     console_key_hook = console_input_key;
     track_load_listeners.objects_init = object_grid_init;
-    track_load_listeners.drawing_options = terrain_settings_from_render;
     track_load_listeners.particle_billboard = particle_set_billboard;
     track_load_listeners.loaded = track_loaded;
     track_load_listeners.released = track_released;
