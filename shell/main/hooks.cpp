@@ -56,7 +56,7 @@ void hooks_install(void)
     statue_shape_hook = statue_shape;
     statue_orientation_hook = object_terrain_orientation;
     roost_default_spawner = particle_spawn;
-    console_key_hook = console_input_key;
+    console_commands_register();
     track_load_listeners.objects_init = object_grid_init;
     track_load_listeners.particle_billboard = particle_set_billboard;
     track_load_listeners.loaded = track_loaded;
