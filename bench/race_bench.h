@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bike/bike_create.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include "data/paths.h"
 #include "racing/race.h"

@@ -3,7 +3,7 @@
 #include "bike/ground_contact.h"
 #include "bike/bike.h"
 #include "bike/contact_geometry.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "shell/startup.h"
 #include "terrain/field.h"
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include "bike/bike.h"
 #include "bike/ground_contact.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "shell/startup.h"
 
 static const float TICK = 1.0f / 128.0f;

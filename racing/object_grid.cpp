@@ -8,7 +8,7 @@
 #include "data/util.h"
 #include "bike/bike_record.h"
 #include "bike/collision_passes.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "shell/startup.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"

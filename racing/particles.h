@@ -1,5 +1,5 @@
 // racing/particles.h — flying dirt: a pool of 2000 particles, each drawn by a billboard of its
-// own that the track loader reserves; and the orientation of an object standing on the ground.
+// own that the track loader reserves.
 #pragma once
 #include "racing/race.h"
 

@@ -66,8 +66,6 @@ int  net_round_trip_ticks(int slot);
 // (racing/object_grid.h).
 extern growable_array object_grid[64];
 void object_grid_insert(int statue_index);
-// The heading yaw turned onto the ground normal at (x, z); the identity when yaw >= 3.25.
-void object_terrain_orientation(float out[9], float x, float z, float yaw);
 
 // The flying-dirt particles: each of the 2000 owns one billboard, reserved by every track load.
 enum { PARTICLE_POOL = 2000 };

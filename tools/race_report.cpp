@@ -59,7 +59,7 @@
 #include "bike/bike_record.h"
 #include "bike/frame.h"
 #include "bike/setters.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/mem.h"
 #include "data/paths.h"

@@ -28,8 +28,6 @@ static int bike_names(const char **names, int capacity)
     return n;
 }
 
-static shape *statue_shape(const char *name) { return shape_load_instance(name); }
-
 static void object_grid_init(void)
 {
     for (growable_array &cell : object_grid) growable_array_init(&cell, sizeof(int));
@@ -53,8 +51,6 @@ void hooks_install(void)
     setup_default_ops_hook = &setup_bike_default_ops;
     setup_bike_names_hook = bike_names;
     erode_send_hook = net_send_erosion;
-    statue_shape_hook = statue_shape;
-    statue_orientation_hook = object_terrain_orientation;
     roost_default_spawner = particle_spawn;
     console_commands_register();
     track_load_listeners.objects_init = object_grid_init;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bike/bike_create.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/mem.h"
 #include "data/paths.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../race_server.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "platform/clock.h"
 #include "racing/net_protocol.h"
 #include "terrain/statues.h"

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "../race_server.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "platform/clock.h"
 #include "racing/net_protocol.h"
 #include "terrain/statues.h"
