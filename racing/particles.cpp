@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "bike/roost.h"
 #include "shell/globals.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"
@@ -71,6 +72,17 @@ particle_node *particle_spawn(const float position[3], const float velocity[3], 
     p->next = g_active;
     g_active = p;
     return p;
+}
+
+static_assert((int)ROOST_OUTBOX_MAX >= (int)PARTICLE_POOL, "a full roost outbox would drop what the pool takes");
+
+void particles_launch_roost(void)
+{
+    for (int i = 0; i < roost_outbox.count; ++i) {
+        const roost_request &r = roost_outbox.requests[i];
+        particle_spawn(r.position, r.velocity, r.style);
+    }
+    roost_outbox.count = 0;
 }
 
 static unsigned char colour_step(unsigned char c, unsigned char change)

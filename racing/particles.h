@@ -17,4 +17,7 @@ struct particle_node {
 void particles_reset(void);
 // Moves, slows and drops every particle one tick; a falling one that meets the ground retires.
 void particles_update(void);
+// Launches the dirt the wheels threw (bike/roost.h roost_outbox), in the order thrown, and
+// empties the outbox; what finds the pool empty is dropped.
+void particles_launch_roost(void);
 int  particles_active_count(void);

@@ -77,5 +77,7 @@ particle_node *particle_spawn(const float position[3], const float velocity[3], 
 
 // Online: queues an erosion message for the server; offline: straight into the erosion queue.
 void net_send_erosion(const unsigned char *bytes, int length);
+// Sends on every packet of the erosion outbox (terrain/erosion.h), in order, and empties it.
+void net_send_erosion_outbox(void);
 
 #include "terrain/learned_line.h"   // line_sample, learned_line

@@ -50,8 +50,6 @@ void hooks_install(void)
     file_index_busy_hook = loading_tick;
     setup_default_ops_hook = &setup_bike_default_ops;
     setup_bike_names_hook = bike_names;
-    erode_send_hook = net_send_erosion;
-    roost_default_spawner = particle_spawn;
     console_commands_register();
     track_load_listeners.objects_init = object_grid_init;
     track_load_listeners.particle_billboard = particle_set_billboard;
