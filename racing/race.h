@@ -54,6 +54,9 @@ void net_cleanup(void);
 void net_set_connect_address(const char *address);   // null: no connect address
 int  net_connecting(void);   // non-zero while a connect address is set
 int  net_no_arcade_rule(void);   // 1 while the server's "no_arcade" rule is in force
+// Pushes the player's setup (shell/setup.h) into the bike whole, the "no_arcade" rule over the
+// player's "Arcade"; refuses while the bike moves (returns 0).
+int  apply_setup(bike *b);
 int  fixed_files_check(void);
 // The round trip to the server of a slot's packets, in ticks, as the client measures it.
 int  net_round_trip_ticks(int slot);

@@ -18,7 +18,6 @@
 #include "ui/menu_seams.h"
 #include "ui/ui.h"
 #include "shell/main/console_commands.h"
-#include "shell/main/setup_ops.h"
 #include "editor/editor.h"
 
 static int bike_names(const char **names, int capacity)
@@ -48,7 +47,6 @@ static void track_released(void)
 void hooks_install(void)
 {
     file_index_busy_hook = loading_tick;
-    setup_default_ops_hook = &setup_bike_default_ops;
     setup_bike_names_hook = bike_names;
     console_commands_register();
     track_load_listeners.objects_init = object_grid_init;
