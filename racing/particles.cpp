@@ -129,3 +129,10 @@ int particles_active_count(void)
     for (const particle_node *p = g_active; p; p = p->next) ++n;
     return n;
 }
+
+void particles_register(void)
+{
+    static const track_load_listener listener = {
+        .objects_init = nullptr, .particle_billboard = particle_set_billboard, .loaded = nullptr, .released = nullptr};
+    track_load_listen(&listener);
+}

@@ -20,4 +20,7 @@ void particles_update(void);
 // Launches the dirt the wheels threw (bike/roost.h roost_outbox), in the order thrown, and
 // empties the outbox; what finds the pool empty is dropped.
 void particles_launch_roost(void);
+// Takes the billboards every track load reserves for the particles (terrain/track_load.h);
+// start-up calls it.
+void particles_register(void);
 int  particles_active_count(void);

@@ -5,6 +5,7 @@
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
+#include "data/file_index.h"
 #include "graphics/font.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -218,3 +219,5 @@ void loading_tick(void)
     g_driver->draw_busy(width, height, g_loading.busy_counter);
     g_driver->end();
 }
+
+void loading_register(void) { file_index_busy_hook = loading_tick; }

@@ -47,3 +47,5 @@ void draw_busy_wheel(unsigned counter);       // no buffer swap
 // Keeps the busy indicator turning during a long scan or load: counts, drains input and redraws
 // at most 16 times a second.
 void loading_tick(void);
+// Makes loading_tick the file index's busy indicator (data/file_index.h); start-up calls it.
+void loading_register(void);

@@ -45,7 +45,17 @@ int texture_mode_by_choice(int choice)
     return choice >= 0 && choice < 5 ? modes[choice] : 2;
 }
 
-track_load_listener_table track_load_listeners;
+static const track_load_listener *g_listeners[TRACK_LOAD_LISTENERS_MAX];
+static int g_listener_count;
+
+int track_load_listen(const track_load_listener *listener)
+{
+    for (int i = 0; i < g_listener_count; ++i)
+        if (g_listeners[i] == listener) return 1;
+    if (g_listener_count == TRACK_LOAD_LISTENERS_MAX) return 0;
+    g_listeners[g_listener_count++] = listener;
+    return 1;
+}
 
 static char g_failure[1400];
 
@@ -61,7 +71,8 @@ static void object_lists_init(void)
 {
     track_objects_init();
     growable_array_init(&flaggers, sizeof(flagger));
-    if (track_load_listeners.objects_init) track_load_listeners.objects_init();
+    for (int i = 0; i < g_listener_count; ++i)
+        if (g_listeners[i]->objects_init) g_listeners[i]->objects_init();
 }
 
 // Each distinct shape file of the statues once, in statue order.
@@ -126,7 +137,8 @@ int load_track(void)
 
     for (int i = 0; i < TRACK_PARTICLE_BILLBOARDS; ++i) {
         const int billboard = billboard_add(0, 0, 0, 1, 1, nullptr);
-        if (track_load_listeners.particle_billboard) track_load_listeners.particle_billboard(i, billboard);
+        for (int k = 0; k < g_listener_count; ++k)
+            if (g_listeners[k]->particle_billboard) g_listeners[k]->particle_billboard(i, billboard);
     }
 
     loading_status_reset("Loading flaggers");
@@ -152,7 +164,8 @@ int load_track(void)
     track_map_texture = track_texture_load(path);
     loading_status_done("Loading map");
 
-    if (track_load_listeners.loaded) track_load_listeners.loaded();
+    for (int i = 0; i < g_listener_count; ++i)
+        if (g_listeners[i]->loaded) g_listeners[i]->loaded();
 
     digest_statue_shapes(&digest);
     ripemd160_final(&digest);
@@ -166,7 +179,8 @@ int load_track(void)
 void free_track(void)
 {
     kubl_log_printf("Deallocating track\n");
-    if (track_load_listeners.released) track_load_listeners.released();
+    for (int i = g_listener_count - 1; i >= 0; --i)
+        if (g_listeners[i]->released) g_listeners[i]->released();
     timing_gates_free();
     lighting_free();
     track_objects_free();

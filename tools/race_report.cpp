@@ -74,6 +74,7 @@
 #include "terrain/timing_gates.h"
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
+#include "shell/main/hooks.h"
 
 namespace {
 
@@ -297,6 +298,7 @@ void print_seconds_or_dash(int ticks) { ticks < 0 ? printf("-") : printf("%.1f",
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     options o;
     if (const int bad = parse(argc, argv, &o)) return bad;
     if (o.game.empty()) o.game = build_game_dir();
