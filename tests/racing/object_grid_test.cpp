@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bike/bike_record.h"
+#include "bike/roost.h"
 #include "data/shape.h"
 #include "data/util.h"
 #include "racing/object_grid.h"
@@ -154,6 +155,26 @@ TEST_F(Particles, FullPoolRefusesASpawn)
     EXPECT_EQ(particles_active_count(), PARTICLE_POOL);
     particles_reset();
     EXPECT_EQ(particles_active_count(), 0);
+}
+
+// The dirt the wheels threw flies until the pool is empty; the rest is dropped, and the outbox
+// is empty either way.
+TEST_F(Particles, RoostOutboxLaunchesWhatThePoolTakes)
+{
+    const roost_type style = dirt_style();
+    particles_reset();
+    const float at[3] = {60, 5, 60}, up[3] = {0, 10, 0};
+    for (int i = 0; i < PARTICLE_POOL - 2; ++i) ASSERT_NE(particle_spawn(at, up, &style), nullptr) << i;
+    roost_outbox.count = 3;
+    for (int i = 0; i < 3; ++i) roost_outbox.requests[i] = {{(float)i, 5, 60}, {0, 10, 0}, &style};
+    particles_launch_roost();
+    EXPECT_EQ(roost_outbox.count, 0);
+    EXPECT_EQ(particles_active_count(), PARTICLE_POOL);
+    particles_reset();
+    roost_outbox.count = 2;
+    particles_launch_roost();
+    EXPECT_EQ(particles_active_count(), 2);
+    particles_reset();
 }
 
 TEST_F(Particles, FlyFallAndRetire)
