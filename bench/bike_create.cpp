@@ -3,7 +3,7 @@
 // it runs without a window.
 #include "bike/bike.h"
 #include "bike/bike_create.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/paths.h"
 #include "graphics/model.h"

@@ -6,7 +6,7 @@
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "bike/collision_passes.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include "data/paths.h"
 #include "graphics/model.h"

@@ -4,7 +4,7 @@
 #include "bench_ground.h"
 #include "bike/bike.h"
 #include "bike/ground_contact.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include "shell/startup.h"
 #include "terrain/field.h"

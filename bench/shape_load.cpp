@@ -3,7 +3,7 @@
 // the shape asked for is the last, with 24 spheres; the instance is freed again each time.
 #include "bench_temp.h"
 #include <benchmark/benchmark.h>
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include <cstdio>
 #include <cstdlib>

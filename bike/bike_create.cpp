@@ -6,7 +6,7 @@
 #include "bike/catalogue.h"
 #include "bike/plate_colours.h"
 #include "bike/setters.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "bike/skin_names.h"
 #include "graphics/texture.h"
 #include "shell/startup.h"

@@ -2,6 +2,7 @@
 
 #include "bike/bike.h"
 #include "bike/rider_bones.h"
+#include "shell/setup.h"
 #include <cmath>
 #include <cstring>
 
@@ -66,3 +67,12 @@ float bike_info_engine_torque(const bike_info *info, float rpm, float throttle)
     float open = ko[i] + (ko[j] - ko[i]) * f;
     return closed + (open - closed) * throttle;
 }
+
+static int bike_names(const char **names, int capacity)
+{
+    int n = 0;
+    for (; n < capacity && n < bike_catalogue_count; ++n) names[n] = bike_catalogue[n].name;
+    return n;
+}
+
+void bike_catalogue_register(void) { setup_bike_names_hook = bike_names; }

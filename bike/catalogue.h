@@ -3,6 +3,9 @@
 #pragma once
 #include "bike/bike_info.h"
 
+// Hands the setup's "Bike" choice the catalogue's names (shell/setup.h); start-up calls it.
+void bike_catalogue_register(void);
+
 // The record whose name equals `name` exactly (case and blanks count), or null.
 const bike_info *bike_info_find(const char *name);
 

@@ -9,7 +9,7 @@
 
 #include "bike/bike_record.h"
 #include "bike/crash_start.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "bike/shape_contacts.h"
 #include "bike/ground_contact.h"
 #include "shell/race_clock.h"

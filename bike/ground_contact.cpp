@@ -4,7 +4,7 @@
 #include "bike/bike.h"
 #include "bike/bike_worlds.h"
 #include "bike/contact_geometry.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "terrain/field.h"
 #include "platform/maths.h"
 #include "platform/game_constants.h"

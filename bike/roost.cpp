@@ -13,15 +13,17 @@
 #include "shell/race_clock.h"
 #include "terrain/field.h"
 
-roost_spawner roost_default_spawner;
-static roost_spawner g_spawn;
-
-void bike_roost_set_spawner(roost_spawner spawn) { g_spawn = spawn; }
+roost_outbox_record roost_outbox;
 
 static void spawn(const float position[3], const float velocity[3], const roost_type *style)
 {
-    roost_spawner s = g_spawn ? g_spawn : roost_default_spawner;
-    if (s) s(position, velocity, style);
+    if (roost_outbox.count >= ROOST_OUTBOX_MAX) return;
+    roost_request &r = roost_outbox.requests[roost_outbox.count++];
+    for (int k = 0; k < 3; ++k) {
+        r.position[k] = position[k];
+        r.velocity[k] = velocity[k];
+    }
+    r.style = style;
 }
 
 static float uniform(void) { return (float)(random_next() >> 8) * (1.0f / 16777216); }

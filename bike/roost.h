@@ -4,7 +4,6 @@
 
 struct wheel_record;
 struct bike;
-struct particle_node;
 struct roost_type;
 
 // With reuse the wheel's contact from this tick's ground pass is used; otherwise it is found
@@ -14,9 +13,17 @@ void bike_roost_emit(wheel_record *w, int reuse, int budget, float arc_limit);
 // Both wheels' dirt for one tick, within the particle rate setting.
 void bike_spawn_wheel_particles(bike *b, int reuse);
 
-// Where the particles go. Tests count them here.
-typedef particle_node *(*roost_spawner)(const float position[3], const float velocity[3], const roost_type *style);
-// Null puts back the game's own particles (roost_default_spawner).
-void bike_roost_set_spawner(roost_spawner spawn);
-// The flying-dirt particles of the race; the program's top sets it at start-up. Null: no roost.
-extern roost_spawner roost_default_spawner;
+// The dirt thrown, in the order thrown, until the race step launches it as the race's flying
+// dirt after each rider's wheels (racing/particles.h particles_launch_roost). It holds as many
+// as the particle pool: what a full outbox drops, the pool could not have taken either.
+struct roost_request {
+    float position[3];   // ft
+    float velocity[3];   // ft/s
+    const roost_type *style;
+};
+enum { ROOST_OUTBOX_MAX = 2000 };
+struct roost_outbox_record {
+    roost_request requests[ROOST_OUTBOX_MAX];
+    int count;
+};
+extern roost_outbox_record roost_outbox;

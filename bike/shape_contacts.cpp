@@ -8,7 +8,7 @@
 
 #include "bike/bike.h"
 #include "bike/ground_contact.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "bike/bike_worlds.h"
 
 static const float SPRING_CAP = 2500.0f;     // lbf a sphere pair's spring may push with

@@ -13,6 +13,8 @@ endfunction()
 
 # Tests of one subsystem: tests/<name>/*.cpp make test_<name>; files ending in _gl.cpp need a
 # display and go into test_<name>_gl, labelled "gl" (run under Xvfb, leak checks off: Mesa leaks).
+# The tests of the layers below the shell link their own layer's library alone; the others link
+# the whole game, and their main (tests/fixtures/test_main.cpp) installs its hooks first.
 # The discovered tests take one value per property (a list would be split into property names),
 # so SDL_AUDIODRIVER=dummy comes from the test script's environment.
 function(rl_tests name)
@@ -21,16 +23,23 @@ function(rl_tests name)
   if(gl)
     list(REMOVE_ITEM plain ${gl})
   endif()
+  if(name STREQUAL "platform" OR name STREQUAL "data" OR name STREQUAL "graphics")
+    set(libs rl_${name} GTest::gtest_main)
+    set(main)
+  else()
+    set(libs rl_all GTest::gtest)
+    set(main ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/test_main.cpp)
+  endif()
   if(plain)
-    add_executable(test_${name} ${plain} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fixtures.cpp)
-    target_link_libraries(test_${name} PRIVATE rl_all GTest::gtest_main)
+    add_executable(test_${name} ${plain} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fixtures.cpp ${main})
+    target_link_libraries(test_${name} PRIVATE ${libs})
     target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${name} ENVIRONMENT SDL_AUDIODRIVER=dummy)
   endif()
   if(gl)
-    add_executable(test_${name}_gl ${gl} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fixtures.cpp)
-    target_link_libraries(test_${name}_gl PRIVATE rl_all GTest::gtest_main)
+    add_executable(test_${name}_gl ${gl} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fixtures.cpp ${main})
+    target_link_libraries(test_${name}_gl PRIVATE ${libs})
     target_include_directories(test_${name}_gl PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Drawing tests render and read back pixels, which other processes do not disturb; the
     # window, input, audio and frame-pacing tests of the platform and the shell keep the X

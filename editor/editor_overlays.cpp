@@ -3,7 +3,7 @@
 // least one map unit).
 #include "editor/editor_overlays.h"
 #include "editor/editor_state.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "graphics/font.h"
 #include "graphics/model.h"
 #include "graphics/model_draw.h"

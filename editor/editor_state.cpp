@@ -5,6 +5,7 @@
 #include "data/mem.h"
 #include "shell/globals.h"
 #include "terrain/field.h"
+#include "terrain/track_load.h"
 #include <cmath>
 #include <cstring>
 
@@ -161,4 +162,21 @@ void editor_release(void)
     growable_array_free(&e.gradients);
     growable_array_free(&e.marked_decals);
     e = editor_state{};
+}
+
+static void track_loaded(void)
+{
+    if (g_options.editor) editor_setup_track(g_display, terrain_ptr);
+}
+
+static void track_released(void)
+{
+    if (g_options.editor) editor_release();
+}
+
+void editor_register(void)
+{
+    static const track_load_listener listener = {
+        .objects_init = nullptr, .particle_billboard = nullptr, .loaded = track_loaded, .released = track_released};
+    track_load_listen(&listener);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "shell/main/hooks.h"
 
 static std::string g_config_path;
 
@@ -24,6 +25,7 @@ static const display_mode *fixed_modes(void)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    hooks_install();
     char tmpl[] = "/tmp/rl_fuzz_config_XXXXXX";
     const char *base = temp_folder_make(tmpl);
     if (!base) abort();

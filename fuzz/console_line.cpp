@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "shell/main/hooks.h"
 
 static net_msg_node g_message;
 static std::int64_t g_now_us;
@@ -46,6 +47,7 @@ static const int nav_buttons[6] = {MENU_ENTER, MENU_UP, MENU_DOWN, MENU_PAGE_UP,
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    hooks_install();
     char tmpl[] = "/tmp/rl_fuzz_console_XXXXXX";
     const char *base = temp_folder_make(tmpl);
     if (!base) abort();

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a ".shp" collision shape, read as bikes and statues read theirs: a shape
 // that loads holds only finite spheres with radius, stiffness and damping not below 0, and its
 // instance is an exact copy.
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include "fuzz_input.h"
 #include <cmath>

@@ -1,6 +1,6 @@
 // graphics/overlay.h — the 2D overlay on the plane one unit in front of the eye: its transform,
 // its drawing state, and the flat and textured quads drawn on it. The view's projection
-// (ui/ui.h set_projection) sets the half-extents the overlay is placed by.
+// (graphics/projection.h set_projection) sets the half-extents the overlay is placed by.
 #pragma once
 
 extern float view_half_x, view_half_y;   // the view's half-extents at unit distance

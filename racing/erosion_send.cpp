@@ -16,3 +16,9 @@ void net_send_erosion(const unsigned char *bytes, int length)
     erode_queue_push_packet(bytes, length);
     demo_record_packet(DEMO_ERODE, bytes, length);
 }
+
+void net_send_erosion_outbox(void)
+{
+    for (int i = 0; i < erode_outbox.count; ++i) net_send_erosion(erode_outbox.bytes[i], erode_outbox.length[i]);
+    erode_outbox.count = 0;
+}

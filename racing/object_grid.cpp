@@ -8,7 +8,7 @@
 #include "data/util.h"
 #include "bike/bike_record.h"
 #include "bike/collision_passes.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "shell/startup.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"
@@ -151,4 +151,21 @@ void sort_riders_by_speed(bike **list, int count)
     heap_sort(keys, count, sizeof keys[0], compare_speed_keys);
     for (int i = 0; i < count; ++i) sorted[i] = list[keys[i].at];
     for (int i = 0; i < count; ++i) list[i] = sorted[i];
+}
+
+static void grid_init(void)
+{
+    for (growable_array &cell : object_grid) growable_array_init(&cell, sizeof(int));
+}
+
+static void grid_free(void)
+{
+    for (growable_array &cell : object_grid) growable_array_free(&cell);
+}
+
+void object_grid_register(void)
+{
+    static const track_load_listener listener = {
+        .objects_init = grid_init, .particle_billboard = nullptr, .loaded = object_grid_rebuild, .released = grid_free};
+    track_load_listen(&listener);
 }

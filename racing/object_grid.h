@@ -13,6 +13,9 @@ constexpr float OBJECT_REACH_FT = 6;   // how far around a rider statues are tes
 int  object_grid_cell(float v, float size);
 // Empties the 64 cells (their storage kept) and enters every statue again.
 void object_grid_rebuild(void);
+// Makes the grid fresh with every track load and releases it with the track (terrain/track_load.h);
+// start-up calls it.
+void object_grid_register(void);
 // The terrain, then every statue within 6 ft of the frame body, each once; a touch stamps the
 // statue with the tick. Returns the last object test's result.
 int  rider_object_collisions(bike *b);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "bike/roost.h"
 #include "shell/globals.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"
@@ -74,6 +75,17 @@ particle_node *particle_spawn(const float position[3], const float velocity[3], 
     return p;
 }
 
+static_assert((int)ROOST_OUTBOX_MAX >= (int)PARTICLE_POOL, "a full roost outbox would drop what the pool takes");
+
+void particles_launch_roost(void)
+{
+    for (int i = 0; i < roost_outbox.count; ++i) {
+        const roost_request &r = roost_outbox.requests[i];
+        particle_spawn(r.position, r.velocity, r.style);
+    }
+    roost_outbox.count = 0;
+}
+
 static unsigned char colour_step(unsigned char c, unsigned char change)
 {
     const int v = c + (signed char)change;
@@ -119,28 +131,9 @@ int particles_active_count(void)
     return n;
 }
 
-void object_terrain_orientation(float out[9], float x, float z, float yaw)
+void particles_register(void)
 {
-    if (yaw >= 3.25f) {
-        for (int i = 0; i < 9; ++i) out[i] = i % 4 == 0 ? 1.0f : 0.0f;
-        return;
-    }
-    float n[3] = {0, 1, 0};
-    const terrain_field *t = race_terrain();
-    if (yaw > -2 * PI_F && t && t->heights) {   // no ground loaded: stand upright
-        const float h0 = terrain_height_at(t, x, z);
-        n[0] = -(terrain_height_at(t, x + 1, z) - h0);
-        n[2] = -(terrain_height_at(t, x, z + 1) - h0);
-        normalise3(n);
-    }
-    const float heading[3] = {std::cos(yaw), 0, -std::sin(yaw)};
-    float s[3], f[3];
-    cross3(heading, n, s);
-    normalise3(s);
-    cross3(n, s, f);
-    for (int r = 0; r < 3; ++r) {
-        out[r * 3 + 0] = f[r];
-        out[r * 3 + 1] = n[r];
-        out[r * 3 + 2] = s[r];
-    }
+    static const track_load_listener listener = {
+        .objects_init = nullptr, .particle_billboard = particle_set_billboard, .loaded = nullptr, .released = nullptr};
+    track_load_listen(&listener);
 }

@@ -1,5 +1,5 @@
 // racing/particles.h — flying dirt: a pool of 2000 particles, each drawn by a billboard of its
-// own that the track loader reserves; and the orientation of an object standing on the ground.
+// own that the track loader reserves.
 #pragma once
 #include "racing/race.h"
 
@@ -17,4 +17,10 @@ struct particle_node {
 void particles_reset(void);
 // Moves, slows and drops every particle one tick; a falling one that meets the ground retires.
 void particles_update(void);
+// Launches the dirt the wheels threw (bike/roost.h roost_outbox), in the order thrown, and
+// empties the outbox; what finds the pool empty is dropped.
+void particles_launch_roost(void);
+// Takes the billboards every track load reserves for the particles (terrain/track_load.h);
+// start-up calls it.
+void particles_register(void);
 int  particles_active_count(void);

@@ -54,6 +54,9 @@ void net_cleanup(void);
 void net_set_connect_address(const char *address);   // null: no connect address
 int  net_connecting(void);   // non-zero while a connect address is set
 int  net_no_arcade_rule(void);   // 1 while the server's "no_arcade" rule is in force
+// Pushes the player's setup (shell/setup.h) into the bike whole, the "no_arcade" rule over the
+// player's "Arcade"; refuses while the bike moves (returns 0).
+int  apply_setup(bike *b);
 int  fixed_files_check(void);
 // The round trip to the server of a slot's packets, in ticks, as the client measures it.
 int  net_round_trip_ticks(int slot);
@@ -66,8 +69,6 @@ int  net_round_trip_ticks(int slot);
 // (racing/object_grid.h).
 extern growable_array object_grid[64];
 void object_grid_insert(int statue_index);
-// The heading yaw turned onto the ground normal at (x, z); the identity when yaw >= 3.25.
-void object_terrain_orientation(float out[9], float x, float z, float yaw);
 
 // The flying-dirt particles: each of the 2000 owns one billboard, reserved by every track load.
 enum { PARTICLE_POOL = 2000 };
@@ -79,5 +80,7 @@ particle_node *particle_spawn(const float position[3], const float velocity[3], 
 
 // Online: queues an erosion message for the server; offline: straight into the erosion queue.
 void net_send_erosion(const unsigned char *bytes, int length);
+// Sends on every packet of the erosion outbox (terrain/erosion.h), in order, and empties it.
+void net_send_erosion_outbox(void);
 
 #include "terrain/learned_line.h"   // line_sample, learned_line

@@ -172,6 +172,7 @@ static void wheel_particles(void)
     for (int k = 0; k < m; ++k) {
         const int slot = slots[(int)(((unsigned)tick_count + (unsigned)k) % (unsigned)m)];
         bike_spawn_wheel_particles(bike_slot_table[slot], controller_kind[slot] != CONTROLLER_REMOTE);
+        particles_launch_roost();
     }
 }
 
@@ -184,7 +185,10 @@ static void erosion(void)
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b || controller_kind[slot] == CONTROLLER_REMOTE) continue;
-        if (lay) bike_update_wheel_tracks(b);
+        if (lay) {
+            bike_update_wheel_tracks(b);
+            net_send_erosion_outbox();
+        }
         if (controller_kind[slot] == CONTROLLER_LOCAL) {
             const dReal *p = dBodyGetPosition(bike_get_frame_body(b));
             at[0] = (float)p[0], at[1] = (float)p[1], at[2] = (float)p[2];

@@ -5,6 +5,7 @@
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
+#include "data/file_index.h"
 #include "graphics/font.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -12,13 +13,13 @@
 #include "platform/log.h"
 #include "graphics/overlay.h"
 #include "platform/maths.h"
+#include "graphics/projection.h"
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 loading_state g_loading;
-void (*loading_projection_hook)(int width, int height, float fov_degrees);
 
 static const loading_frame_driver *g_driver = &loading_platform_driver;
 
@@ -33,13 +34,13 @@ static int platform_begin(int *width, int *height)
 
 static void platform_draw_status(int width, int height, const char *text)
 {
-    if (loading_projection_hook) loading_projection_hook(width, height, setting_fov());
+    set_projection(width, height, setting_fov());
     draw_loading_screen(text);
 }
 
 static void platform_draw_busy(int width, int height, unsigned counter)
 {
-    if (loading_projection_hook) loading_projection_hook(width, height, setting_fov());
+    set_projection(width, height, setting_fov());
     draw_busy_wheel(counter);
 }
 
@@ -212,3 +213,5 @@ void loading_tick(void)
     g_driver->draw_busy(width, height, g_loading.busy_counter);
     g_driver->end();
 }
+
+void loading_register(void) { file_index_busy_hook = loading_tick; }

@@ -28,9 +28,6 @@ struct loading_frame_driver {
     int  (*end)(void);
 };
 extern const loading_frame_driver loading_platform_driver;
-// The view's projection the platform driver draws in (the presentation's set_projection); the
-// program's top sets it at start-up.
-extern void (*loading_projection_hook)(int width, int height, float fov_degrees);
 // Null puts the platform's back.
 void loading_set_driver(const loading_frame_driver *driver);
 // Back to the start of a run (statistics, spinner, busy counter and start time).
@@ -50,3 +47,5 @@ void draw_busy_wheel(unsigned counter);       // no buffer swap
 // Keeps the busy indicator turning during a long scan or load: counts, drains input and redraws
 // at most 16 times a second.
 void loading_tick(void);
+// Makes loading_tick the file index's busy indicator (data/file_index.h); start-up calls it.
+void loading_register(void);

@@ -1,4 +1,4 @@
-// The bike setup widgets, their lines, the stability presets and apply_setup.
+// The bike setup widgets, their lines, the stability presets and the values they hand a bike.
 #include "shell/setup.h"
 #include "data/console.h"
 #include "data/stream.h"
@@ -115,10 +115,8 @@ static struct {
     char                  name[64];
     char                  number[4];
     double                last_refusal;
-    const setup_bike_ops *ops;
 } g_setup;
 
-const setup_bike_ops *setup_default_ops_hook;
 int (*setup_bike_names_hook)(const char **names, int capacity);
 
 void setup_init(void)
@@ -144,14 +142,11 @@ void setup_init(void)
     widget_choice_select(&setup_bike, "yz250f(2017)");
     g_setup.last_refusal = -20;
     setup_changed = 0;
-    g_setup.ops = setup_default_ops_hook;
 }
 
 void setup_select_bike(const char *model) { widget_choice_select(&setup_bike, model); }
 int  setup_stability(void) { return (int)setup_sliders[SETUP_STABILITY].value; }
 
-void setup_use_ops(const setup_bike_ops *ops) { g_setup.ops = ops ? ops : setup_default_ops_hook; }
-const setup_bike_ops *setup_ops(void) { return g_setup.ops ? g_setup.ops : setup_default_ops_hook; }
 
 const char *choice_item_text(const menu_choice *c)
 {
@@ -236,58 +231,65 @@ void setup_write(data_stream *s)
 static float sv(int i) { return (float)setup_sliders[i].value; }
 static int   cv(int i) { return setup_choices[i].current; }
 
-int apply_setup(bike *b)
+int setup_may_apply(float speed_fps, double now)
 {
-    const setup_bike_ops &o = *g_setup.ops;
-    if (dBodyID body = o.frame_body(b)) {
-        const dReal *v = dBodyGetLinearVel(body);
-        float x = (float)v[0], y = (float)v[1], z = (float)v[2];
-        if (std::sqrt(x * x + y * y + z * z) > 0.125f) {
-            double now = o.now_seconds();
-            if (now - 10 < g_setup.last_refusal)
-                console_print("Settings not applied.  Mechanic can't keep up error.");
-            g_setup.last_refusal = now;
-            return 0;
-        }
-    }
+    if (!(speed_fps > 0.125f)) return 1;
+    if (now - 10 < g_setup.last_refusal) console_print("Settings not applied.  Mechanic can't keep up error.");
+    g_setup.last_refusal = now;
+    return 0;
+}
+
+setup_values setup_values_now(void)
+{
     const float deg = (float)(PI / 180);
     static const int wheelie_modes[3] = {0, 3, 2};
-    int wheelies = cv(SETUP_STOP_WHEELIES);
-    o.leveling(b, sv(SETUP_LEVELING));
-    o.roll_damping(b, sv(SETUP_ROLL_DAMPING));
-    o.roll_limit_angle(b, sv(SETUP_ROLL_LIMIT_ANGLE) * deg);
-    o.roll_limit_factor(b, sv(SETUP_ROLL_LIMIT_FACTOR));
-    o.steering_damping(b, sv(SETUP_STEERING_DAMPING));
-    o.steering_strength(b, sv(SETUP_STEERING_STRENGTH));
-    o.max_steering_force(b, sv(SETUP_MAX_STEERING_FORCE));
-    o.arcade(b, o.no_arcade() ? 0 : cv(SETUP_ARCADE));
-    o.front_brake_aid(b, cv(SETUP_FRONT_BRAKE));
-    o.rear_brake_aid(b, cv(SETUP_REAR_BRAKE));
-    o.stop_wheelies(b, wheelies >= 0 && wheelies < 3 ? wheelie_modes[wheelies] : 0);
-    o.auto_shift(b, cv(SETUP_AUTO_SHIFT));
-    o.auto_dab(b, cv(SETUP_AUTO_DAB));
-    o.auto_align(b, cv(SETUP_AUTO_ALIGN));
-    o.direct_steering(b, sv(SETUP_DIRECT_STEERING));
-    o.slow_damping_speed(b, sv(SETUP_SLOW_DAMPING_SPEED));
-    o.slow_damping_factor(b, sv(SETUP_SLOW_DAMPING_FACTOR));
-    o.land_damping_falloff(b, sv(SETUP_LAND_DAMPING_FALLOFF));
-    o.land_damping_factor(b, sv(SETUP_LAND_DAMPING_FACTOR));
-    o.full_lock_speed(b, sv(SETUP_FULL_LOCK_SPEED));
-    o.restricted_lock_speed(b, sv(SETUP_RESTRICTED_LOCK_SPEED));
-    o.restricted_lock(b, sv(SETUP_RESTRICTED_LOCK) * deg);
-    o.auto_clutch_rpms(b, sv(SETUP_AUTO_CLUTCH_RPMS));
-    o.brake_torque(b, sv(SETUP_BRAKE_TORQUE));
-    o.rear_brake_torque(b, sv(SETUP_REAR_BRAKE_TORQUE));
-    o.max_dab_speed(b, sv(SETUP_MAX_DAB_SPEED) * 1.4666666666666666f);
-    o.sprockets(b, sv(SETUP_FRONT_SPROCKET), sv(SETUP_REAR_SPROCKET));
-    o.fork(b, std::pow(2.0f, sv(SETUP_FORK_COMPRESSION) * 0.04f - 2), sv(SETUP_FORK_SLOW_COMPRESSION) * 0.02f - 1,
-           std::pow(2.0f, sv(SETUP_FORK_REBOUND) * 0.04f - 2), sv(SETUP_FORK_SLOW_REBOUND) * 0.02f - 1,
-           sv(SETUP_FORK_SPRING_RATE) * 0.01f, sv(SETUP_FORK_PRELOAD) * 0.01f, sv(SETUP_FORK_OIL_LEVEL) * 0.01f);
-    o.shock(b, std::pow(2.0f, sv(SETUP_SHOCK_COMPRESSION) * 0.04f - 2), sv(SETUP_SHOCK_SLOW_COMPRESSION) * 0.02f - 1,
-            std::pow(2.0f, sv(SETUP_SHOCK_REBOUND) * 0.04f - 2), sv(SETUP_SHOCK_SLOW_REBOUND) * 0.02f - 1,
-            sv(SETUP_SHOCK_SPRING_RATE) * 0.01f, sv(SETUP_SHOCK_PRELOAD) * 0.01f);
-    o.rider_springs(b, sv(SETUP_RIDER_YSPRING) * 0.01f, sv(SETUP_RIDER_ZSPRING) * 0.01f);
-    o.rider_dampers(b, sv(SETUP_RIDER_YDAMPING) * 0.01f, sv(SETUP_RIDER_ZDAMPING) * 0.01f);
-    o.mass_distribution(b, sv(SETUP_RIDER_MASS_DISTRIBUTION));
-    return 1;
+    const int wheelies = cv(SETUP_STOP_WHEELIES);
+    return setup_values{
+        .leveling = sv(SETUP_LEVELING),
+        .roll_damping = sv(SETUP_ROLL_DAMPING),
+        .roll_limit_angle_rad = sv(SETUP_ROLL_LIMIT_ANGLE) * deg,
+        .roll_limit_factor = sv(SETUP_ROLL_LIMIT_FACTOR),
+        .steering_damping = sv(SETUP_STEERING_DAMPING),
+        .steering_strength = sv(SETUP_STEERING_STRENGTH),
+        .max_steering_force = sv(SETUP_MAX_STEERING_FORCE),
+        .arcade = cv(SETUP_ARCADE),
+        .front_brake_aid = cv(SETUP_FRONT_BRAKE),
+        .rear_brake_aid = cv(SETUP_REAR_BRAKE),
+        .stop_wheelies = wheelies >= 0 && wheelies < 3 ? wheelie_modes[wheelies] : 0,
+        .auto_shift = cv(SETUP_AUTO_SHIFT),
+        .auto_dab = cv(SETUP_AUTO_DAB),
+        .auto_align = cv(SETUP_AUTO_ALIGN),
+        .direct_steering = sv(SETUP_DIRECT_STEERING),
+        .slow_damping_speed = sv(SETUP_SLOW_DAMPING_SPEED),
+        .slow_damping_factor = sv(SETUP_SLOW_DAMPING_FACTOR),
+        .land_damping_falloff = sv(SETUP_LAND_DAMPING_FALLOFF),
+        .land_damping_factor = sv(SETUP_LAND_DAMPING_FACTOR),
+        .full_lock_speed = sv(SETUP_FULL_LOCK_SPEED),
+        .restricted_lock_speed = sv(SETUP_RESTRICTED_LOCK_SPEED),
+        .restricted_lock_rad = sv(SETUP_RESTRICTED_LOCK) * deg,
+        .auto_clutch_rpms = sv(SETUP_AUTO_CLUTCH_RPMS),
+        .brake_torque = sv(SETUP_BRAKE_TORQUE),
+        .rear_brake_torque = sv(SETUP_REAR_BRAKE_TORQUE),
+        .max_dab_speed_fps = sv(SETUP_MAX_DAB_SPEED) * 1.4666666666666666f,
+        .front_sprocket = sv(SETUP_FRONT_SPROCKET),
+        .rear_sprocket = sv(SETUP_REAR_SPROCKET),
+        .fork_compression = std::pow(2.0f, sv(SETUP_FORK_COMPRESSION) * 0.04f - 2),
+        .fork_slow_compression = sv(SETUP_FORK_SLOW_COMPRESSION) * 0.02f - 1,
+        .fork_rebound = std::pow(2.0f, sv(SETUP_FORK_REBOUND) * 0.04f - 2),
+        .fork_slow_rebound = sv(SETUP_FORK_SLOW_REBOUND) * 0.02f - 1,
+        .fork_spring_rate = sv(SETUP_FORK_SPRING_RATE) * 0.01f,
+        .fork_preload = sv(SETUP_FORK_PRELOAD) * 0.01f,
+        .fork_oil_level = sv(SETUP_FORK_OIL_LEVEL) * 0.01f,
+        .shock_compression = std::pow(2.0f, sv(SETUP_SHOCK_COMPRESSION) * 0.04f - 2),
+        .shock_slow_compression = sv(SETUP_SHOCK_SLOW_COMPRESSION) * 0.02f - 1,
+        .shock_rebound = std::pow(2.0f, sv(SETUP_SHOCK_REBOUND) * 0.04f - 2),
+        .shock_slow_rebound = sv(SETUP_SHOCK_SLOW_REBOUND) * 0.02f - 1,
+        .shock_spring_rate = sv(SETUP_SHOCK_SPRING_RATE) * 0.01f,
+        .shock_preload = sv(SETUP_SHOCK_PRELOAD) * 0.01f,
+        .rider_vertical_spring = sv(SETUP_RIDER_YSPRING) * 0.01f,
+        .rider_forward_spring = sv(SETUP_RIDER_ZSPRING) * 0.01f,
+        .rider_vertical_damping = sv(SETUP_RIDER_YDAMPING) * 0.01f,
+        .rider_forward_damping = sv(SETUP_RIDER_ZDAMPING) * 0.01f,
+        .mass_distribution = sv(SETUP_RIDER_MASS_DISTRIBUTION),
+    };
 }

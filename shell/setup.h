@@ -1,10 +1,8 @@
 // shell/setup.h — the bike setup: the setup widgets, their "key=value" lines (inside "@config"
-// and in setup files), the stability presets and pushing a setup into a bike.
+// and in setup files), the stability presets and the values they hand a bike.
 #pragma once
 #include "shell/widget_values.h"
-#include <ode/ode.h>
 
-struct bike;
 struct data_stream;
 
 enum setup_slider_index {
@@ -84,54 +82,38 @@ extern char            setup_wanted_graphics[SETUP_GRAPHICS_COUNT][SETUP_WANTED_
 // clears it to send the rider's details again.
 extern int             setup_changed;
 
-// What apply_setup drives: the bike's setters and the facts it reads. Tests swap in a recorder.
-struct setup_bike_ops {
-    dBodyID (*frame_body)(bike *b);
-    double  (*now_seconds)(void);
-    int     (*no_arcade)(void);
-    void (*leveling)(bike *, float);
-    void (*roll_damping)(bike *, float);
-    void (*roll_limit_angle)(bike *, float);
-    void (*roll_limit_factor)(bike *, float);
-    void (*steering_damping)(bike *, float);
-    void (*steering_strength)(bike *, float);
-    void (*max_steering_force)(bike *, float);
-    void (*arcade)(bike *, int);
-    void (*front_brake_aid)(bike *, int);
-    void (*rear_brake_aid)(bike *, int);
-    void (*stop_wheelies)(bike *, int);
-    void (*auto_shift)(bike *, int);
-    void (*auto_dab)(bike *, int);
-    void (*auto_align)(bike *, int);
-    void (*direct_steering)(bike *, float);
-    void (*slow_damping_speed)(bike *, float);
-    void (*slow_damping_factor)(bike *, float);
-    void (*land_damping_falloff)(bike *, float);
-    void (*land_damping_factor)(bike *, float);
-    void (*full_lock_speed)(bike *, float);
-    void (*restricted_lock_speed)(bike *, float);
-    void (*restricted_lock)(bike *, float);
-    void (*auto_clutch_rpms)(bike *, float);
-    void (*brake_torque)(bike *, float);
-    void (*rear_brake_torque)(bike *, float);
-    void (*max_dab_speed)(bike *, float);
-    void (*sprockets)(bike *, float, float);
-    void (*fork)(bike *, float, float, float, float, float, float, float);
-    void (*shock)(bike *, float, float, float, float, float, float);
-    void (*rider_springs)(bike *, float, float);
-    void (*rider_dampers)(bike *, float, float);
-    void (*mass_distribution)(bike *, float);
+// What the setup hands a bike (bike/apply_setup.h bike_apply_setup): the widgets' values in
+// the bike's own units.
+struct setup_values {
+    float leveling, roll_damping;
+    float roll_limit_angle_rad, roll_limit_factor;
+    float steering_damping, steering_strength, max_steering_force;
+    int   arcade, front_brake_aid, rear_brake_aid;
+    int   stop_wheelies;   // the bike's mode: 0 none, 3 both wheels, 2 the front only
+    int   auto_shift, auto_dab, auto_align;
+    float direct_steering, slow_damping_speed, slow_damping_factor;
+    float land_damping_falloff, land_damping_factor;
+    float full_lock_speed, restricted_lock_speed, restricted_lock_rad;
+    float auto_clutch_rpms, brake_torque, rear_brake_torque;
+    float max_dab_speed_fps;
+    float front_sprocket, rear_sprocket;
+    // Damping coefficients are factors on the bike's own (0.25..4); slow ones offsets (-1..1);
+    // springs, preloads and the oil level shares of the bike's range (0..1).
+    float fork_compression, fork_slow_compression, fork_rebound, fork_slow_rebound;
+    float fork_spring_rate, fork_preload, fork_oil_level;
+    float shock_compression, shock_slow_compression, shock_rebound, shock_slow_rebound;
+    float shock_spring_rate, shock_preload;
+    float rider_vertical_spring, rider_forward_spring;
+    float rider_vertical_damping, rider_forward_damping;
+    float mass_distribution;
 };
-// The program's top sets these at start-up: the table setup_init and a null setup_use_ops put
-// in force (the bike's own setters, shell/main/setup_ops.h), and the catalogue's bike names
-// for the "Bike" choice (fills at most capacity, returns the count).
-extern const setup_bike_ops *setup_default_ops_hook;
+
+// The catalogue's bike names for the "Bike" choice (fills at most capacity, returns the
+// count); the bike catalogue registers it at start-up (bike_catalogue_register).
 extern int (*setup_bike_names_hook)(const char **names, int capacity);
 
 // Every setup widget back to its default (the stability-100 preset, "yz250f(2017)").
 void setup_init(void);
-void setup_use_ops(const setup_bike_ops *ops);   // null restores the bike's own setters
-const setup_bike_ops *setup_ops(void);            // the table in use; the setup pages call through it
 void setup_select_bike(const char *model);        // the "Bike" choice
 int  setup_stability(void);                       // the stability slider, truncated
 
@@ -140,8 +122,11 @@ int  setup_set(const char *key, const char *value);
 void setup_write(data_stream *s);
 // Sets the fifteen advanced stability sliders from the presets; returns the lower anchor 0..4.
 int  setup_set_defaults(int stability);
-// Pushes the setup into the bike, or refuses while it moves (returns 0).
-int  apply_setup(bike *b);
+// The setup widgets as a bike takes them, "Arcade" as the player chose it.
+setup_values setup_values_now(void);
+// 1 when a bike whose frame moves at speed_fps may take the setup now; otherwise 0, and the
+// mechanic complains when the last refusal was less than 10 s before now_seconds.
+int  setup_may_apply(float speed_fps, double now_seconds);
 
 // Text of the selected item, "" when there is none.
 const char *choice_item_text(const menu_choice *choice);

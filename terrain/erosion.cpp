@@ -23,7 +23,7 @@
 #include <cmath>
 #include <cstring>
 
-void (*erode_send_hook)(const unsigned char *bytes, int length);
+erode_outbox_record erode_outbox;
 static erode_entry queue_slots[ERODE_QUEUE_SLOTS];
 erode_queue_record erode_queue = {queue_slots, 0, 0, ERODE_NO_DEADLINE, 0};
 
@@ -106,9 +106,10 @@ void erode_trail_reset(erode_trail *trail)
 
 static void send_points(const erode_trail *trail)
 {
-    std::uint8_t packet[ERODE_PACKET_MAX];
-    int length = erode_encode_trail(packet, trail);
-    if (length && erode_send_hook) erode_send_hook(packet, length);
+    if (erode_outbox.count >= ERODE_OUTBOX_PACKETS) return;
+    const int n = erode_outbox.count;
+    erode_outbox.length[n] = erode_encode_trail(erode_outbox.bytes[n], trail);
+    if (erode_outbox.length[n]) erode_outbox.count = n + 1;
 }
 
 void erode_trail_add_point(erode_trail *trail)

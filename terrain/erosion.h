@@ -72,6 +72,14 @@ void erode_queue_reset(void);
 // Height of the field's current heights at a world point, by the ground's triangle rule.
 float erode_height_at(const terrain_field *field, float x, float z);
 
-// Where a finished trail's packet goes: online to the server, offline into the erosion queue.
-// The program's top sets it at start-up; null drops the packet.
-extern void (*erode_send_hook)(const unsigned char *bytes, int length);
+// Finished trails' packets, in the order finished, until the race step sends them on after each
+// rider's wheels (online to the server, offline into the erosion queue: racing's
+// net_send_erosion_outbox). A wheel finishes at most two a tick, a rider's two wheels four; a
+// packet that finds the outbox full is dropped.
+enum { ERODE_OUTBOX_PACKETS = 8 };
+struct erode_outbox_record {
+    std::uint8_t bytes[ERODE_OUTBOX_PACKETS][ERODE_PACKET_MAX];
+    int length[ERODE_OUTBOX_PACKETS];
+    int count;
+};
+extern erode_outbox_record erode_outbox;

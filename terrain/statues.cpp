@@ -10,6 +10,7 @@
 #include "shell/globals.h"
 #include "data/console.h"
 #include "data/mem.h"
+#include "data/shape.h"
 #include "data/stream.h"
 #include "platform/log.h"
 #include <cctype>
@@ -20,23 +21,10 @@
 
 growable_array billboards;
 growable_array statues;
-shape *(*statue_shape_hook)(const char *name);
-void (*statue_orientation_hook)(float out[9], float x, float z, float yaw);
 
 static unsigned        default_texture(const char *name) { return texture_load(name); }
-static shape *default_shape(const char *name) { return statue_shape_hook ? statue_shape_hook(name) : nullptr; }
 
-// Upright, unturned without the hook.
-static void statue_orientation(float out[9], float x, float z, float yaw)
-{
-    if (statue_orientation_hook) {
-        statue_orientation_hook(out, x, z, yaw);
-        return;
-    }
-    for (int i = 0; i < 9; ++i) out[i] = i % 4 == 0 ? 1.0f : 0.0f;
-}
-
-static const track_resource_loaders game_loaders = {default_texture, model_load, default_shape};
+static const track_resource_loaders game_loaders = {default_texture, model_load, shape_load_instance};
 static const track_resource_loaders *g_loaders = &game_loaders;
 
 void track_resources_set(const track_resource_loaders *loaders)
@@ -296,7 +284,7 @@ int statue_add(float x, float height_offset, float z, float angle, const char *m
     s.height_offset = height_offset;
     s.angle = angle;
     s.y = ground_height(x, z) + height_offset;
-    statue_orientation(s.orientation, x, z, angle);
+    object_terrain_orientation(s.orientation, x, z, angle);
     s.last_hit_tick = 0;
     s.model_name = copy_name(model_name);
     s.texture_name = copy_name(texture_name);
@@ -313,7 +301,7 @@ int statue_add(float x, float height_offset, float z, float angle, const char *m
 void statue_reseat(statue *s)
 {
     s->y = ground_height(s->x, s->z) + s->height_offset;
-    statue_orientation(s->orientation, s->x, s->z, s->angle);
+    object_terrain_orientation(s->orientation, s->x, s->z, s->angle);
 }
 
 void statues_load(const char *file_name)

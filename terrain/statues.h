@@ -46,17 +46,16 @@ extern growable_array billboards;   // of billboard
 extern growable_array statues;      // of statue
 
 // Where statues and billboards get their resources. Tests hand in their own; null restores
-// the game's caches.
+// the game's caches (textures, models and collision shapes, data/shape.h).
 struct track_resource_loaders {
     unsigned        (*texture)(const char *name);
     km_model       *(*model)(const char *name);
     struct shape   *(*shape)(const char *name);
 };
 void track_resources_set(const track_resource_loaders *loaders);
-// The game's own collision shape cache and the heading turned onto the ground under a statue;
-// the program's top sets them at start-up. Without them statues get no shape and stand upright.
-extern struct shape *(*statue_shape_hook)(const char *name);
-extern void (*statue_orientation_hook)(float out[9], float x, float z, float yaw);
+// The heading yaw (radians) turned onto the race's ground at (x, z): columns forward, up and
+// side. The identity when yaw >= 3.25; upright, only turned, at or below -2 pi or without ground.
+void object_terrain_orientation(float out[9], float x, float z, float yaw);
 unsigned track_texture_load(const char *name);   // through the loaders above
 
 // Fresh empty lists (capacity 16) for a new track; the old records must have been released.

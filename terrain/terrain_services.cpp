@@ -2,10 +2,12 @@
 // lines, and textures and image files forwarded to their modules.
 #include "terrain/terrain_services.h"
 #include "graphics/glcaps.h"
+#include "graphics/render_options.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 #include "graphics/texture.h"
 #include "shell/loading.h"
+#include "platform/command_line.h"
 
 terrain_render_settings terrain_settings = {
     0.125f,   // lod_tolerance: 0.125 / ground detail 1
@@ -17,6 +19,18 @@ terrain_render_settings terrain_settings = {
     0,        // debug_level
     1,        // vertex_arrays
 };
+
+void terrain_settings_from_render(void)
+{
+    terrain_settings.lod_tolerance = g_render.terrain_detail > 0 ? g_render.terrain_detail : 0.125f;
+    terrain_settings.ground_texture_detail = g_render.ground_texture_detail;
+    terrain_settings.ground_texture_size = g_render.ground_texture_size > 0 ? g_render.ground_texture_size : 256;
+    terrain_settings.ground_mipmaps = g_render.ground_mipmaps;
+    terrain_settings.terrain_shader = g_render.terrain_shader;
+    terrain_settings.framebuffer_objects = gl_caps.framebuffer_object;
+    terrain_settings.debug_level = g_options.debug_level;
+    terrain_settings.vertex_arrays = !g_options.novertexarrays;
+}
 
 void terrain_status_reset(const char *text) { loading_status_reset(text); }
 void terrain_status_spin(const char *text) { loading_status_spin(text); }

@@ -6,8 +6,8 @@
 
 struct data_stream;
 
-// Render settings the ground reads at load and while drawing; the shell fills them at start-up
-// from "@config" and the command line.
+// Render settings the ground reads at load and while drawing, taken from the player's render
+// options, the GL capabilities and the command line by terrain_settings_from_render.
 struct terrain_render_settings {
     float lod_tolerance;          // 0.125 / ground detail, or "--detail"
     int   ground_texture_detail;  // finest ring level used, 0..10; 6 and above: blocks only
@@ -19,6 +19,8 @@ struct terrain_render_settings {
     int   vertex_arrays;          // fans through vertex arrays; 0 with "--novertexarrays"
 };
 extern terrain_render_settings terrain_settings;
+// Takes them afresh: each track load does before the ground loads, the scene before each view.
+void terrain_settings_from_render(void);
 
 void terrain_status_reset(const char *text);
 void terrain_status_spin(const char *text);

@@ -13,6 +13,7 @@
 #include "terrain/lighting.h"
 #include "terrain/statues.h"
 #include "terrain/terrain_io.h"
+#include "terrain/terrain_seams.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_files.h"
 #include "shell/track_list.h"
@@ -44,7 +45,17 @@ int texture_mode_by_choice(int choice)
     return choice >= 0 && choice < 5 ? modes[choice] : 2;
 }
 
-track_load_listener_table track_load_listeners;
+static const track_load_listener *g_listeners[TRACK_LOAD_LISTENERS_MAX];
+static int g_listener_count;
+
+int track_load_listen(const track_load_listener *listener)
+{
+    for (int i = 0; i < g_listener_count; ++i)
+        if (g_listeners[i] == listener) return 1;
+    if (g_listener_count == TRACK_LOAD_LISTENERS_MAX) return 0;
+    g_listeners[g_listener_count++] = listener;
+    return 1;
+}
 
 static char g_failure[1400];
 
@@ -60,7 +71,8 @@ static void object_lists_init(void)
 {
     track_objects_init();
     growable_array_init(&flaggers, sizeof(flagger));
-    if (track_load_listeners.objects_init) track_load_listeners.objects_init();
+    for (int i = 0; i < g_listener_count; ++i)
+        if (g_listeners[i]->objects_init) g_listeners[i]->objects_init();
 }
 
 // Each distinct shape file of the statues once, in statue order.
@@ -107,7 +119,7 @@ int load_track(void)
     track_file_name(path, sizeof path, "lighting");
     lighting_load(path);
     // The player's options as they stand now: the first load comes before the first frame.
-    if (track_load_listeners.drawing_options) track_load_listeners.drawing_options();
+    terrain_settings_from_render();
     if (!terrain_load(terrain_ptr, folder, texture_mode_by_choice(setting_render_texture()))) {
         const char *why = terrain_load_problem();
         snprintf(g_failure, sizeof g_failure, "Track '%.300s' was not loaded%s%.1000s", track_long_name,
@@ -125,7 +137,8 @@ int load_track(void)
 
     for (int i = 0; i < TRACK_PARTICLE_BILLBOARDS; ++i) {
         const int billboard = billboard_add(0, 0, 0, 1, 1, nullptr);
-        if (track_load_listeners.particle_billboard) track_load_listeners.particle_billboard(i, billboard);
+        for (int k = 0; k < g_listener_count; ++k)
+            if (g_listeners[k]->particle_billboard) g_listeners[k]->particle_billboard(i, billboard);
     }
 
     loading_status_reset("Loading flaggers");
@@ -151,7 +164,8 @@ int load_track(void)
     track_map_texture = track_texture_load(path);
     loading_status_done("Loading map");
 
-    if (track_load_listeners.loaded) track_load_listeners.loaded();
+    for (int i = 0; i < g_listener_count; ++i)
+        if (g_listeners[i]->loaded) g_listeners[i]->loaded();
 
     digest_statue_shapes(&digest);
     ripemd160_final(&digest);
@@ -165,7 +179,8 @@ int load_track(void)
 void free_track(void)
 {
     kubl_log_printf("Deallocating track\n");
-    if (track_load_listeners.released) track_load_listeners.released();
+    for (int i = g_listener_count - 1; i >= 0; --i)
+        if (g_listeners[i]->released) g_listeners[i]->released();
     timing_gates_free();
     lighting_free();
     track_objects_free();

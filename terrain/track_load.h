@@ -37,14 +37,17 @@ void free_track(void);
 // The race's one terrain field.
 terrain_field *race_terrain(void);
 
-// What the layers above do at their places in a track's load and release: the object grid, the
-// player's drawing options, the flying dirt's billboards, the editor. The program's top fills
-// the table at start-up; any entry may be null.
-struct track_load_listener_table {
+// What a layer above does at its places in a track's load and release: the object grid and the
+// flying dirt's billboards (racing), the editor. Each registers its own at start-up; any entry
+// may be null.
+struct track_load_listener {
     void (*objects_init)(void);      // the object lists are made empty, before anything loads
-    void (*drawing_options)(void);   // just before the ground loads
     void (*particle_billboard)(int index, int billboard);   // each reserved particle billboard
     void (*loaded)(void);            // the map picture is in, before the cameras
     void (*released)(void);          // first thing in the release
 };
-extern track_load_listener_table track_load_listeners;
+enum { TRACK_LOAD_LISTENERS_MAX = 8 };
+// Adds a listener (the record must outlive the program's tracks). Listeners are called in the
+// order they were added, and released in the reverse order; adding one again changes nothing.
+// 0 when the list is full.
+int  track_load_listen(const track_load_listener *listener);

@@ -6,9 +6,11 @@
 
 #include "data/paths.h"
 #include "racing/net_client.h"
+#include "shell/main/hooks.h"
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc != 2) {
         fprintf(stderr, "usage: fixed_files_digest OUTPUT.cpp\n");
         return 2;

@@ -24,6 +24,7 @@
 #include "shell/lists.h"
 #include <map>
 #include <set>
+#include "shell/main/hooks.h"
 
 using namespace gen;
 
@@ -781,6 +782,7 @@ bool make_shared(const std::string &out)
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc != 2) {
         fprintf(stderr, "usage: gen_bikes OUTPUT_FOLDER\n");
         return 2;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include "shell/main/hooks.h"
 
 static const char starting_config[] =
     "slot00=Human\n"
@@ -51,6 +52,7 @@ static bool write_file(const std::string &path, const std::string &text)
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc != 2) {
         fprintf(stderr, "usage: gen_config OUTPUT_FOLDER\n");
         return 2;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "shell/main/hooks.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ bool write_png(const std::string &path, const picture &pic)
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc < 2 || argc > 3) {
         fprintf(stderr, "usage: gen_fonts OUTPUT_FOLDER [TTF_FOLDER]\n");
         return 2;

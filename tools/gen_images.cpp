@@ -8,6 +8,7 @@
 //
 // usage: gen_images OUTPUT_FOLDER
 #include "tools/gen_common.h"
+#include "shell/main/hooks.h"
 
 using namespace gen;
 
@@ -252,6 +253,7 @@ bool make_startgate(const std::string &out)
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc != 2) {
         fprintf(stderr, "usage: gen_images OUTPUT_FOLDER\n");
         return 2;

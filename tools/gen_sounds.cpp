@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include "shell/main/hooks.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ std::string cell_samples(const engine_class &c, double rpm, int events, bool ope
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc != 2) {
         fprintf(stderr, "usage: gen_sounds OUTPUT_FOLDER\n");
         return 2;

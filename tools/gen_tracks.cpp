@@ -24,6 +24,7 @@
 #include "platform/array.h"
 #include <cstdlib>
 #include <memory>
+#include "shell/main/hooks.h"
 
 using namespace gen;
 
@@ -256,6 +257,7 @@ bool make_track(const std::string &out, const track_plan &base, const tile_set &
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc != 2) {
         fprintf(stderr, "usage: gen_tracks OUTPUT_FOLDER\n");
         return 2;

@@ -2,9 +2,11 @@
 // per-model numbers of the bike catalogue. Run by hand when the draw rules change on purpose, and
 // commit the result; the build never runs it, so the numbers stay frozen.
 #include "tools/catalogue_draw.h"
+#include "shell/main/hooks.h"
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_catalogue_data SOURCE_FOLDER\n");
         return 2;

@@ -62,7 +62,7 @@
 #include "bike/bike_worlds.h"
 #include "bike/frame.h"
 #include "bike/setters.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/mem.h"
 #include "data/paths.h"
@@ -78,6 +78,7 @@
 #include "terrain/timing_gates.h"
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
+#include "shell/main/hooks.h"
 
 namespace {
 
@@ -305,6 +306,7 @@ void print_seconds_or_dash(int ticks) { ticks < 0 ? printf("-") : printf("%.1f",
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     options o;
     if (const int bad = parse(argc, argv, &o)) return bad;
     if (o.game.empty()) o.game = build_game_dir();

@@ -24,18 +24,6 @@
 
 int keycam_playback;
 
-void terrain_settings_from_render(void)
-{
-    terrain_settings.lod_tolerance = g_render.terrain_detail > 0 ? g_render.terrain_detail : 0.125f;
-    terrain_settings.ground_texture_detail = g_render.ground_texture_detail;
-    terrain_settings.ground_texture_size = g_render.ground_texture_size > 0 ? g_render.ground_texture_size : 256;
-    terrain_settings.ground_mipmaps = g_render.ground_mipmaps;
-    terrain_settings.terrain_shader = g_render.terrain_shader;
-    terrain_settings.framebuffer_objects = gl_caps.framebuffer_object;
-    terrain_settings.debug_level = g_options.debug_level;
-    terrain_settings.vertex_arrays = !g_options.novertexarrays;
-}
-
 void onboard_camera(dBodyID body, float k, float angle_degrees, float eye[3], float rotation[9])
 {
     float local[3];

@@ -3,6 +3,7 @@
 // the widget alone keeps it until the next race pushes the whole setup.
 #include "ui/menu.h"
 #include "ui/menu_settings.h"
+#include "bike/bike.h"
 #include "bike/bike_record.h"
 #include "bike/catalogue.h"
 #include "data/util.h"
@@ -40,25 +41,25 @@ static const int suspension_sliders[SUSPENSION_ROWS - 1] = {
 
 // Page 9: each row drives one setter; angles are kept in degrees and set in radians.
 struct stability_setter {
-    void (*setup_bike_ops::*set)(bike *, float);
+    void (*set)(bike *, float);
     int degrees;
 };
 static const stability_setter stability_setters[SETUP_STABILITY_ROWS] = {
-    {&setup_bike_ops::leveling, 0},
-    {&setup_bike_ops::roll_damping, 0},
-    {&setup_bike_ops::roll_limit_angle, 1},
-    {&setup_bike_ops::roll_limit_factor, 0},
-    {&setup_bike_ops::steering_damping, 0},
-    {&setup_bike_ops::steering_strength, 0},
-    {&setup_bike_ops::max_steering_force, 0},
-    {&setup_bike_ops::direct_steering, 0},
-    {&setup_bike_ops::slow_damping_speed, 0},
-    {&setup_bike_ops::slow_damping_factor, 0},
-    {&setup_bike_ops::land_damping_falloff, 0},
-    {&setup_bike_ops::land_damping_factor, 0},
-    {&setup_bike_ops::full_lock_speed, 0},
-    {&setup_bike_ops::restricted_lock_speed, 0},
-    {&setup_bike_ops::restricted_lock, 1},
+    {.set = bike_set_leveling, .degrees = 0},
+    {.set = bike_set_roll_damping, .degrees = 0},
+    {.set = bike_set_roll_limit_angle, .degrees = 1},
+    {.set = bike_set_roll_limit_factor, .degrees = 0},
+    {.set = bike_set_steering_damping, .degrees = 0},
+    {.set = bike_set_steering_strength, .degrees = 0},
+    {.set = bike_set_max_steering_force, .degrees = 0},
+    {.set = bike_set_direct_steering, .degrees = 0},
+    {.set = bike_set_slow_damping_speed, .degrees = 0},
+    {.set = bike_set_slow_damping_factor, .degrees = 0},
+    {.set = bike_set_land_damping_falloff, .degrees = 0},
+    {.set = bike_set_land_damping_factor, .degrees = 0},
+    {.set = bike_set_full_lock_speed, .degrees = 0},
+    {.set = bike_set_restricted_lock_speed, .degrees = 0},
+    {.set = bike_set_restricted_lock, .degrees = 1},
 };
 static const double radians_per_degree = PI / 180;
 
@@ -148,17 +149,16 @@ static int wheelie_mode(int index)
 
 static void option_push(int choice, bike *b)
 {
-    const setup_bike_ops &o = *setup_ops();
     int v = setup_choices[choice].current;
     switch (choice) {
     // Online races are never arcade races, whatever the player chose.
-    case SETUP_ARCADE: o.arcade(b, net_socket >= 0 ? 0 : v); break;
-    case SETUP_FRONT_BRAKE: o.front_brake_aid(b, v); break;
-    case SETUP_REAR_BRAKE: o.rear_brake_aid(b, v); break;
-    case SETUP_STOP_WHEELIES: o.stop_wheelies(b, wheelie_mode(v)); break;
-    case SETUP_AUTO_SHIFT: o.auto_shift(b, v); break;
-    case SETUP_AUTO_DAB: o.auto_dab(b, v); break;
-    case SETUP_AUTO_ALIGN: o.auto_align(b, v); break;
+    case SETUP_ARCADE: bike_set_arcade(b, net_socket >= 0 ? 0 : v); break;
+    case SETUP_FRONT_BRAKE: bike_set_front_brake_aid(b, v); break;
+    case SETUP_REAR_BRAKE: bike_set_rear_brake_aid(b, v); break;
+    case SETUP_STOP_WHEELIES: bike_set_stop_wheelies(b, wheelie_mode(v)); break;
+    case SETUP_AUTO_SHIFT: bike_set_auto_shift(b, v); break;
+    case SETUP_AUTO_DAB: bike_set_auto_dab(b, v); break;
+    case SETUP_AUTO_ALIGN: bike_set_auto_align(b, v); break;
     default: break;   // read by the controls and the HUD, not by the bike
     }
 }
@@ -226,7 +226,7 @@ void menu_bike_setup_key(int key)
     if (!b) return;
     const stability_setter &set = stability_setters[row - 1];
     double v = set.degrees ? s->value * radians_per_degree : s->value;
-    (setup_ops()->*(set.set))(b, (float)v);
+    set.set(b, (float)v);
 }
 
 void suspension_readout(const bike_info *info, int row, char *out, int size)

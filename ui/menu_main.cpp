@@ -1,6 +1,7 @@
 // The backdrop behind every page, the main menu, Multiplayer with its server history, the
 // console and the quit confirmation.
 #include "ui/menu.h"
+#include "ui/console_input.h"
 #include "ui/menu_net_console.h"
 #include "data/console.h"
 #include "graphics/font.h"
@@ -232,12 +233,7 @@ int console_ring_line(int write_index, int scroll, int row)
     return i < 0 ? i + CONSOLE_LINES : i;
 }
 
-void (*console_key_hook)(int key);
-
-void menu_console_key(int key)
-{
-    if (console_key_hook) console_key_hook(key);
-}
+void menu_console_key(int key) { console_input_key(key); }
 
 void menu_draw_console(void)
 {

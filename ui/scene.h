@@ -1,14 +1,12 @@
-// ui/scene.h — the world scene's arithmetic, apart from OpenGL so that tests can reach it: view
-// half-extents, depth linearisation, flagger and gate-mark choices, ghost fading, billboard keys,
+// ui/scene.h — the world scene's arithmetic, apart from OpenGL so that tests can reach it:
+// depth linearisation, flagger and gate-mark choices, ghost fading, billboard keys,
 // their radix sort and texture grouping, the camera matrices and keyframes, the on-board eye and
 // two-bone inverse kinematics.
 #pragma once
+#include "graphics/projection.h"   // view_half_extents
 
 struct billboard;
 
-// The half-size of the view at unit distance: a 4:3 or narrower window keeps the horizontal
-// field of view, a wider one the vertical extent of a 4:3 view.
-void view_half_extents(int width, int height, float fov_degrees, float *half_x, float *half_y);
 // A depth-buffer value (0..1) to linear depth over the near and far planes (0 at near, 1 at far).
 float depth_to_linear(float d, float near_plane, float far_plane);
 

@@ -1,25 +1,10 @@
-// The scene's arithmetic without OpenGL: projection extents, flagger choices, ghost fading,
+// The scene's arithmetic without OpenGL: flagger choices, ghost fading,
 // billboard ordering, camera matrices and keyframes, and the limb solver.
 #include "ui/scene.h"
 #include "terrain/statues.h"
 #include "platform/maths.h"
 #include <cmath>
 #include <cstring>
-
-void view_half_extents(int width, int height, float fov_degrees, float *half_x, float *half_y)
-{
-    // A minimised window reports no height; keep the division finite.
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
-    const double h = fov_degrees * PI / 360, aspect = (double)width / height;
-    if (aspect > 1.3333333333333333) {
-        *half_y = (float)(0.75 * std::tan(h));
-        *half_x = (float)(*half_y * aspect);
-    } else {
-        *half_x = (float)std::tan(h);
-        *half_y = (float)(*half_x * height / width);
-    }
-}
 
 float depth_to_linear(float d, float n, float f)
 {

@@ -4,11 +4,9 @@
 #include <ode/ode.h>
 #include "graphics/listener.h"   // the current view's camera, which the engine sounds hear from
 #include "graphics/overlay.h"    // the 2D overlay, its quads and the view's half-extents
+#include "graphics/projection.h" // set_projection
 #include "shell/menu_page.h"     // the open page, which the network client and the shell read
 
-// Viewport, frustum and the view's half-extents at unit distance (view_half_x and view_half_y,
-// graphics/overlay.h); leaves the model-view matrix selected and at identity.
-void set_projection(int width, int height, float fov_degrees);
 void onboard_view_draw(dBodyID body, int slot);
 void keycam_view_draw(void);
 // Draws the world from a camera: eye in feet, rotation row-major with the camera's right, up

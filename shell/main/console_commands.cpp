@@ -287,3 +287,11 @@ int console_line(const char *line)
 }
 
 void console_chat_reset(void) { g_chat_time = 0; }
+
+void console_commands_reset(void)
+{
+    console_input_reset();
+    console_chat_reset();
+}
+
+void console_commands_register(void) { console_line_hook = console_line; }

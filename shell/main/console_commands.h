@@ -8,13 +8,11 @@
 //   prefix  the text begins with the name; the rest is the argument ("pipeline": pipe, "ne")
 //   word    after leading blanks, the name and then a blank or the end
 #pragma once
+#include "ui/console_input.h"   // the input line that hands its lines to console_line
 
 struct bike;
 
 enum {
-    CONSOLE_HISTORY_ENTRIES = 100,   // entry 0 is the line being edited
-    CONSOLE_HISTORY_BYTES = 120,
-    CONSOLE_SCROLL_MAX = 950,        // 1000 ring lines, 50 shown
     NET_KIND_CHAT = 19,
     NET_KIND_SENDFILE = 24,
     CONSOLE_NAME_BYTES = 1024,
@@ -23,9 +21,8 @@ enum {
 // Runs one line: 1 handled (the input line is then cleared and kept in the history), 0 refused
 // or not recognised (the input line stays). Handled lines go into the demo being recorded.
 int  console_line(const char *line);
-// The console page's key handler: Enter runs the line, Up and Down walk the history, page up
-// and page down scroll the page back through the ring; other keys edit the line.
-void console_input_key(int key);
+// Makes console_line the input line's (ui/console_input.h); start-up and the tests call it.
+void console_commands_register(void);
 
 void cmd_savetrackinfo(void);
 void cmd_sendfile(const char *line);   // line: "sendfile" and the name after it
@@ -45,11 +42,4 @@ struct console_ops {
 extern const console_ops console_default_ops;
 void console_use_ops(const console_ops *ops);   // null restores the game's own
 
-// The history and the chat timer, for the tests.
-struct console_history_view {
-    const char (*entries)[CONSOLE_HISTORY_BYTES];
-    int count;      // 1..100
-    int position;   // 0..count-1
-};
-console_history_view console_history(void);
 void console_commands_reset(void);   // empty history, scroll 0, chat timer 0

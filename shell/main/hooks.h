@@ -1,7 +1,8 @@
-// shell/main/hooks.h — the program's top fills the hook tables of the layers below, so they
-// reach what lies above them without naming it (ARCHITECTURE.md lists the hooks).
+// shell/main/hooks.h — every module that reaches a layer below through a hook registers itself
+// (ARCHITECTURE.md lists the hooks); this calls them all, in the order their effects rely on.
 #pragma once
 
-// Sets every hook to the game's own; running it again changes nothing. Every program that
-// links the game (the game itself, the tests, the benchmarks, the tools) runs it before main.
+// Start-up calls it first; so does every other program that runs the game's upper layers (the
+// tests of those layers, the benchmarks, the tools, the fuzz targets that need it). Running it
+// again changes nothing.
 void hooks_install(void);

@@ -1,6 +1,7 @@
 // Start-up in its fixed order: options override the settings file, the window exists before
 // any texture or font, the file index before any data list, the physics world before the first
 // race reset. Then the frame loop, then shutdown (shell/main/shutdown.cpp).
+#include "shell/main/hooks.h"
 #include "shell/main/startup.h"
 #include "shell/main/frame_loop.h"
 #include "shell/globals.h"
@@ -154,6 +155,7 @@ display *main_window_open(void)
 
 int rutline_main(int argc, char **argv)
 {
+    hooks_install();
     shell_globals_reset();
 
     if (argc == 2 && !strcmp(argv[1], "--open-home")) {

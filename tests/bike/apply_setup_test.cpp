@@ -1,13 +1,14 @@
 // The setup reaching a real bike through its own setters.
 #include "bike_fixture.h"
 #include "bike/setters.h"
+#include "racing/net_client.h"
+#include "racing/race.h"
 #include "shell/setup.h"
 #include <cmath>
 
 TEST_F(BikeWorld, ApplySetupReachesTheBike)
 {
     setup_init();
-    setup_use_ops(nullptr);
     // Values the sliders never offer are still cut to the bike's own ranges.
     setup_sliders[SETUP_ROLL_DAMPING].value = 150;
     setup_sliders[SETUP_SLOW_DAMPING_FACTOR].value = 0.5;
@@ -47,7 +48,6 @@ TEST_F(BikeWorld, ApplySetupReachesTheBike)
 TEST_F(BikeWorld, MovingBikeKeepsItsSetup)
 {
     setup_init();
-    setup_use_ops(nullptr);
     setup_sliders[SETUP_LEVELING].value = 77;
     bike *b = make();
     for (dBodyID body : b->bodies) dBodySetLinearVel(body, 0, 0, -0.2f);
@@ -55,5 +55,18 @@ TEST_F(BikeWorld, MovingBikeKeepsItsSetup)
     EXPECT_FLOAT_EQ(bike_get_leveling(b), 20);
     EXPECT_FLOAT_EQ(bike_get_roll_damping(b), 60);
     EXPECT_EQ(b->option_flags, 141);
+    bike_destroy(b);
+}
+
+// Online the server's rule wins over the player's "Arcade"; the player's choice stays.
+TEST_F(BikeWorld, NoArcadeRuleWins)
+{
+    setup_init();
+    bike *b = make();
+    net_client.no_arcade = 1;
+    EXPECT_EQ(apply_setup(b), 1);
+    net_client.no_arcade = 0;
+    EXPECT_EQ(bike_get_arcade(b), 0);
+    EXPECT_STREQ(choice_item_text(&setup_choices[SETUP_ARCADE]), "Yes");
     bike_destroy(b);
 }

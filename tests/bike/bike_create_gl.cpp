@@ -4,7 +4,7 @@
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "bike/plate_colours.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/paths.h"
 #include "data/util.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "graphics/texture.h"
 #include "shell/startup.h"
 #include "data/console.h"

@@ -8,7 +8,7 @@
 
 #include "bike/collision_passes.h"
 #include "bike/ground_contact.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "racing/race.h"
 #include "terrain/field.h"
 #include "terrain/terrain_fixture.h"

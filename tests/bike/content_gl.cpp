@@ -5,7 +5,7 @@
 // The content is the build's own (the game folder beside the test build).
 #include "bike/bike.h"
 #include "bike/rider_bones.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/paths.h"
 #include "data/ripemd160.h"

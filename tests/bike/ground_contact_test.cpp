@@ -1,6 +1,6 @@
 #include "bike/ground_contact.h"
 #include "bike/bike.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "shell/startup.h"
 #include "terrain/field.h"
 #include "terrain/terrain_fixture.h"

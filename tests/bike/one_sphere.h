@@ -3,7 +3,7 @@
 #pragma once
 #include <cstring>
 
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 
 // In one block, as the shape cache hands instances out; mem_free lets it go.

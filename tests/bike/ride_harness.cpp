@@ -7,7 +7,7 @@
 
 #include "bike/bike_create.h"
 #include "bike/physics_step.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "bike/world_step.h"
 #include "data/mem.h"
 #include "data/paths.h"

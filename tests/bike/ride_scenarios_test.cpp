@@ -37,7 +37,6 @@ struct ride {
         b = h->add(model, x, z);
         if (setup == PLAYER) {
             setup_init();
-            setup_use_ops(nullptr);
             setup_select_bike(model);
             EXPECT_EQ(apply_setup(b), 1);
             EXPECT_EQ(bike_get_arcade(b), 1);

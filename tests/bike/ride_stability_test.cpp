@@ -20,6 +20,7 @@
 #include "bike/catalogue.h"
 #include "bike/setters.h"
 #include "bike/small_ops.h"
+#include "racing/race.h"
 #include "shell/setup.h"
 #include <gtest/gtest.h>
 
@@ -146,7 +147,6 @@ turn_ride ride_turn(const char *model, float speed_mph, float steer)
     ride_harness h(9, 2.0f, flat);
     bike *b = h.add(model, 1024, 1024);
     setup_init();
-    setup_use_ops(nullptr);
     setup_select_bike(model);
     EXPECT_EQ(apply_setup(b), 1);
     bike_set_arcade(b, 0);
@@ -215,7 +215,6 @@ open_turn ride_open_turn(const char *model, float speed_mph, float steer)
     ride_harness h(9, 2.0f, flat);
     bike *b = h.add(model, 1024, 1024);
     setup_init();
-    setup_use_ops(nullptr);
     setup_select_bike(model);
     EXPECT_EQ(apply_setup(b), 1);
     bike_set_arcade(b, 0);

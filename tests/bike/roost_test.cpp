@@ -1,5 +1,5 @@
-// Roost on a bike standing on flat dirt: particles are counted by a recorder in place of the
-// track's pool, the generator seeded so runs repeat.
+// Roost on a bike standing on flat dirt: the dirt thrown is read from the outbox the race step
+// launches particles from, the generator seeded so runs repeat.
 #include "ride_harness.h"
 
 #include <cmath>
@@ -17,10 +17,20 @@ namespace {
 struct particle { float p[3], v[3]; const roost_type *style; };
 std::vector<particle> spawned;
 
-particle_node *record(const float p[3], const float v[3], const roost_type *style)
+// Moves what the wheels threw out of the outbox, as the race step does after each rider.
+void take(void)
 {
-    spawned.push_back({{p[0], p[1], p[2]}, {v[0], v[1], v[2]}, style});
-    return nullptr;
+    for (int i = 0; i < roost_outbox.count; ++i) {
+        const roost_request &r = roost_outbox.requests[i];
+        spawned.push_back({{r.position[0], r.position[1], r.position[2]}, {r.velocity[0], r.velocity[1], r.velocity[2]}, r.style});
+    }
+    roost_outbox.count = 0;
+}
+
+void emit(wheel_record *w, int reuse, int budget, float arc_limit)
+{
+    bike_roost_emit(w, reuse, budget, arc_limit);
+    take();
 }
 
 struct Roost : ::testing::Test {
@@ -37,9 +47,9 @@ struct Roost : ::testing::Test {
         for (int i = 1; i < TILE_ROOST_TYPES; ++i) emitters[i] = {};
         random_seed(1234);
         spawned.clear();
-        bike_roost_set_spawner(record);
+        roost_outbox.count = 0;
     }
-    void TearDown() override { bike_roost_set_spawner(nullptr); }
+    void TearDown() override { roost_outbox.count = 0; }
 
     // The rear wheel rolling forward at v ft/s and spinning at w rad/s, its contact as a ground
     // pass would leave it.
@@ -63,7 +73,7 @@ TEST_F(Roost, RateFractionIsTakenAtRandom)
     const int ticks = 4000;
     for (int i = 0; i < ticks; ++i) {
         spawned.clear();
-        bike_roost_emit(&w, 1, 100, 6.2831853f);
+        emit(&w, 1, 100, 6.2831853f);
         ASSERT_LT(spawned.size(), 5u);
         counts[spawned.size()] += 1;
     }
@@ -72,7 +82,7 @@ TEST_F(Roost, RateFractionIsTakenAtRandom)
 
     // The budget caps each emitter.
     spawned.clear();
-    bike_roost_emit(&w, 1, 1, 6.2831853f);
+    emit(&w, 1, 1, 6.2831853f);
     EXPECT_EQ(spawned.size(), 1u);
 }
 
@@ -83,11 +93,11 @@ TEST_F(Roost, WheelInTheAirThrowsNothing)
     const dReal *p = dBodyGetPosition(body);
     dBodySetPosition(body, p[0], p[1] + 3, p[2]);
     // The contact of the last ground pass is kept when reused...
-    bike_roost_emit(&w, 1, 100, 6.2831853f);
+    emit(&w, 1, 100, 6.2831853f);
     EXPECT_FALSE(spawned.empty());
     // ...and found afresh it is gone.
     spawned.clear();
-    bike_roost_emit(&w, 0, 100, 6.2831853f);
+    emit(&w, 0, 100, 6.2831853f);
     EXPECT_TRUE(spawned.empty());
     EXPECT_EQ(w.depth, 0);
 }
@@ -102,7 +112,7 @@ TEST_F(Roost, SideSprayAlternatesAndSpreadsOverTheTick)
     for (int t = 0; t < 2; ++t) {
         tick_count = 1000 + t;
         spawned.clear();
-        bike_roost_emit(&w, 1, 100, 6.2831853f);
+        emit(&w, 1, 100, 6.2831853f);
         ASSERT_EQ(spawned.size(), 2u);
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(testing::Message() << "tick " << t << " particle " << i);
@@ -118,7 +128,7 @@ TEST_F(Roost, SideSprayAlternatesAndSpreadsOverTheTick)
     // A wheel standing still has no sides to spray to.
     wheel_record &still = roll(0, 0);
     spawned.clear();
-    bike_roost_emit(&still, 1, 100, 6.2831853f);
+    emit(&still, 1, 100, 6.2831853f);
     EXPECT_TRUE(spawned.empty());
 }
 
@@ -143,7 +153,7 @@ TEST_F(Roost, FrontArcNeverBeyondAnEighthOfPi)
     float widest = 0;
     for (int i = 0; i < 400; ++i) {
         spawned.clear();
-        bike_roost_emit(&w, 1, 100, 0.39269908f);
+        emit(&w, 1, 100, 0.39269908f);
         ASSERT_EQ(spawned.size(), 1u);
         widest = std::max(widest, arc_of(w, spawned[0]));
     }
@@ -158,7 +168,7 @@ TEST_F(Roost, FrontArcNeverBeyondAnEighthOfPi)
         widest = 0;
         for (int i = 0; i < 400; ++i) {
             spawned.clear();
-            bike_roost_emit(&r, 1, 100, 6.2831853f);
+            emit(&r, 1, 100, 6.2831853f);
             ASSERT_EQ(spawned.size(), 1u);
             widest = std::max(widest, arc_of(r, spawned[0]));
         }
@@ -177,7 +187,10 @@ TEST_F(Roost, BudgetFollowsTheRateSetting)
         SCOPED_TRACE(c.setting);
         g_render.roost_frequency = c.setting;
         spawned.clear();
-        for (int i = 0; i < 2000; ++i) bike_spawn_wheel_particles(b, 1);
+        for (int i = 0; i < 2000; ++i) {
+            bike_spawn_wheel_particles(b, 1);
+            take();
+        }
         // Only the spinning rear wheel slides enough to fling; it throws the whole budget.
         EXPECT_NEAR(spawned.size() / 2000.0f, c.mean, 0.05f);
     }

@@ -9,7 +9,7 @@
 
 #include "bike/collision_passes.h"
 #include "fixtures/fixtures.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/paths.h"
 #include "terrain/field.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "bike/bike.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "bike/shape_contacts.h"
 #include "shell/startup.h"
 

@@ -7,9 +7,10 @@
 #include "graphics/gl_context.h"
 #include "data/console.h"
 #include "fixtures/fixtures.h"
-#include "shell/globals.h"
-#include "terrain/lighting.h"
-#include "ui/ui.h"
+#include "graphics/render_options.h"
+#include "platform/command_line.h"
+#include "graphics/lighting_record.h"
+#include "graphics/projection.h"
 #include <gtest/gtest.h>
 #include <string>
 

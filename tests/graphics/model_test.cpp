@@ -9,7 +9,8 @@
 #include "data/paths.h"
 #include "data/stream.h"
 #include "fixtures/fixtures.h"
-#include "shell/globals.h"
+#include "graphics/render_options.h"
+#include "platform/command_line.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>

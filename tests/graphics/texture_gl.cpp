@@ -9,7 +9,8 @@
 #include "fixtures/fixtures.h"
 #include "graphics/image_fixtures.h"
 #include "platform/display.h"
-#include "shell/globals.h"
+#include "graphics/render_options.h"
+#include "platform/command_line.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <random>

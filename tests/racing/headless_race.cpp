@@ -7,7 +7,7 @@
 
 #include "bike/bike_create.h"
 #include "bike/bike_worlds.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/file_index.h"
 #include "data/mem.h"
 #include "data/paths.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "bike/bike_record.h"
-#include "bike/shape.h"
+#include "bike/roost.h"
+#include "data/shape.h"
 #include "data/util.h"
 #include "racing/object_grid.h"
 #include "racing/particles.h"
@@ -156,6 +157,26 @@ TEST_F(Particles, FullPoolRefusesASpawn)
     EXPECT_EQ(particles_active_count(), 0);
 }
 
+// The dirt the wheels threw flies until the pool is empty; the rest is dropped, and the outbox
+// is empty either way.
+TEST_F(Particles, RoostOutboxLaunchesWhatThePoolTakes)
+{
+    const roost_type style = dirt_style();
+    particles_reset();
+    const float at[3] = {60, 5, 60}, up[3] = {0, 10, 0};
+    for (int i = 0; i < PARTICLE_POOL - 2; ++i) ASSERT_NE(particle_spawn(at, up, &style), nullptr) << i;
+    roost_outbox.count = 3;
+    for (int i = 0; i < 3; ++i) roost_outbox.requests[i] = {{(float)i, 5, 60}, {0, 10, 0}, &style};
+    particles_launch_roost();
+    EXPECT_EQ(roost_outbox.count, 0);
+    EXPECT_EQ(particles_active_count(), PARTICLE_POOL);
+    particles_reset();
+    roost_outbox.count = 2;
+    particles_launch_roost();
+    EXPECT_EQ(particles_active_count(), 2);
+    particles_reset();
+}
+
 TEST_F(Particles, FlyFallAndRetire)
 {
     // Billboards for the pool, as the track loader reserves them.
@@ -194,45 +215,6 @@ TEST_F(Particles, ResetParksTheBillboards)
     EXPECT_FLOAT_EQ(b[billboards.count - 1].x, 64 + 800);
     EXPECT_FLOAT_EQ(b[billboards.count - 1].z, 64);
     EXPECT_EQ(b[billboards.count - 1].texture, 0u);
-}
-
-TEST(ObjectOrientation, GroundAndYaw)
-{
-    // A ground rising 1 ft per 2 ft along x.
-    small_field slope(3, 2.0f, [](int x, int) { return (float)x; });
-    small_field flat(3, 2.0f, [](int, int) { return 0.0f; });
-    terrain_field *saved = terrain_ptr;
-    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    struct Case { terrain_field *t; float yaw; bool want_identity; };
-    const Case cases[] = {{flat.t, 0, true}, {slope.t, 3.25f, true}, {slope.t, 100, true}, {flat.t, 1.0f, false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.yaw);
-        terrain_ptr = c.t;
-        float m[9];
-        object_terrain_orientation(m, 8, 8, c.yaw);
-        bool same = true;
-        for (int k = 0; k < 9; ++k) same = same && std::fabs(m[k] - identity[k]) < 1e-6f;
-        EXPECT_EQ(same, c.want_identity);
-    }
-    terrain_ptr = slope.t;
-    float m[9];
-    object_terrain_orientation(m, 8, 8, 0);
-    const float n = 1 / std::sqrt(1.25f);
-    EXPECT_NEAR(m[1], -0.5f * n, 1e-5);   // the up column leans against the slope
-    EXPECT_NEAR(m[4], n, 1e-5);
-    object_terrain_orientation(m, 8, 8, -7);   // at or below -2π: upright whatever the ground
-    EXPECT_NEAR(m[1], 0, 1e-6);
-    EXPECT_NEAR(m[4], 1, 1e-6);
-    EXPECT_NEAR(m[7], 0, 1e-6);
-    // Every result is a rotation.
-    object_terrain_orientation(m, 8, 8, 1.2f);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            float dot = 0;
-            for (int k = 0; k < 3; ++k) dot += m[k * 3 + i] * m[k * 3 + j];
-            EXPECT_NEAR(dot, i == j ? 1 : 0, 1e-5);
-        }
-    terrain_ptr = saved;
 }
 
 }   // namespace

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include "racing/particles.h"
 #include "racing/state_history.h"

@@ -11,7 +11,7 @@
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "bike/setters.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "bike/small_ops.h"
 #include "data/file_index.h"
 #include "data/mem.h"

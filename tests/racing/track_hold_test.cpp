@@ -13,7 +13,7 @@
 #include "bike/bike_worlds.h"
 #include "bike/bike_record.h"
 #include "bike/ground_contact.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "bike/small_ops.h"
 #include "data/file_index.h"
 #include "data/mem.h"

@@ -87,117 +87,45 @@ TEST(SetupKeys, LaterAdvancedKeysOverrideThePreset)
     EXPECT_EQ(slider(SETUP_RESTRICTED_LOCK), 45);
 }
 
-// Records what apply_setup hands the bike.
-static struct {
-    dBodyID                       body;
-    double                        now;
-    int                           no_arcade;
-    std::vector<std::string>      calls;
-    std::vector<std::vector<double>> args;
-} rec;
-
-static void note(const char *name, std::vector<double> a)
+// The widgets as the bike takes them: angles in radians, the dab speed in ft/s, the wheelie
+// item as the bike's mode, damping as factors and offsets, the rest as shares.
+TEST(SetupValues, WidgetsInTheBikesUnits)
 {
-    rec.calls.push_back(name);
-    rec.args.push_back(a);
-}
-
-#define F1(n) [](bike *, float v) { note(n, {v}); }
-#define I1(n) [](bike *, int v) { note(n, {(double)v}); }
-static const setup_bike_ops recording_ops = {
-    [](bike *) { return rec.body; },
-    [] { return rec.now; },
-    [] { return rec.no_arcade; },
-    F1("leveling"), F1("roll_damping"), F1("roll_limit_angle"), F1("roll_limit_factor"),
-    F1("steering_damping"), F1("steering_strength"), F1("max_steering_force"), I1("arcade"),
-    I1("front_brake_aid"), I1("rear_brake_aid"), I1("stop_wheelies"), I1("auto_shift"),
-    I1("auto_dab"), I1("auto_align"), F1("direct_steering"), F1("slow_damping_speed"),
-    F1("slow_damping_factor"), F1("land_damping_falloff"), F1("land_damping_factor"),
-    F1("full_lock_speed"), F1("restricted_lock_speed"), F1("restricted_lock"),
-    F1("auto_clutch_rpms"), F1("brake_torque"), F1("rear_brake_torque"), F1("max_dab_speed"),
-    [](bike *, float a, float b) { note("sprockets", {a, b}); },
-    [](bike *, float a, float b, float c, float d, float e, float f, float g) { note("fork", {a, b, c, d, e, f, g}); },
-    [](bike *, float a, float b, float c, float d, float e, float f) { note("shock", {a, b, c, d, e, f}); },
-    [](bike *, float a, float b) { note("rider_springs", {a, b}); },
-    [](bike *, float a, float b) { note("rider_dampers", {a, b}); },
-    F1("mass_distribution"),
-};
-
-class ApplySetup : public ::testing::Test {
-protected:
-    dWorldID world;
-    void SetUp() override
-    {
-        dInitODE2(0);
-        world = dWorldCreate();
-        rec = {};
-        rec.body = dBodyCreate(world);
-        setup_init();
-        setup_use_ops(&recording_ops);
-        console_clear();
-    }
-    void TearDown() override
-    {
-        setup_use_ops(nullptr);
-        dWorldDestroy(world);
-        dCloseODE();
-    }
-    std::vector<double> args_of(const char *name)
-    {
-        for (size_t i = 0; i < rec.calls.size(); ++i)
-            if (rec.calls[i] == name) return rec.args[i];
-        ADD_FAILURE() << name << " not called";
-        return {};
-    }
-    static std::string last_console_line()
-    {
-        return g_console.lines[(g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES];
-    }
-};
-
-TEST_F(ApplySetup, PushesEveryValueInOrder)
-{
-    dBodySetLinearVel(rec.body, 0.125, 0, 0);   // exactly the limit still applies
+    setup_init();
     setup_choices[SETUP_STOP_WHEELIES].current = 1;
     setup_sliders[SETUP_FORK_COMPRESSION].value = 100;
     setup_sliders[SETUP_SHOCK_SLOW_REBOUND].value = 0;
-    ASSERT_EQ(apply_setup(nullptr), 1);
-    ASSERT_EQ(rec.calls.size(), 32u);
-    EXPECT_EQ(rec.calls.front(), "leveling");
-    EXPECT_EQ(rec.calls.back(), "mass_distribution");
-    EXPECT_FLOAT_EQ(args_of("roll_limit_angle")[0], (float)(45 * M_PI / 180));
-    EXPECT_FLOAT_EQ(args_of("restricted_lock")[0], (float)(M_PI / 180));
-    EXPECT_FLOAT_EQ(args_of("max_dab_speed")[0], 88.0f);
-    EXPECT_EQ(args_of("stop_wheelies")[0], 3);
-    EXPECT_EQ(args_of("arcade")[0], 1);
-    std::vector<double> fork = args_of("fork");
-    EXPECT_FLOAT_EQ(fork[0], 4.0f);    // 100 gives the top of 0.25..4
-    EXPECT_FLOAT_EQ(fork[1], 0.0f);    // 50 gives no offset
-    EXPECT_FLOAT_EQ(fork[2], 1.0f);
-    EXPECT_FLOAT_EQ(fork[6], 0.5f);
-    EXPECT_FLOAT_EQ(args_of("shock")[3], -1.0f);
-    EXPECT_FLOAT_EQ(args_of("rider_springs")[1], 0.5f);
+    const setup_values v = setup_values_now();
+    EXPECT_FLOAT_EQ(v.leveling, 20);
+    EXPECT_FLOAT_EQ(v.roll_limit_angle_rad, (float)(45 * M_PI / 180));
+    EXPECT_FLOAT_EQ(v.restricted_lock_rad, (float)(M_PI / 180));
+    EXPECT_FLOAT_EQ(v.max_dab_speed_fps, 88.0f);
+    EXPECT_EQ(v.stop_wheelies, 3);
+    EXPECT_EQ(v.arcade, 1);
+    EXPECT_FLOAT_EQ(v.fork_compression, 4.0f);        // 100 gives the top of 0.25..4
+    EXPECT_FLOAT_EQ(v.fork_slow_compression, 0.0f);   // 50 gives no offset
+    EXPECT_FLOAT_EQ(v.fork_rebound, 1.0f);
+    EXPECT_FLOAT_EQ(v.fork_oil_level, 0.5f);
+    EXPECT_FLOAT_EQ(v.shock_slow_rebound, -1.0f);
+    EXPECT_FLOAT_EQ(v.rider_forward_spring, 0.5f);
+    setup_choices[SETUP_STOP_WHEELIES].current = 7;   // no such item: no wheelie control
+    EXPECT_EQ(setup_values_now().stop_wheelies, 0);
 }
 
-TEST_F(ApplySetup, NoArcadeRuleWins)
+TEST(SetupValues, RefusesWhileMovingAndComplainsOnlyWhenRushed)
 {
-    rec.no_arcade = 1;
-    apply_setup(nullptr);
-    EXPECT_EQ(args_of("arcade")[0], 0);
-}
-
-TEST_F(ApplySetup, RefusesWhileMovingAndComplainsOnlyWhenRushed)
-{
-    dBodySetLinearVel(rec.body, 0, 0.2, 0);
+    setup_init();
+    console_clear();
+    EXPECT_EQ(setup_may_apply(0.125f, 90), 1);   // exactly the limit still applies
+    EXPECT_EQ(setup_may_apply(NAN, 90), 1);
     struct Step { double now; int message; };
     const Step steps[] = {{100, 0}, {103, 1}, {114, 0}, {150, 0}, {159.5, 1}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.now);
         int before = g_console.write_index;
-        rec.now = s.now;
-        EXPECT_EQ(apply_setup(nullptr), 0);
+        EXPECT_EQ(setup_may_apply(0.2f, s.now), 0);
         EXPECT_EQ(g_console.write_index != before, s.message != 0);
     }
-    EXPECT_EQ(last_console_line(), "Settings not applied.  Mechanic can't keep up error.");
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_STREQ(g_console.lines[(g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES],
+                 "Settings not applied.  Mechanic can't keep up error.");
 }

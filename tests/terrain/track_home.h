@@ -1,7 +1,7 @@
 // A temporary home folder holding generated track folders, with the track's textures, models
 // and shapes answered by stand-ins: only the names a test lists exist.
 #pragma once
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "fixtures/fixtures.h"
 #include "terrain/statues.h"
 #include "shell/track_list.h"

@@ -1,5 +1,6 @@
 // The object files of a track, each read on its own over a generated ground.
 #include "track_home.h"
+#include "terrain_fixture.h"
 #include "terrain/cameras.h"
 #include "terrain/field.h"
 #include "terrain/flaggers.h"
@@ -311,4 +312,44 @@ TEST_F(TrackObjects, CamerasAndTheGatesThatSwitchToThem)
     EXPECT_EQ(gate_camera[2], 1);
     EXPECT_EQ(gate_camera[5], -1);   // after 300 the list ends
     EXPECT_EQ(gate_camera[9], -1);   // no camera followed
+}
+
+// The heading turned onto the ground under an object.
+TEST(ObjectOrientation, GroundAndYaw)
+{
+    // A ground rising 1 ft per 2 ft along x.
+    small_field slope(3, 2.0f, [](int x, int) { return (float)x; });
+    small_field flat(3, 2.0f, [](int, int) { return 0.0f; });
+    terrain_field *saved = terrain_ptr;
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    struct Case { terrain_field *t; float yaw; bool want_identity; };
+    const Case cases[] = {{flat.t, 0, true}, {slope.t, 3.25f, true}, {slope.t, 100, true}, {flat.t, 1.0f, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.yaw);
+        terrain_ptr = c.t;
+        float m[9];
+        object_terrain_orientation(m, 8, 8, c.yaw);
+        bool same = true;
+        for (int k = 0; k < 9; ++k) same = same && std::fabs(m[k] - identity[k]) < 1e-6f;
+        EXPECT_EQ(same, c.want_identity);
+    }
+    terrain_ptr = slope.t;
+    float m[9];
+    object_terrain_orientation(m, 8, 8, 0);
+    const float n = 1 / std::sqrt(1.25f);
+    EXPECT_NEAR(m[1], -0.5f * n, 1e-5);   // the up column leans against the slope
+    EXPECT_NEAR(m[4], n, 1e-5);
+    object_terrain_orientation(m, 8, 8, -7);   // at or below -2π: upright whatever the ground
+    EXPECT_NEAR(m[1], 0, 1e-6);
+    EXPECT_NEAR(m[4], 1, 1e-6);
+    EXPECT_NEAR(m[7], 0, 1e-6);
+    // Every result is a rotation.
+    object_terrain_orientation(m, 8, 8, 1.2f);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            float dot = 0;
+            for (int k = 0; k < 3; ++k) dot += m[k * 3 + i] * m[k * 3 + j];
+            EXPECT_NEAR(dot, i == j ? 1 : 0, 1e-5);
+        }
+    terrain_ptr = saved;
 }

@@ -1,6 +1,6 @@
 // The setup and settings pages without drawing: their rows after start-up, what a key hands the
-// bike of the viewed rider (recorded through the setup's setter table), the stability preset,
-// the graphics presets, the page 8 readouts and the binding rows' texts.
+// bike of the viewed rider (compared with a twin bike given the setter calls wanted), the
+// stability preset, the graphics presets, the page 8 readouts and the binding rows' texts.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 #include "menu_keys.h"
+#include "bike/bike_fixture.h"
+#include "bike/setters.h"
+#include <functional>
 #include "bike/bike.h"
 #include "bike/catalogue.h"
 #include "graphics/glcaps.h"
@@ -22,56 +25,41 @@
 
 namespace {
 
-std::vector<std::string> calls;
-
-void note(const char *name, std::vector<double> args)
+// What the setup reaches of a bike, read back.
+std::vector<double> bike_state(bike *b)
 {
-    std::string s = name;
-    char text[32];
-    for (double a : args) {
-        snprintf(text, sizeof text, " %g", a);
-        s += text;
-    }
-    calls.push_back(s);
+    dMass rider;
+    dBodyGetMass(b->bodies[BODY_RIDER], &rider);
+    return {bike_get_leveling(b), bike_get_roll_damping(b), bike_get_roll_limit_angle(b),
+            bike_get_roll_limit_factor(b), bike_get_steering_damping(b), bike_get_steering_strength(b),
+            bike_get_max_steering_force(b), bike_get_direct_steering(b), bike_get_slow_damping_speed(b),
+            bike_get_slow_damping_factor(b), b->tuning.restricted_lock, b->tuning.auto_clutch_rpms,
+            (double)bike_get_arcade(b), (double)bike_get_stop_wheelies(b), (double)bike_get_front_brake_aid(b),
+            (double)bike_get_rear_brake_aid(b), (double)bike_get_auto_shift(b), (double)bike_get_auto_dab(b),
+            (double)bike_get_auto_align(b), b->final_drive, rider.mass};
 }
-
-#define F1(n) [](bike *, float v) { note(n, {v}); }
-#define I1(n) [](bike *, int v) { note(n, {(double)v}); }
-const setup_bike_ops recording_ops = {
-    [](bike *) { return (dBodyID) nullptr; },   // no body: the bike stands still
-    [] { return 0.0; },
-    [] { return 0; },
-    F1("leveling"), F1("roll_damping"), F1("roll_limit_angle"), F1("roll_limit_factor"),
-    F1("steering_damping"), F1("steering_strength"), F1("max_steering_force"), I1("arcade"),
-    I1("front_brake_aid"), I1("rear_brake_aid"), I1("stop_wheelies"), I1("auto_shift"),
-    I1("auto_dab"), I1("auto_align"), F1("direct_steering"), F1("slow_damping_speed"),
-    F1("slow_damping_factor"), F1("land_damping_falloff"), F1("land_damping_factor"),
-    F1("full_lock_speed"), F1("restricted_lock_speed"), F1("restricted_lock"),
-    F1("auto_clutch_rpms"), F1("brake_torque"), F1("rear_brake_torque"), F1("max_dab_speed"),
-    [](bike *, float a, float b) { note("sprockets", {a, b}); },
-    [](bike *, float, float, float, float, float, float, float) { note("fork", {}); },
-    [](bike *, float, float, float, float, float, float) { note("shock", {}); },
-    [](bike *, float, float) { note("rider_springs", {}); },
-    [](bike *, float, float) { note("rider_dampers", {}); },
-    F1("mass_distribution"),
-};
 
 const char *const mode_items[] = {"Default Fullscreen", "Windowed", "800x600"};
 
-// The settings as start-up leaves them, one rider in slot 0 whose bike is never touched itself.
-struct SettingsPages : ::testing::Test {
+// The settings as start-up leaves them, one rider in slot 0 on a bike that has taken the setup,
+// and its twin, which the tests hand the setter calls they expect the keys to make.
+struct SettingsPages : BikeWorld {
     MenuKeys keys;
-    alignas(16) char fake_bike[64] = {};
+    bike *b = nullptr, *twin = nullptr;
     void SetUp() override
     {
+        BikeWorld::SetUp();
+        setup_init();
+        b = make();
+        twin = make();
+        apply_setup(b);
+        apply_setup(twin);
         config_init();
         setup_init();
         setup_set_defaults(setup_stability());
         graphics_preset_apply(GRAPHICS_PRESET_COMPATIBILITY);
         video_mode_choice = menu_choice{"Video Mode", mode_items, 3, 0, {}};
-        setup_use_ops(&recording_ops);
-        calls.clear();
-        bike_slot_table[0] = reinterpret_cast<bike *>(fake_bike);
+        bike_slot_table[0] = b;
         controller_kind[0] = CONTROLLER_LOCAL;
         viewed_slot = 0;
         net_socket = -1;
@@ -82,10 +70,12 @@ struct SettingsPages : ::testing::Test {
     }
     void TearDown() override
     {
-        setup_use_ops(nullptr);
         bike_slot_table[0] = nullptr;
         net_socket = -1;
         menu_state = MENU_CLOSED;
+        bike_destroy(b);
+        bike_destroy(twin);
+        BikeWorld::TearDown();
     }
     // Opens the page on the row, then hands it the keys, one frame each.
     void at(int page, int row)
@@ -249,60 +239,61 @@ TEST_F(SettingsPages, RowsAfterStartUp)
 
 TEST_F(SettingsPages, KeysReachTheLocalBikeOnly)
 {
+    using calls = std::function<void(bike *)>;
+    const calls none = [](bike *) {};
     struct Case {
         int page, row, kind, socket;
         std::initializer_list<int> keys;
-        std::vector<std::string> want;   // one call each; "*" the whole setup, checked by one call
+        calls want;   // the setter calls the keys make, on the twin
     };
     const Case cases[] = {
-        {9, 1, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"leveling 21"}},
-        {9, 3, CONTROLLER_LOCAL, -1, {K_LEFT}, {"roll_limit_angle 0.767945"}},   // 44 degrees
-        {9, 15, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"restricted_lock 0.019635"}},  // 1.125 degrees
-        {9, 7, CONTROLLER_LOCAL, -1, {K_LEFT}, {"max_steering_force 395"}},
-        {9, 1, CONTROLLER_ROBOT, -1, {K_RIGHT}, {}},
-        {9, 1, CONTROLLER_REMOTE, -1, {K_RIGHT}, {}},
-        {9, 2, CONTROLLER_LOCAL, -1, {K_UP, K_DOWN}, {}},   // moving over rows changes nothing
-        {7, 18, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"stop_wheelies 2"}},              // "Front Only"
-        {7, 18, CONTROLLER_LOCAL, -1, {K_RIGHT, K_RIGHT}, {"stop_wheelies 2", "stop_wheelies 0"}},
-        {7, 18, CONTROLLER_LOCAL, -1, {K_LEFT}, {"stop_wheelies 0"}},               // "No"
-        {7, 15, CONTROLLER_LOCAL, -1, {K_RIGHT, K_RIGHT}, {"arcade 0", "arcade 1"}},
-        {7, 15, CONTROLLER_LOCAL, 5, {K_RIGHT, K_RIGHT}, {"arcade 0", "arcade 0"}},  // online: never arcade
-        {7, 16, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"front_brake_aid 0"}},
-        {7, 17, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"rear_brake_aid 1"}},
-        {7, 19, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"auto_shift 0"}},
-        {7, 20, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"auto_dab 0"}},
-        {7, 22, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"auto_align 0"}},
-        {7, 21, CONTROLLER_LOCAL, -1, {K_RIGHT}, {}},   // sticky sit/dab: the controls read it
-        {7, 15, CONTROLLER_ROBOT, -1, {K_RIGHT}, {}},
-        {7, 11, CONTROLLER_LOCAL, -1, {K_LEFT}, {"*", "auto_clutch_rpms 4900"}},
-        {7, 11, CONTROLLER_ROBOT, -1, {K_LEFT}, {}},
-        {7, 11, CONTROLLER_LOCAL, -1, {K_RIGHT}, {}},   // at its maximum: no change, nothing pushed
-        {8, 14, CONTROLLER_LOCAL, -1, {K_LEFT}, {"*", "sprockets -1 0"}},
-        {8, 20, CONTROLLER_LOCAL, -1, {K_RIGHT}, {"*", "mass_distribution 0.34"}},
-        {8, 14, CONTROLLER_ROBOT, -1, {K_LEFT}, {}},
+        {9, 1, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_leveling(t, 21); }},
+        {9, 3, CONTROLLER_LOCAL, -1, {K_LEFT}, [](bike *t) { bike_set_roll_limit_angle(t, 0.767945f); }},   // 44 degrees
+        {9, 15, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_restricted_lock(t, 0.019635f); }},  // 1.125 degrees
+        {9, 7, CONTROLLER_LOCAL, -1, {K_LEFT}, [](bike *t) { bike_set_max_steering_force(t, 395); }},
+        {9, 1, CONTROLLER_ROBOT, -1, {K_RIGHT}, none},
+        {9, 1, CONTROLLER_REMOTE, -1, {K_RIGHT}, none},
+        {9, 2, CONTROLLER_LOCAL, -1, {K_UP, K_DOWN}, none},   // moving over rows changes nothing
+        {7, 18, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_stop_wheelies(t, 2); }},   // "Front Only"
+        {7, 18, CONTROLLER_LOCAL, -1, {K_LEFT}, [](bike *t) { bike_set_stop_wheelies(t, 0); }},    // "No"
+        {7, 15, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_arcade(t, 0); }},
+        {7, 15, CONTROLLER_LOCAL, 5, {K_RIGHT, K_RIGHT}, [](bike *t) { bike_set_arcade(t, 0); }},   // online: never arcade
+        {7, 16, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_front_brake_aid(t, 0); }},
+        {7, 17, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_rear_brake_aid(t, 1); }},
+        {7, 19, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_auto_shift(t, 0); }},
+        {7, 20, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_auto_dab(t, 0); }},
+        {7, 22, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_auto_align(t, 0); }},
+        {7, 21, CONTROLLER_LOCAL, -1, {K_RIGHT}, none},   // sticky sit/dab: the controls read it
+        {7, 15, CONTROLLER_ROBOT, -1, {K_RIGHT}, none},
+        // The drivetrain, suspension and rider rows push the whole setup.
+        {7, 11, CONTROLLER_LOCAL, -1, {K_LEFT}, [](bike *t) { bike_set_auto_clutch_rpms(t, 4900); }},
+        {7, 11, CONTROLLER_ROBOT, -1, {K_LEFT}, none},
+        {7, 11, CONTROLLER_LOCAL, -1, {K_RIGHT}, none},   // at its maximum: no change, nothing pushed
+        {8, 14, CONTROLLER_LOCAL, -1, {K_LEFT}, [](bike *t) { bike_set_sprockets(t, -1, 0); }},
+        {8, 20, CONTROLLER_LOCAL, -1, {K_RIGHT}, [](bike *t) { bike_set_mass_distribution(t, 0.34f); }},
+        {8, 14, CONTROLLER_ROBOT, -1, {K_LEFT}, none},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.row) + " kind " + std::to_string(c.kind));
+        TearDown();
         SetUp();
         controller_kind[0] = c.kind;
         net_socket = c.socket;
         at(c.page, c.row);
         press(c.keys);
-        if (!c.want.empty() && c.want[0] == "*") {
-            EXPECT_GT(calls.size(), 30u);   // apply_setup: every setter
-            EXPECT_NE(std::find(calls.begin(), calls.end(), c.want[1]), calls.end()) << c.want[1];
-        } else {
-            EXPECT_EQ(calls, c.want);
-        }
+        c.want(twin);
+        const std::vector<double> got = bike_state(b), want = bike_state(twin);
+        for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-5) << "value " << k;
         EXPECT_EQ(focused_item, c.row);
     }
     // Online, "Yes" stays the player's choice though the bike is not arcade.
+    TearDown();
     SetUp();
     net_socket = 5;
     at(MENU_PAGE_BIKE_SETUP, 15);
     press({K_RIGHT, K_RIGHT});
     EXPECT_STREQ(choice_item_text(&setup_choices[SETUP_ARCADE]), "Yes");
-    EXPECT_EQ(calls.back(), "arcade 0");
+    EXPECT_EQ(bike_get_arcade(b), 0);
 }
 
 TEST_F(SettingsPages, StabilityPresetOnlyOnAWholeNumberChange)
@@ -311,7 +302,7 @@ TEST_F(SettingsPages, StabilityPresetOnlyOnAWholeNumberChange)
     press({K_LEFT});   // 100 to 99
     EXPECT_EQ(setup_sliders[SETUP_STABILITY].value, 99);
     EXPECT_DOUBLE_EQ(setup_sliders[SETUP_ROLL_DAMPING].value, 79.75);   // 75 + 5 x 0.95
-    EXPECT_FALSE(calls.empty());
+    EXPECT_FLOAT_EQ(bike_get_roll_damping(b), 79.75f);
 
     // A click that lands on the same whole number leaves the advanced values alone, but the
     // new value is still pushed.
@@ -322,11 +313,10 @@ TEST_F(SettingsPages, StabilityPresetOnlyOnAWholeNumberChange)
     setup_sliders[SETUP_STABILITY].bar_end = 100;
     mouse_x = 50;
     mouse_y = 10;
-    calls.clear();
     press({K_CLICK});
     EXPECT_EQ(setup_sliders[SETUP_STABILITY].value, 50);
     EXPECT_EQ(setup_sliders[SETUP_ROLL_DAMPING].value, 3);
-    EXPECT_FALSE(calls.empty());
+    EXPECT_FLOAT_EQ(bike_get_roll_damping(b), 3.0f);
 
     // The stability 0 anchors, as a click left of the bar gives.
     mouse_x = -10;

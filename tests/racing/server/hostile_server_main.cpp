@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "../race_server.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "platform/clock.h"
 #include "racing/net_protocol.h"
 #include "terrain/statues.h"
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
+#include "shell/main/hooks.h"
 
 static volatile sig_atomic_t g_stop;
 static void stop(int) { g_stop = 1; }
@@ -92,6 +93,7 @@ static void send_states(race_server *s, const std::vector<uint32_t> &riders, int
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     race_server s;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];

@@ -15,12 +15,13 @@
 #include <unistd.h>
 
 #include "../race_server.h"
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "platform/clock.h"
 #include "racing/net_protocol.h"
 #include "terrain/statues.h"
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
+#include "shell/main/hooks.h"
 
 static volatile sig_atomic_t g_stop;
 static void stop(int) { g_stop = 1; }
@@ -37,6 +38,7 @@ static double now_seconds(void)
 
 int main(int argc, char **argv)
 {
+    hooks_install();
     race_server_group g;
     race_server &s = g.base;
     s.laps = 3;

@@ -1,5 +1,5 @@
 // ".shp" reading, the shape cache and private instances.
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include "fixtures/fixtures.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// bike/shape.h — collision shapes: spheres fixed to one body (a bike part, the rider, a track
+// data/shape.h — collision shapes: spheres fixed to one body (a bike part, the rider, a track
 // object), read from ".shp" files, cached by file name for the whole run and handed out as
 // private instances. The contact code writes an instance's world centres each test; the cached
 // master keeps the spheres in body coordinates.

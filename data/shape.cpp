@@ -9,7 +9,7 @@
 // centre more than 1024 ft out) makes no shape either, with a message: a 500 ft sphere held the
 // load for half a minute and started the bike far above the ground. A bike's parts are held to
 // a bike's size by the bike (shape_within).
-#include "bike/shape.h"
+#include "data/shape.h"
 #include "data/mem.h"
 #include "data/stream.h"
 #include "platform/log.h"

@@ -1,13 +1,15 @@
 // The console page's input line: Enter runs it, Up and Down walk the lines entered before,
 // page up and page down scroll the page back through the message ring.
-#include "shell/main/console_commands.h"
-#include "shell/main/console_internal.h"
+#include "ui/console_input.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "shell/globals.h"
 #include "ui/menu.h"
 #include "ui/widgets.h"
+
+int (*console_line_hook)(const char *line);
 
 // Entry 0 is the line being edited; 1 .. count-1 the lines entered before, newest first.
 static struct {
@@ -18,13 +20,12 @@ static struct {
 
 console_history_view console_history(void) { return {g_history.entries, g_history.count, g_history.position}; }
 
-void console_commands_reset(void)
+void console_input_reset(void)
 {
     memset(g_history.entries, 0, sizeof g_history.entries);
     g_history.count = 1;
     g_history.position = 0;
     console_scroll = 0;
-    console_chat_reset();
 }
 
 static int key_is(int key, int which) { return menu_buttons[which] != 0 && (std::uint32_t)key == menu_buttons[which]; }
@@ -48,7 +49,7 @@ static void history_step(int direction)
 
 static void enter(void)
 {
-    if (!console_line(console_input.buffer)) return;
+    if (!console_line_hook || !console_line_hook(console_input.buffer)) return;
     copy_entry(g_history.entries[0], console_input.buffer);
     if (g_history.count < CONSOLE_HISTORY_ENTRIES) g_history.count++;
     memmove(g_history.entries[1], g_history.entries[0], (size_t)(g_history.count - 1) * CONSOLE_HISTORY_BYTES);
