@@ -13,7 +13,7 @@
 #include "terrain/lighting.h"
 #include "terrain/statues.h"
 #include "terrain/terrain_io.h"
-#include "terrain/terrain_seams.h"
+#include "terrain/terrain_services.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_files.h"
 #include "shell/track_list.h"

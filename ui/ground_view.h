@@ -2,7 +2,7 @@
 // cameras) and the projection's half-extents.
 #pragma once
 #include <ode/ode.h>
-#include "terrain/terrain_seams.h"   // terrain_settings_from_render
+#include "terrain/terrain_services.h"   // terrain_settings_from_render
 
 extern float view_half_x, view_half_y;   // half-size of the view at unit distance
 extern int   keycam_playback;            // the keyframed path plays instead of the track camera
