@@ -62,16 +62,19 @@ struct guard_thread {
     long                       messages;     // ODE messages raised on this thread
     int                        call_faults;
     dThreadingImplementationID threading;
+    dWorldID                   memory;       // holds the working memory a bike's own world borrows
     dThreadingFunctionsInfo    functions;    // ODE's own, with the posting guarded
     dThreadedCallPostFunction *ode_post;
     unsigned                   calls_used;
     guarded_call               calls[GUARDED_CALLS_MAX];
+    guard_thread              *next;
 };
 
 // Made once per thread and kept for the process (a few threads), so that a record is never
 // lost with its thread while ODE could still name it.
+// A plain list, never destroyed: the leak checker looks after the static destructors have run.
 static std::mutex                 g_lock;
-static std::vector<guard_thread *> g_threads;
+static guard_thread              *g_threads;
 static thread_local guard_thread *t_guard;
 
 static guard_thread &here(void)
@@ -79,7 +82,8 @@ static guard_thread &here(void)
     if (!t_guard) {
         t_guard = new guard_thread();
         std::lock_guard<std::mutex> l(g_lock);
-        g_threads.push_back(t_guard);
+        t_guard->next = g_threads;
+        g_threads = t_guard;
     }
     return *t_guard;
 }
@@ -175,6 +179,11 @@ static void own_threading(guard_thread &g)
     g.functions.post_call = post_guarded;
 }
 
+// A bike's own world (its data set: bike/bike_worlds.h) steps in the thread's one working
+// memory rather than a memory of its own: a race's worlds then step in a few blocks that stay in
+// the cache rather than one for each bike.
+static bool borrows_memory(dWorldID world) { return dWorldGetData(world) != nullptr; }
+
 void physics_step_begin(dWorldID world)
 {
     guard_thread &g = here();
@@ -182,9 +191,18 @@ void physics_step_begin(dWorldID world)
     if (!g.threading) own_threading(g);
     dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
     dWorldSetStepThreadingImplementation(world, &g.functions, g.threading);
+    if (borrows_memory(world)) {
+        if (!g.memory) g.memory = dWorldCreate();
+        dWorldUseSharedWorkingMemory(world, nullptr);
+        dWorldUseSharedWorkingMemory(world, g.memory);
+    }
 }
 
-void physics_step_end(dWorldID world) { dWorldSetStepThreadingImplementation(world, nullptr, nullptr); }
+void physics_step_end(dWorldID world)
+{
+    dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
+    if (borrows_memory(world)) dWorldUseSharedWorkingMemory(world, nullptr);
+}
 
 void physics_guard_init(dWorldID world)
 {
@@ -201,8 +219,10 @@ void physics_guard_free(dWorldID world)
 void physics_guard_thread_end(void)
 {
     guard_thread *g = t_guard;
-    if (!g || !g->threading) return;
-    dThreadingFreeImplementation(g->threading);
+    if (!g) return;
+    if (g->memory) dWorldDestroy(g->memory);
+    g->memory = nullptr;
+    if (g->threading) dThreadingFreeImplementation(g->threading);
     g->threading = nullptr;
 }
 
@@ -227,7 +247,7 @@ int physics_world_step(dWorldID world, dReal step_seconds, bike *const *bikes, i
             g_set_aside.push_back(g.threading);
         }
         g.threading = nullptr;
-        dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
+        physics_step_end(world);
         if (++g_set_aside_this_race == SET_ASIDE_PER_RACE)
             kubl_log_printf("ODE faulted %d times in this race: the world is stepped again in the next\n",
                             SET_ASIDE_PER_RACE);
