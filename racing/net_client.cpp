@@ -86,22 +86,20 @@ void net_client_reset(const char *next_address)
 {
     udp_close(net_socket);
     net_socket = -1;
+    // A fresh record, so nothing one connection learnt outlives it; only the configuration
+    // carries over: the fake lag and loss (from the options) and the loss draw's generator.
+    const net_client_record was = net_client;
+    net_client = net_client_record{};
+    net_client.fake_lag = was.fake_lag;
+    net_client.fake_loss = was.fake_loss;
+    net_client.fake_random = was.fake_random;
     net_set_connect_address(next_address);
     net_client.client_state = CLIENT_CONNECTING;
     net_client.local_slot = NET_SLOTS;
+    net_client.last_info_slot = NET_SLOTS;
     local_slot = NET_SLOTS;
     race_slot = NET_SLOTS;
-    net_client.connection = net_client.race = 0;
-    net_client.time_limit = net_client.laps = net_client.start_tick = 0;
-    net_client.highest_server_tick = 0;
-    net_client.wild_tick_told = 0;
     server_tick = 0;
-    net_client.last_gate_sent = 0;
-    net_client.last_state_send = 0;
-    net_client.last_heard = net_client.silence_next = net_client.last_update = 0;
-    net_client.no_arcade = 0;
-    net_client.fake_head = net_client.fake_count = 0;
-    net_client.send_ready = 0;
     setup_changed = 0;
     off_course_bias = 10.0f;
     off_course_scale = 1.5f;

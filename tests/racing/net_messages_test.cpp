@@ -117,3 +117,38 @@ TEST_F(NetMessages, MultiplayerPageStateLine)
     }
     net_socket = saved_socket;
 }
+
+// A reconnect starts from a fresh record: whatever the last connection learnt is gone, however
+// the record grows; only the fake lag and loss, taken from the options, stay.
+TEST_F(NetMessages, ResetForgetsTheConnectionAndKeepsTheConfiguration)
+{
+    net_set_fake(0.25, 10);
+    net_client.connection = 9;
+    net_client.highest_server_tick = 500;
+    net_client.sync_tick = 400;
+    net_client.sync_time = 12.5;
+    net_client.server_digest[0] = 0xAB;
+    net_client.last_info_slot = 4;
+    net_client.no_arcade = 1;
+    net_client.send_ready = 1;
+    net_client.next_part_time = 99;
+    net_client.value = 13;
+    net_client_reset("127.0.0.1");
+    EXPECT_STREQ(net_client.connect_address, "127.0.0.1");
+    EXPECT_EQ(net_client.client_state, CLIENT_CONNECTING);
+    EXPECT_EQ(net_client.race, 0u);
+    EXPECT_EQ(net_client.connection, 0u);
+    EXPECT_EQ(net_client.highest_server_tick, 0u);
+    EXPECT_EQ(net_client.sync_tick, 0u);
+    EXPECT_EQ(net_client.sync_time, 0);
+    EXPECT_EQ(net_client.server_digest[0], 0);
+    EXPECT_EQ(net_client.local_slot, (uint32_t)NET_SLOTS);
+    EXPECT_EQ(net_client.last_info_slot, (uint32_t)NET_SLOTS);
+    EXPECT_EQ(net_client.no_arcade, 0);
+    EXPECT_EQ(net_client.send_ready, 0);
+    EXPECT_EQ(net_client.next_part_time, 0);
+    EXPECT_EQ(net_client.value, 0u);
+    EXPECT_EQ(net_client.fake_lag, 0.25);
+    EXPECT_EQ(net_client.fake_loss, 10);
+    net_set_fake(0, 0);
+}
