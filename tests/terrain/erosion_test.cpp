@@ -264,6 +264,7 @@ TEST_F(Erosion, WheelTrailsReachTheQueue)
 
     erode_trail trail;
     erode_trail_reset(&trail);
+    erode_outbox.count = 0;
     for (int i = 0; i < 40; ++i, ++tick_count) {
         w.contact_point[0] = 50;
         w.contact_point[2] = 20 + 0.2f * i;
@@ -278,6 +279,10 @@ TEST_F(Erosion, WheelTrailsReachTheQueue)
     const int points = trail.point_count;
     for (int i = 0; i < 70 && trail.point_count; ++i, ++tick_count) erode_wheel_contact(&trail, &w);
     EXPECT_EQ(trail.point_count, 0);
+    // The finished trail waits in the outbox; offline the race step queues it.
+    ASSERT_EQ(erode_outbox.count, 1);
+    erode_queue_push_packet(erode_outbox.bytes[0], erode_outbox.length[0]);
+    erode_outbox.count = 0;
     EXPECT_EQ(erode_queue.queue_count, points + 1);   // the pending samples made one more
 
     // Below the bounds nothing is gathered.
