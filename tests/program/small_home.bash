@@ -20,7 +20,10 @@ home_read_only() {
 # The game first (it holds files there), then the disk, then the rest of the temporary folder.
 unmount_home_and_clean() {
     if [ -n "${game_pid:-}" ]; then
+        # A game that does not end on the signal is not waited for past ten seconds.
         kill "$game_pid" 2>/dev/null
+        for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$game_pid" 2>/dev/null
         wait "$game_pid" 2>/dev/null
         game_pid=
     fi
