@@ -3,8 +3,8 @@
 # floods it with 10,000 datagrams: too long to take, heads unknown or cut short, and ones the game
 # would say a line for each time ("Server is full", a wild server tick, the same chat line, riders
 # jumping across the field). Between the server's chat lines "flood begins" and "flood ends" the
-# log gets at most 100 lines, however long the game takes over the flood; the lines left out are
-# counted; the game races on and closes with exit code 0.
+# log gets at most 100 lines (a line a second more on a machine that takes over a minute over the
+# flood); the lines left out are counted; the game races on and closes with exit code 0.
 # Usage: network_flood.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -52,7 +52,13 @@ lines=$((ends - begins - 1))
 flood=$(sed -n "$((begins + 1)),$((ends - 1))p" "$log")
 echo "network flood: $lines lines in the log during the flood of 10,000 datagrams:"
 echo "$flood" | sed -E 's/^\[[0-9:.]+\] //' | sed -E 's/[0-9]+/N/g' | sort | uniq -c | sort -rn
-[ "$lines" -le 100 ] || fail "the flood added $lines lines to the log"
+# The network's lines get a burst of 20 and then a line a second: a flood the game takes within a
+# minute adds at most 100 lines; a machine so busy that it takes longer, a line a second more.
+stamp_seconds() { sed -n "$1p" "$log" | sed -E 's/^\[([0-9]+):([0-9]+):([0-9]+)\..*/\1 \2 \3/' | awk '{ print $1 * 3600 + $2 * 60 + $3 }'; }
+took=$(($(stamp_seconds "$ends") - $(stamp_seconds "$begins")))
+limit=$((took + 40 > 100 ? took + 40 : 100))
+echo "network flood: the game took $took s over the flood; at most $limit lines"
+[ "$lines" -le "$limit" ] || fail "the flood added $lines lines to the log in $took s"
 # The game read the flood: of its 3,000 "Server is full" and 1,000 chat datagrams most are counted
 # where they were left out (by line, or with all the network's lines).
 left_out=$(echo "$flood" | sed -nE 's/^\[[0-9:.]+\] \(([0-9]+) more (of ".*"|lines from the network) left out\)$/\1/p' |
