@@ -22,10 +22,28 @@ static log_state g_log;
 
 static const char k_handoff[] = "KUBL_LOGFILE=";
 
+static void log_write_line(const char *text, size_t length);
+
+// A file that stops taking lines (its disk filled up) sends them, and the one it refused, to
+// standard error after one saying so, as a file that cannot be opened does.
+static void log_file_failed(const char *text, size_t length)
+{
+    const int error = errno ? errno : EIO;
+    fclose(g_log.file);
+    g_log.file = stderr;
+    g_log.to_stderr = 1;
+    char failed[1300];
+    snprintf(failed, sizeof failed, "Logfile \"%s\" could not be written (%s): logging to standard error\n",
+             g_log.name, strerror(error));
+    log_write_line(failed, strlen(failed));
+    log_write_line(text, length);
+}
+
 // Writes one stamped line; the lock is held by the caller.
 static void log_write_line(const char *text, size_t length)
 {
     if (!g_log.file) return;
+    errno = 0;
     int s, us;
     kubl_time_now(&s, &us);
     char line[2048];
@@ -48,7 +66,7 @@ static void log_write_line(const char *text, size_t length)
             fwrite(text, 1, length, g_log.file);
         }
     }
-    fflush(g_log.file);
+    if ((fflush(g_log.file) != 0 || ferror(g_log.file)) && !g_log.to_stderr) log_file_failed(text, length);
 }
 
 static void log_write_text(const char *text)

@@ -280,8 +280,10 @@ static void oversize_skipped(double now)
     static int skipped;
     ++skipped;
     if (now - said_at < 1.0) return;
-    kubl_log_printf("Skipped %d datagram%s of %d bytes or more from the network\n", skipped, skipped == 1 ? "" : "s",
-                    NET_BUFFER);
+    char line[96];
+    snprintf(line, sizeof line, "Skipped %d datagram%s of %d bytes or more from the network", skipped,
+             skipped == 1 ? "" : "s", NET_BUFFER);
+    net_log(line);
     said_at = now;
     skipped = 0;
 }

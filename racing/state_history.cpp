@@ -3,8 +3,10 @@
 #include "racing/state_history.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "racing/net_print.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "data/console.h"
@@ -140,10 +142,13 @@ void history_pose_rider(int slot, int at_tick)
     // A rider's first state has nothing before it: the jump from where the bike was made (or
     // last raced) to it is no news. After that, a few lines per rider and race.
     if (h.stamps[a] < g_first_stamp_plus1[slot] || g_teleports_told[slot] > TELEPORTS_TOLD_MAX) return;
+    // Bounded with the network's other lines as well: 159 riders could say four each.
+    char line[96];
     if (++g_teleports_told[slot] <= TELEPORTS_TOLD_MAX)
-        kubl_log_printf("Rider %d's frames jump at %.0f ft/s: taken as a teleport\n", slot, jump_fps);
+        snprintf(line, sizeof line, "Rider %d's frames jump at %.0f ft/s: taken as a teleport", slot, jump_fps);
     else
-        kubl_log_printf("Rider %d: later teleports in this race are not logged\n", slot);
+        snprintf(line, sizeof line, "Rider %d: later teleports in this race are not logged", slot);
+    net_log(line);
 }
 
 // Fixed-point fields: little-endian unsigned, raw / (2^bits - 1).

@@ -51,7 +51,13 @@ void record_line_free(record_line *line)
     *line = {};
 }
 
-data_stream *record_line_open(const record_line *line) { return data_open_text(line->text, line->length); }
+data_stream *record_line_open(const record_line *line)
+{
+    // A zero byte would end a name read up to it: the record saved back would not be the one
+    // read (a name starting with one would be saved empty, and no longer read back).
+    if (memchr(line->text, 0, (std::size_t)line->length)) return nullptr;
+    return data_open_text(line->text, line->length);
+}
 
 int record_line_done(data_stream *line)
 {

@@ -19,7 +19,8 @@ enum { RECORD_LINE_MAX = 1 << 20 };
 // The next line that is not only space. 0 at the end of the file.
 int  record_line_next(data_stream *s, record_line *line);
 void record_line_free(record_line *line);
-// A stream over the line alone, for data_scanf; close it with data_close. Null when out of memory.
+// A stream over the line alone, for data_scanf; close it with data_close. Null for a line holding a
+// zero byte (no record has one: it is damaged), and when out of memory.
 data_stream *record_line_open(const record_line *line);
 // 1 when nothing but space is left to read in a line's stream.
 int  record_line_done(data_stream *line);

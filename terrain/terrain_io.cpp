@@ -491,7 +491,7 @@ static void load_decal_image(terrain_field *t, decal *d, const char *name)
     texture_quiet_misses(quiet);
 }
 
-static void load_decals(terrain_field *t, const char *folder)
+void terrain_load_decals(terrain_field *t, const char *folder)
 {
     data_stream *s = terrain_open_file(folder, "decals", "rb", 0);
     if (!s) return;
@@ -573,7 +573,7 @@ int terrain_load(terrain_field *t, const char *folder, int texture_mode)
     build_colour_blocks(t);
     log_texture_memory("after low detail ground textures");
     terrain_create_lod_textures(t);
-    load_decals(t, folder);
+    terrain_load_decals(t, folder);
     return 1;
 }
 
@@ -683,18 +683,25 @@ static int write_shading(terrain_field *t, save_file *f, const char *folder, con
     return end_file(f);
 }
 
-static int write_decals(terrain_field *t, save_file *f, const char *folder)
+int terrain_write_decals(const terrain_field *t, data_stream *s)
 {
-    if (!begin_file(f, folder, "decals")) return 0;
+    int ok = 1;
     for (int i = 0; i < t->decals.count; ++i) {
-        kept_lines_write(&t->decals_kept, f->stream, i, 0);
+        kept_lines_write(&t->decals_kept, s, i, 0);
         const decal &d = ((const decal *)t->decals.items)[i];
         const char *name = d.name;
         if (!name) name = t->texture_mode == 1 ? terrain_image_name(d.pixels) : terrain_texture_name(d.color_texture);
         if (!name) continue;
-        if (data_printf(f->stream, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size1, d.size2, name) < 0) f->ok = 0;
+        if (data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size1, d.size2, name) < 0) ok = 0;
     }
-    kept_lines_write(&t->decals_kept, f->stream, t->decals.count, 1);
+    kept_lines_write(&t->decals_kept, s, t->decals.count, 1);
+    return ok;
+}
+
+static int write_decals(terrain_field *t, save_file *f, const char *folder)
+{
+    if (!begin_file(f, folder, "decals")) return 0;
+    if (!terrain_write_decals(t, f->stream)) f->ok = 0;
     return end_file(f);
 }
 

@@ -31,6 +31,13 @@ void terrain_free(terrain_field *t);
 // written, so an interrupted save never leaves a truncated file. 1, or 0 with a console message.
 int  terrain_save(terrain_field *t);
 
+// The "decals" file alone: read into the field's decal list and grid (terrain_load does it last,
+// once the field is made), each damaged line kept for the save; and written as the save writes
+// it, every damaged line back where it stood. 0 when a record's write failed (a kept line's
+// failure shows in the stream's error state).
+void terrain_load_decals(terrain_field *t, const char *folder);
+int  terrain_write_decals(const terrain_field *t, data_stream *s);
+
 // Height of a 16-bit sample, and the sample of a height for a range (flat ranges give 0).
 float         terrain_sample_height(float min, float max, unsigned sample);
 std::uint16_t terrain_quantise_height(float h, float min, float max);

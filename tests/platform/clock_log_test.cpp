@@ -188,3 +188,26 @@ TEST(PlatformLog, AFileThatCannotBeOpenedLogsToStandardError)
     EXPECT_NE(said.find("] Could not write config file\n"), std::string::npos) << said;
     EXPECT_NE(said.find("] after a reset\n"), std::string::npos) << said;
 }
+
+// A file that stops taking lines (a disk that filled up: /dev/full refuses every write) sends
+// the refused line and the later ones to standard error after one saying so.
+TEST(PlatformLog, AFileThatStopsTakingLinesLogsToStandardError)
+{
+    setenv("KUBL_LOGFILE", "/dev/full", 1);
+    unsetenv("KUBL_LOGFILE_FLAGS");
+    kubl_log_reset();
+    testing::internal::CaptureStderr();
+    kubl_log_printf("Recording stopped: could not write @demos/default.rldemo (No space left on device)\n");
+    kubl_log_printf("a later line\n");
+    kubl_log_reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("KUBL_LOGFILE");
+    const size_t failed = said.find("Logfile \"/dev/full\" could not be written (" + std::string(strerror(ENOSPC)) +
+                                    "): logging to standard error\n");
+    EXPECT_NE(failed, std::string::npos) << said;
+    // The first line the file refused is its opening one.
+    EXPECT_NE(said.find("] Logfile \"/dev/full\" opened\n", failed), std::string::npos) << said;
+    EXPECT_NE(said.find("] Recording stopped: could not write @demos/default.rldemo (No space left on device)\n"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("] a later line\n"), std::string::npos) << said;
+}

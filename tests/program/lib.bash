@@ -29,17 +29,30 @@ find_closer() {
     [ -x "$closer" ] || closer=$(cd "$(dirname "$rutline")/.." && pwd)/tests/x11_close
 }
 
+# The game's log: its file in the home folder, or game_log when a test sets it (to root/stderr,
+# where the lines go when that file cannot be opened or written).
+game_log_file() { echo "${game_log:-$home/Rutline/lastlog.txt}"; }
+
 # Ends the test with the reason and the game's log; only its last fail_log_lines lines when set.
 fail() {
     echo "FAIL: $*" >&2
-    if [ -f "$home/Rutline/lastlog.txt" ]; then
+    local log_file
+    log_file=$(game_log_file)
+    if [ -f "$log_file" ]; then
         if [ -n "${fail_log_lines:-}" ]; then
-            tail -n "$fail_log_lines" "$home/Rutline/lastlog.txt" >&2
+            tail -n "$fail_log_lines" "$log_file" >&2
         else
-            cat "$home/Rutline/lastlog.txt" >&2
+            cat "$log_file" >&2
         fi
     fi
     exit 1
+}
+
+# Ends the test as skipped (the test build takes exit code 77 so), with the reason: for a test that
+# needs what this machine does not give it.
+skip() {
+    echo "SKIP: $*"
+    exit 77
 }
 
 # root is a new temporary folder, removed on exit with a running rutline and our own Xvfb; home
@@ -103,7 +116,7 @@ input_mark() {
     wait_for_log "^\[[0-9:.]+\] Input mark $marks(, ground composing)?\$" 100 ||
         fail "the game did not answer input mark $marks"
     ground_composing=0
-    grep -qE "^\[[0-9:.]+\] Input mark $marks, ground composing\$" "$home/Rutline/lastlog.txt" &&
+    grep -qE "^\[[0-9:.]+\] Input mark $marks, ground composing\$" "$(game_log_file)" &&
         ground_composing=1
 }
 
@@ -154,7 +167,8 @@ wait_for_window() {
 # logging at least every 15 s (times RL_TEST_PATIENCE) until its window is gone.
 close_game() {
     local tenths=$((150 * ${RL_TEST_PATIENCE:-3})) quiet=0 size last=-1
-    local log_file=$home/Rutline/lastlog.txt
+    local log_file
+    log_file=$(game_log_file)
     "$closer" Rutline || fail "could not send the close request"
     # On a busy machine the shutdown takes as long as it takes: the game is stuck only when its
     # log stops growing before the window is gone. After "Window shutdown complete" only the
@@ -190,7 +204,8 @@ expect_in_order() {
 # line of the game's log matching the extended regular expression PATTERN; 1 when it never came
 # or the game ended first.
 wait_for_log() {
-    local pattern=$1 tenths=$((${2:-30} * 10 * ${RL_TEST_PATIENCE:-3})) log=$home/Rutline/lastlog.txt
+    local pattern=$1 tenths=$((${2:-30} * 10 * ${RL_TEST_PATIENCE:-3})) log
+    log=$(game_log_file)
     for _ in $(seq "$tenths"); do
         grep -qE "$pattern" "$log" 2>/dev/null && return 0
         kill -0 "$game_pid" 2>/dev/null || break

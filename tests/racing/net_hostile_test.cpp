@@ -232,4 +232,32 @@ TEST_F(NetRace, AFloodIsBoundedAndOversizeDatagramsSkipped)
     EXPECT_FALSE(console_has("EMSGSIZE"));
 }
 
+// A server can make every line differ (a counter in each chat line): all the network's lines
+// together get a burst, then a couple a second, and how many were left out is said once there is
+// room.
+TEST_F(NetRace, LinesThatAllDifferAreBoundedTogether)
+{
+    ASSERT_TRUE(racing());
+    const auto chat = [&](const std::string &text) {
+        race_server_reliable(&server, 19, text + '\0');
+        race_server_send(&server, server.out.back(), true);
+    };
+    net_print_reset();
+    console_clear();
+    for (int i = 0; i < 200; ++i) chat("line " + std::to_string(i));
+    net_update();
+    EXPECT_EQ(console_lines_starting("line "), NET_PRINT_BURST);
+    EXPECT_TRUE(console_has("line " + std::to_string(NET_PRINT_BURST - 1)));
+    EXPECT_FALSE(console_has("line " + std::to_string(NET_PRINT_BURST)));
+    advance(1.0);
+    net_update();
+    EXPECT_TRUE(console_has("(" + std::to_string(200 - NET_PRINT_BURST) + " more lines from the network left out)"));
+    // Room comes back at NET_PRINT_REFILL lines a second: three seconds of it, less the count.
+    console_clear();
+    advance(2.0);
+    for (int i = 0; i < 10; ++i) chat("again " + std::to_string(i));
+    net_update();
+    EXPECT_EQ(console_lines_starting("again "), 3 * NET_PRINT_REFILL - 1);
+}
+
 }   // namespace

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "bike/frame.h"
+#include "racing/net_print.h"
 #include "racing/state_history.h"
 
 namespace {
@@ -31,6 +32,7 @@ int lines(const std::string &text, const std::string &pattern)
 TEST_F(TeleportLine, NotForTheFirstStateThenAFewPerRiderAndRace)
 {
     LogCapture log("teleport");
+    net_print_reset();   // the lines are bounded with the network's; earlier tests used some
     bike *a = rider(1, CONTROLLER_REMOTE, 10, 20);
     bike *b = rider(2, CONTROLLER_REMOTE, 40, 20);
     a->simulated_weight = b->simulated_weight = 0;

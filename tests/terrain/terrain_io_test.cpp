@@ -101,18 +101,18 @@ TEST_F(TerrainIo, BadHeadersLeaveTheFieldEmpty)
     EXPECT_TRUE(console_said("Can't open '" + none.dir + "/terrain.hf'"));
 }
 
-// A damaged decal (a number that is not finite, a word, a cut) is that decal alone: the rest
-// load, and a save writes it back as it stood.
+// A damaged decal (a number that is not finite, a word, a cut, a zero byte) is that decal alone:
+// the rest load, and a save writes it back as it stood.
 TEST_F(TerrainIo, ADamagedDecalIsThatDecalAlone)
 {
-    const char *records[] = {
+    const std::string records[] = {
         "[1e39 2] 0 1 1 @b.png", "[1 -1e39] 0 1 1 @b.png", "[1 2] 1e39 1 1 @b.png",
         "[1 2] 0 1e39 1 @b.png", "[1 2] 0 1 -1e39 @b.png", "[1 2] 0 one 1 @b.png", "[1 2] 0 1 1",
-        "[1 2] 0 1 1 @b.png more",
+        "[1 2] 0 1 1 @b.png more", std::string("[1 2] 0 1 1 \0@b.png", 19),
     };
     const std::string a = "[10.000000 20.000000] 0.500000 2.000000 3.000000 @a.png\n",
                       c = "[30.000000 40.000000] 0.000000 1.000000 1.000000 @c.png\n";
-    for (const char *bad : records) {
+    for (const std::string &bad : records) {
         SCOPED_TRACE(bad);
         track_folder f(7);
         f.minimal({});

@@ -226,7 +226,11 @@ TEST_F(TrackObjects, ARecordCutAtAnyFieldCostsOnlyItself)
     };
     for (const Reader &r : readers) {
         const std::string damaged = r.record("15");
-        std::vector<std::string> variants = {damaged + " more", "[inf" + damaged.substr(3)};
+        // A zero byte before the last name: read, the name would be empty, and saved so the
+        // record would no longer read back.
+        const std::size_t last = damaged.rfind(' ') + 1;
+        std::vector<std::string> variants = {damaged + " more", "[inf" + damaged.substr(3),
+                                             damaged.substr(0, last) + std::string(1, '\0') + damaged.substr(last)};
         // Cut before every field but the first.
         for (std::size_t at = damaged.find(' '); at != std::string::npos; at = damaged.find(' ', at + 1))
             variants.push_back(damaged.substr(0, at));

@@ -11,6 +11,13 @@
 //   4. a restart into a race of 4294967295 laps and as many ticks of time limit;
 //   5. the chat line "hostile server done".
 // server.log in the log folder gets one line per step.
+//   rl_hostile_server --track FOLDER --log FOLDER --flood COUNT
+// instead floods the racing client with COUNT datagrams between the chat lines "flood begins" and
+// "flood ends", a hundred at a time, each hundred once the client has sent a state since the one
+// before (so the socket's queue never overflows and the client reads them all): datagrams too
+// long to take, ones of unknown or short heads, and ones each of which the client would say a
+// line for if it said every one ("Server is full", a wild server tick, a chat line repeated, a
+// rider jumping across the field).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +68,12 @@ static void send_wild_clocks(race_server *s)
     race_server_send(s, clock_datagram(*s, s->tick + 1, 0x80000000u), true);
 }
 
-// The states of every remote slot, as many datagrams as the client's 1023 bytes take.
-static void send_states(race_server *s, const std::vector<uint32_t> &riders, int round)
+// The states of every remote slot, as many datagrams as the client's 1023 bytes take (or only the
+// first datagrams of them).
+static void send_states(race_server *s, const std::vector<uint32_t> &riders, int round, size_t datagrams = 1000)
 {
     const size_t per = (NET_DATAGRAM_MAX - NET_STATES_HEAD) / NET_STATE_RECORD;
-    for (size_t first = 0; first < riders.size(); first += per) {
+    for (size_t first = 0; first < riders.size() && first < datagrams * per; first += per) {
         std::string records;
         uint32_t count = 0;
         for (size_t i = first; i < riders.size() && i < first + per; ++i, ++count) {
@@ -91,21 +99,66 @@ static void send_states(race_server *s, const std::vector<uint32_t> &riders, int
     }
 }
 
+// A hundred datagrams of the flood; round counts them.
+static void send_flood_round(race_server *s, const std::vector<uint32_t> &riders, int round)
+{
+    static const char chat[] = "flood chat: the same line again";
+    for (int i = 0; i < 100; ++i) {
+        const int kind = i % 10;
+        const uint32_t draw = (uint32_t)(round * 100 + i) * 2654435761u;
+        if (kind < 3) {
+            race_server_send(s, std::string(1, (char)NET_FULL), true);
+        } else if (kind == 3) {
+            // Too long to take: just over the client's buffer, or as long as a datagram can be.
+            const size_t length = i == 3 && round % 10 == 0 ? 65000 : NET_BUFFER + draw % 1000;
+            race_server_send(s, std::string(1, (char)NET_FULL) + std::string(length - 1, 'x'), true);
+        } else if (kind == 4) {
+            // A head no type has, or none at all.
+            race_server_send(s, std::string(draw % 40, (char)(26 + draw % 230)), true);
+        } else if (kind == 5) {
+            // Known heads cut short: a clock, states counting far more records than follow, an ack.
+            static const std::string cuts[] = {
+                std::string(1, (char)NET_CLOCK) + race_server_u32(s->race),
+                std::string(1, (char)NET_STATES) + race_server_u32(s->race) + race_server_u32(s->tick) +
+                    race_server_u32(0) + race_server_u32(0xFFFFFFFFu) + "\x01",
+                std::string(1, (char)NET_ACK) + "\x01",
+                std::string(1, (char)NET_RELIABLE) + "\x01\x02",
+            };
+            race_server_send(s, cuts[draw % 4], true);
+        } else if (kind == 6) {
+            race_server_send(s, clock_datagram(*s, 300000000u, 0), true);
+        } else if (kind == 7) {
+            // A valid chat line, the same each time, each one a new reliable message. Queued as
+            // well as sent at once, so one the client did not get comes again.
+            race_server_reliable(s, 19, std::string(chat) + '\0');
+            race_server_send(s, s->out.back(), true);
+        } else if (kind == 8) {
+            send_states(s, riders, round * 10 + i, 1);
+        } else {
+            // Answers to a connection the client is not making.
+            race_server_send(s, std::string(1, (char)NET_ACCEPTED) + race_server_u32(1) + race_server_u32(2) +
+                                     race_server_u32(NET_SERVER_VERSION), true);
+        }
+    }
+}
+
 int main(int argc, char **argv)
 {
     hooks_install();
     race_server s;
+    int flood = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--track") s.track = value;
         else if (key == "--log") s.log_folder = value;
+        else if (key == "--flood") flood = atoi(value.c_str());
         else {
             fprintf(stderr, "rl_hostile_server: unknown option %s\n", key.c_str());
             return 2;
         }
     }
     if (s.track.empty() || s.log_folder.empty()) {
-        fprintf(stderr, "usage: rl_hostile_server --track FOLDER --log FOLDER\n");
+        fprintf(stderr, "usage: rl_hostile_server --track FOLDER --log FOLDER [--flood COUNT]\n");
         return 2;
     }
     static const track_resource_loaders loaders = {no_texture, no_model, shape_load_instance};
@@ -139,14 +192,41 @@ int main(int argc, char **argv)
     double posing_since = 0, last_posing = 0, last_restart = 0;
     uint32_t restart_race = 0;
     const std::vector<uint32_t> riders = s.remote_slots;
-    while (!g_stop && !s.disconnected && now_seconds() - started < 300) {
+    int sent = 0;
+    double round_at = 0, flood_end = 0;
+    while (!g_stop && !s.disconnected && now_seconds() - started < (flood ? 900 : 300)) {
         const double now = now_seconds();
         race_server_poll(&s, now);
         // The server's own state datagrams would be too long for 159 riders: this loop sends them,
         // and a restart announces none.
         if (s.ready) s.remote_slots.clear();
         const bool raced_on = s.ready && s.client_states >= states_at_step + 16;
-        if (step == 1 && raced_on) {
+        if (flood) {
+            if (step == 1 && raced_on) {
+                race_server_reliable(&s, 19, std::string("flood begins") + '\0');
+                step = 2;
+            } else if (step == 2 && s.out.empty()) {
+                note(s.log_folder, "flood begins");
+                step = 3;
+            } else if (step == 3 && (sent == 0 || s.client_states > states_at_step || now - round_at > 5)) {
+                if (sent < flood) {
+                    send_flood_round(&s, riders, round++);
+                    sent += 100;
+                    states_at_step = s.client_states, round_at = now;
+                } else {
+                    note(s.log_folder, ("flood sent " + std::to_string(sent) + " datagrams").c_str());
+                    flood_end = now;
+                    step = 4;
+                }
+            } else if (step == 4 && s.out.empty() && now - flood_end >= 1.5) {
+                // A second and a half on: the counts of the last second's lines left out are said.
+                race_server_reliable(&s, 19, std::string("flood ends") + '\0');
+                step = 5;
+            } else if (step == 5 && s.out.empty()) {
+                note(s.log_folder, "flood ends");
+                step = 6;
+            }
+        } else if (step == 1 && raced_on) {
             note(s.log_folder, "laps 2147483647 and 159 riders");
             send_wild_clocks(&s);
             std::string chat = "\x1b[2J\x1b[31mboo\rforged\n";
