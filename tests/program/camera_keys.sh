@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The camera keys in a race of robots on the default track, paused before the gate drops: the
 # digit 2 looks through the track's second camera at once from the on-board view, ] and [ watch
-# the rider after and before in the standings, 0 goes to the free camera; the log says each.
+# the rider after and before in the standings, 0 goes to the free camera; the log says each, and
+# the window shows another picture after 2.
 # With the player on the gate, a digit keeps the on-board view.
 # Usage: camera_keys.sh PATH-TO-RUTLINE
 set -uo pipefail
@@ -32,7 +33,13 @@ race() {
 }
 
 race Robot
+# The race is paused: the view changes only when the key changes it.
+capture_window "$root/before.xwd"
 send_keys 2
+capture_window "$root/camera.xwd"
+python3 "$here/picture.py" same "$root/camera.xwd" "$root/before.xwd" >/dev/null && {
+    cp "$root/camera.xwd" "$kept/camera_keys_failed.xwd"
+    fail "2 left the view as it was (kept as $kept/camera_keys_failed.xwd)"; }
 grep -qE '^\[[0-9:.]+\] Viewing track camera 2 of [0-9]+$' "$log" || fail "2 did not show the second track camera"
 send_keys bracketright
 grep -qE '^\[[0-9:.]+\] Watching place [0-9]+ \(slot [0-9]+\)$' "$log" || fail "] did not watch another rider"

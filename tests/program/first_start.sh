@@ -38,8 +38,12 @@ for run in 1 2 3; do
     [ -n "$n" ] || fail "Xvfb did not start"
     export DISPLAY=:$n
     start_game
-    wait_for_window
+    # No other client touches the server until the game runs its frames, as on a new player's
+    # own server: a search for the window while the game starts would keep the server from
+    # resetting when the game leaves it between the mode list and the window.
+    wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' 60 || fail "start $run: the game did not finish starting"
     loop_running
+    wait_for_window
     grep -qE '^\[[0-9:.]+\] Video driver: x11$' "$home/Rutline/lastlog.txt" ||
         fail "start $run: the log does not name the x11 video driver"
     close_game

@@ -108,24 +108,28 @@ echo "$geometry" | grep -q 'Geometry: 640x480' || fail "the window did not becom
 close_game
 grep -qx 'video_mode=Windowed' "$config" || fail "the chosen mode was not kept"
 # Full screen again from the window: with no window manager to carry the request out, the
-# window keeps its size, the game says so and lays the page out for the window it has, the
-# selected row ("Switch To Selected Mode Now") where it was.
+# window keeps its size, and the game lays the page out for the window it has and says so. The
+# page then looks as it did before the switch; laid out for 1280x720 in the 640x480 window, its
+# top rows would be off the window.
 printf 'video_mode=Windowed\nxres=640\nyres=480\n' >"$config"
 start_game
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the third run did not finish starting"
 loop_running
 send_keys Down Down Down Down Down Down Return Down Down Down Down Down Down Left Down
-capture_window "$shot"
-before=$(selected_y "$shot")
-[ -n "$before" ] || fail "no row is selected on the windowed page"
+capture_window "$root/windowed.xwd"
+[ -n "$(selected_y "$root/windowed.xwd")" ] || fail "no row is selected on the windowed page"
+# The switch is asked for at the tick that takes Return and made at the window's next message
+# pump; the frames after that are drawn at the size the game then takes.
 send_keys Return
-wait_for_log "Can't switch to full screen: the game stays in its window" 30 ||
-    fail "the switch to full screen that did not happen was not reported"
-input_mark
-wait_for_selected "$shot" "$before" 2 ||
-    fail "the page is not laid out for the window: its selected row is at y ${got:-(none)}, not $before"
+loop_running
+capture_stable "$shot"
+python3 "$here/picture.py" same "$shot" "$root/windowed.xwd" >/dev/null || {
+    cp "$shot" "$kept/settings_fullscreen_refused_failed.xwd"
+    fail "the page is not laid out for the window after the switch that did not happen (kept as $kept/settings_fullscreen_refused_failed.xwd)"; }
 geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry" | grep -q 'Geometry: 640x480' || fail "the window is no longer 640x480: $geometry"
+wait_for_log "Can't switch to full screen: the game stays in its window" 30 ||
+    fail "the switch to full screen that did not happen was not reported"
 close_game
 echo "settings_pages: ok"
