@@ -9,7 +9,9 @@
 // Viewport, frustum and the view's half-extents at unit distance (view_half_x and view_half_y,
 // graphics/overlay.h); leaves the model-view matrix selected and at identity.
 void set_projection(int width, int height, float fov_degrees);
-void onboard_view_draw(dBodyID body, int slot);
+struct bike;
+// The world from on board the bike (none: nothing drawn), as rider slot `slot` sees it.
+void onboard_view_draw(bike *b, int slot);
 void keycam_view_draw(void);
 // Draws the world from a camera: eye in feet, rotation row-major with the camera's right, up
 // and backward axes as columns, the rider slot seen from on board (160: none).
