@@ -211,7 +211,7 @@ void camera_for(int view, float eye[3], float rotation[9])
     if (view == 0) {
         chase_camera_place(bike_get_frame_body(b), 1, eye, rotation);
     } else {
-        onboard_camera(bike_get_rider_body(b), (float)config_sliders[CONFIG_FIRST_PERSON_HEIGHT].value,
+        onboard_camera(b, (float)config_sliders[CONFIG_FIRST_PERSON_HEIGHT].value,
                        (float)config_sliders[CONFIG_FIRST_PERSON_ANGLE].value, eye, rotation);
     }
 }

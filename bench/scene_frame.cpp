@@ -87,13 +87,13 @@ void BM_SceneFrameOnboard(benchmark::State &state)
         state.SkipWithError("no display or no generated practice track");
         return;
     }
-    dBodyID body = bike_get_rider_body(bike_slot_table[0]);
+    bike *b = bike_slot_table[0];
     // The ground composes its textures over the first frames; those are not what a race sees.
-    for (int i = 0; i < 120; ++i) onboard_view_draw(body, 0);
+    for (int i = 0; i < 120; ++i) onboard_view_draw(b, 0);
     glFinish();
     for (auto _ : state) {
         set_projection(800, 600, 110);
-        onboard_view_draw(body, 0);
+        onboard_view_draw(b, 0);
         glFinish();
     }
     state.counters["texture_binds"] = render_stats.texture_binds;

@@ -261,6 +261,14 @@ void part_blending_for(unsigned base)
 
 } // namespace
 
+void rider_drawn_pose(bike *b, float position[3], float rotation[9])
+{
+    pose3 rider;
+    rider_draw_pose(b, &rider);
+    for (int i = 0; i < 3; ++i) position[i] = rider.p[i];
+    for (int i = 0; i < 9; ++i) rotation[i] = rider.m[i];
+}
+
 void rider_pose_build(bike *b, const float body_position[3], const float body_rotation[9], rider_pose *pose)
 {
     pose3 rider;

@@ -26,6 +26,9 @@ void bike_body_matrix(dBodyID body, float position[3], float rotation[9]);
 // Binds the maps of a model group on units 0..2 and picks the program (shaders on).
 void bind_model_maps(unsigned base, unsigned normal, unsigned specular);
 void bind_env_maps(unsigned normal);
+// The rider body's pose as drawn, pitched back from the bars it is pressed against (world
+// position; rotation row-major, world from body). The body itself stays as it is.
+void rider_drawn_pose(bike *b, float position[3], float rotation[9]);
 // The rider's limbs posed to the grips and feet (arms, legs, torso), in rider-body coordinates.
 void rider_pose_build(bike *b, const float body_position[3], const float body_rotation[9], rider_pose *pose);
 // The helmet's world rotation (row-major, world from helmet).

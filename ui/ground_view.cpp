@@ -4,6 +4,9 @@
 #include "ui/scene.h"
 #include "ui/timing_tower.h"
 #include "ui/ui.h"
+#include "ui/bike_draw.h"
+#include "bike/bike.h"
+#include "bike/bike_record.h"
 #include "graphics/listener.h"
 #include "terrain/free_camera.h"
 #include "shell/config.h"
@@ -24,28 +27,41 @@
 
 int keycam_playback;
 
-void onboard_camera(dBodyID body, float k, float angle_degrees, float eye[3], float rotation[9])
+// The eye sits in the rider's head as drawn, and never nearer the bars than with the rider at
+// his rest point; it looks along the rider body. Pressed forward (a foot down at the gate, a lean
+// over the bars) the body sits where the drawn rider is pitched back from, and an eye left there
+// looks from over the bars, the grips out of view to either side and the arms behind it.
+void onboard_camera(bike *b, float k, float angle_degrees, float eye[3], float rotation[9])
 {
-    float local[3];
+    float local[3], p[3], drawn[9];
     onboard_eye_local(k, local);
-    dVector3 w;
-    dBodyGetRelPointPos(body, local[0], local[1], local[2], w);
-    const dReal *r = dBodyGetRotation(body);
+    rider_drawn_pose(b, p, drawn);
+    const dReal *r = dBodyGetRotation(b->bodies[BODY_RIDER]);
     const float a = angle_degrees * PI_F / 180, c = std::cos(a), s = std::sin(a);
     for (int i = 0; i < 3; ++i) {
-        eye[i] = (float)w[i];
+        eye[i] = p[i] + drawn[i * 3] * local[0] + drawn[i * 3 + 1] * local[1] + drawn[i * 3 + 2] * local[2];
         const float u = (float)r[i * 4 + 1], v = (float)r[i * 4 + 2];
         rotation[i * 3] = (float)r[i * 4];
         rotation[i * 3 + 1] = u * c - v * s;
         rotation[i * 3 + 2] = u * s + v * c;
     }
+    dBodyID frame = b->bodies[BODY_FRAME];
+    if (!frame) return;
+    // Backward is +z on the frame.
+    const float rest_z = b->info.rider_position[2] - b->info.frame_position[2] + local[2];
+    dVector3 on_frame;
+    dBodyGetPosRelPoint(frame, eye[0], eye[1], eye[2], on_frame);
+    if (!(on_frame[2] < rest_z)) return;
+    dVector3 w;
+    dBodyGetRelPointPos(frame, on_frame[0], on_frame[1], rest_z, w);
+    for (int i = 0; i < 3; ++i) eye[i] = (float)w[i];
 }
 
-void onboard_view_draw(dBodyID body, int slot)
+void onboard_view_draw(bike *b, int slot)
 {
-    if (!body) return;
+    if (!b || !bike_get_rider_body(b)) return;
     float eye[3], rotation[9];
-    onboard_camera(body, (float)config_sliders[CONFIG_FIRST_PERSON_HEIGHT].value,
+    onboard_camera(b, (float)config_sliders[CONFIG_FIRST_PERSON_HEIGHT].value,
                    (float)config_sliders[CONFIG_FIRST_PERSON_ANGLE].value, eye, rotation);
     if (g_options.print_orientation || setting_spy()) {
         // Video frames go to standard output; the line must not land among them.
@@ -54,7 +70,7 @@ void onboard_view_draw(dBodyID body, int slot)
                 eye[0], eye[1], eye[2], rotation[0], rotation[3], rotation[6], rotation[2], rotation[5],
                 rotation[8]);
     }
-    const dReal *v = dBodyGetLinearVel(body);
+    const dReal *v = dBodyGetLinearVel(bike_get_rider_body(b));
     for (int k = 0; k < 3; ++k) listener_velocity[k] = (float)v[k];
     scene_draw(eye, rotation, setting_fov(), slot);
 }

@@ -7,5 +7,7 @@
 extern float view_half_x, view_half_y;   // half-size of the view at unit distance
 extern int   keycam_playback;            // the keyframed path plays instead of the track camera
 
-// The on-board eye and rotation on a rider body, for a height blend k and a pitch in degrees.
-void onboard_camera(dBodyID body, float k, float angle_degrees, float eye[3], float rotation[9]);
+struct bike;
+// The on-board eye and rotation on the bike's rider as drawn, for a height blend k and a pitch
+// in degrees.
+void onboard_camera(bike *b, float k, float angle_degrees, float eye[3], float rotation[9]);

@@ -7,7 +7,9 @@
 #include "graphics/projection.h" // set_projection
 #include "shell/menu_page.h"     // the open page, which the network client and the shell read
 
-void onboard_view_draw(dBodyID body, int slot);
+struct bike;
+// The world from on board the bike (none: nothing drawn), as rider slot `slot` sees it.
+void onboard_view_draw(bike *b, int slot);
 void keycam_view_draw(void);
 // Draws the world from a camera: eye in feet, rotation row-major with the camera's right, up
 // and backward axes as columns, the rider slot seen from on board (NO_RIDER: none).

@@ -64,7 +64,7 @@ static int frame_draw(frame_size *size)
     bike *b = viewed_bike();
     switch (view_mode) {
     case VIEW_ONBOARD:
-        onboard_view_draw(b ? bike_get_rider_body(b) : nullptr, viewed_slot);
+        onboard_view_draw(b, viewed_slot);
         if (hud) hud_draw_telemetry(viewed_slot);
         break;
     case VIEW_EDITOR: editor_draw(); break;

@@ -7,10 +7,11 @@
 # the wide projection. The idling rider still sways by a fraction of a pixel between runs: the
 # on-board frames allow channels 8 apart. On the default track, the first run's own settings (the
 # generated "config" beside the program) in a wide window show on board at the gate the gloves on
-# the grips at either side with the bars between them, and straight ahead with no look down the
+# the grips well inside the view at either side with the bars between them (the rider, a foot
+# down, sits low and forward against the bars; the eye stays behind them), and straight ahead with no look down the
 # open sky, its clouds running on over the sky box's edges without a seam. At the widest field of
-# view (170) the sky box still covers the sky. The on-board view at the gate at 1280x720 and the
-# one at 170 are kept for a person to look at (scene_onboard_gate_1280.png,
+# view (170) the sky box still covers the sky. The on-board view at the gate at 1280x720 with the
+# first run's settings and the one at 170 are kept for a person to look at (scene_onboard_gate_1280.png,
 # scene_onboard_fov170.png).
 # Usage: scene_views.sh PATH-TO-RUTLINE [--remake]   (--remake writes the references instead)
 set -uo pipefail
@@ -73,13 +74,29 @@ close_game
 mapfile -t first_run <"$first_run_config"
 track=ridgeback race_paused "${first_run[@]}" xres=1280 yres=720
 capture_stable "$shot" "$root/title.xwd"
+python3 "$here/picture.py" shrink "$shot" "$kept/scene_onboard_gate_1280.png" 1
+# With a foot down at the gate the rider sits low and forward against the bars; the eye stays
+# behind them, where the gloves on the grips are seen well inside the view on either side, as
+# in the title view (dark pixels of the gloves in a box left and right of the middle).
+gloves=$(python3 - "$here" "$shot" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import picture
+width, height, rows = picture.read_picture(sys.argv[2])
+def dark(x0, x1):
+    return sum(1 for y in range(380, 620) for x in range(x0, x1) if max(rows[y][3 * x:3 * x + 3]) < 50)
+print(dark(150, 450), dark(830, 1130))
+PY
+)
+read -r left right <<<"$gloves"
+[ "$left" -ge 5000 ] && [ "$right" -ge 5000 ] ||
+    fail "on board at the gate no gloves on the grips inside the view (dark pixels left $left, right $right; kept as $kept/scene_onboard_gate_1280.png)"
 compare_pixels_with_reference "$shot" scene_onboard_first_run slack=8
 close_game
 
 track=ridgeback race_paused xres=1280 yres=720
 capture_stable "$shot" "$root/title.xwd"
 compare_pixels_with_reference "$shot" scene_onboard_sky slack=8
-python3 "$here/picture.py" shrink "$shot" "$kept/scene_onboard_gate_1280.png" 1
 close_game
 
 # The widest field of view the settings allow: the sky box covers the whole sky, none of the
