@@ -469,6 +469,38 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
     return found;
 }
 
+// Riders side by side in a narrowing run (the start straight's funnel, a turn taken two
+// abreast) closed on each other at racing speed: 96 % of the falls of a field of 20 were bike
+// against bike, most of them in the first 20 s. Of two riders a few feet apart across their
+// way and level, the one that gives way (the other goes first by the order above) falls back
+// behind the other; a rider standing or down is left to the rider-ahead rule.
+static const float alongside_across = 5;   // ft to either side of the heading
+static const float alongside_behind = 4;   // ft behind the bike's frame an alongside rider may be
+static const float alongside_ahead = 8;    // and ft ahead of it
+static const float alongside_moving = 10;  // ft/s below which the other is not ridden alongside
+
+bike *autopilot_rider_alongside(bike *b)
+{
+    float X[3], h[2], dx, dz;
+    frame_position(b, X);
+    if (!frame_heading(b, h)) return nullptr;
+    bike *found = nullptr;
+    float nearest = 0;
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i) {
+        const int s = slots[i];
+        if (!offset_of(b, s, X, &dx, &dz)) continue;
+        bike *o = bike_slot_table[s];
+        if (o->finished || o->crash_counter > 0 || !(field_speed(s, o) > alongside_moving)) continue;
+        const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        if (!(ahead > -alongside_behind && ahead < alongside_ahead && std::fabs(side) < alongside_across)) continue;
+        if (goes_first(b, o)) continue;
+        const float d2 = dx * dx + dz * dz;
+        if (!found || d2 < nearest) found = o, nearest = d2;
+    }
+    return found;
+}
+
 // Whether another bike's frame is within the tangle distance of this one's.
 static int tangled(bike *b)
 {
@@ -619,12 +651,35 @@ void autopilot_step(bike *b)
     else autopilot_recover(b);
 }
 
+static const float roll_out_side = 9;   // ft from the middle line a finisher rolls out to
+
 void learn_roll_out(bike *b)
 {
     if (b->personality == 0) return;
     const int c = path_count(b), p = std::max((int)std::lround(autopilot_path_position(b)), 0);
     if (p >= c) return;
-    // Down to a quarter of the speed by the end of the path it holds: it picks no more lines.
+    // Every finisher stopped where its path ended, on the middle line at the same switch point,
+    // and the next one to finish, or a rider still racing, rode into them: one fall in fourteen
+    // of a field of 20 came after the flag. A finisher rolls out to one side of the track,
+    // alternate finishers to alternate sides, each stopping a sample short of the one before on
+    // its side.
+    int before = 0;
+    for (int slot = 0; slot < 160; ++slot)
+        if (bike_slot_table[slot] && bike_slot_table[slot] != b && bike_slot_table[slot]->finished) ++before;
     line_sample *s = path(b);
-    for (int k = p; k < c; ++k) s[k].speed *= 0.25f + 0.75f * (float)(c - k) / (float)(c - p);
+    const int end = std::max(c - before / 2, std::min(p + 2, c));
+    const float side = before % 2 ? roll_out_side : -roll_out_side;
+    float prev[2] = {s[p].x, s[p].z};
+    for (int k = p; k < end; ++k) {
+        const line_sample &next = s[std::min(k + 1, end - 1)];
+        float dx = next.x - prev[0], dz = next.z - prev[1];
+        const float l = std::sqrt(dx * dx + dz * dz);
+        prev[0] = s[k].x, prev[1] = s[k].z;
+        if (!(l > 1e-3f)) continue;
+        const float u = clampf((float)(k - p) / 4, 0, 1), o = side * u * u * (3 - 2 * u);
+        s[k].x += -dz / l * o, s[k].z += dx / l * o;
+    }
+    b->line_record.count = end;
+    // Down to a quarter of the speed by the end of the path it holds: it picks no more lines.
+    for (int k = p; k < end; ++k) s[k].speed *= 0.25f + 0.75f * (float)(end - k) / (float)(end - p);
 }

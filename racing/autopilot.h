@@ -56,6 +56,10 @@ void  autopilot_recover(bike *b);
 // along the gate's direction, then the lower rider slot); never one that has finished.
 // distance: the horizontal distance between frames.
 bike *autopilot_rider_in_the_way(bike *b, float *distance);
+// The nearest rider moving alongside that this robot falls back behind, or null: ahead of its
+// frame by -4 to 8 ft and within 5 ft across its heading, riding faster than 10 ft/s, not down,
+// not finished, and going first by the order above.
+bike *autopilot_rider_alongside(bike *b);
 
 // Normal path following.
 void  autopilot_follow(bike *b);

@@ -317,6 +317,7 @@ void autopilot_follow(bike *b)
     float apart = 0;
     bike *beside = autopilot_rider_in_the_way(b, &apart);
     if (beside && apart < 4) S = std::min(S, 0.875f * frame_speed(beside));
+    if (bike *level = autopilot_rider_alongside(b)) S = std::min(S, 0.875f * frame_speed(level));
 
     float A[3], K = lean_gain;
     if (b->gate_index < 1) {

@@ -17,14 +17,18 @@
 // With --trace-falls every fall also prints a line of where and how it came, taken from the tick
 // before the rider went down:
 //
-//   fall robot=K t_s=T lap=L entry=E gate=G pos=X,Y,Z speed_mph=V pitch=P lean=R slip_fps=U air=A
-//        since_land_s=S
+//   fall robot=K t_s=T lap=L entry=E gate=G to_gate_ft=D pos=X,Y,Z speed_mph=V pitch=P lean=R slip_fps=U
+//        air=A since_land_s=S touched=bike|ground bump_s=B near=N near_ft=F
 //
 // t_s counts from the gate drop; entry is the last entry of the race's gate sequence the robot
 // was timed at and gate that entry's track gate; pitch (nose up positive) and lean are the
 // frame's, in radians; slip_fps is the rider body's speed against the frame, which throws the
 // rider off above 31 ft/s (more in the air); air is 1 while the bike is off the ground, and
-// since_land_s the time since it last came down.
+// since_land_s the time since it last came down. to_gate_ft is the frame's place along the
+// course: how far past the next gate it stood, along the gate's direction (negative before it).
+// touched is "bike" when the bike met another within the last second before the fall, else
+// "ground"; bump_s is the time since its last meeting with another bike (-1 for none in this
+// race), near the robot whose frame was nearest and near_ft how far it was.
 //
 // With --trace-gates the track's gates are listed first, and every gate a robot is counted past
 // without a time prints where its front wheel came nearest the gate's centre:
@@ -112,11 +116,15 @@ struct robot_tally {
     // The tick before: what a fall's trace line tells.
     float pos[3] = {}, speed = 0, pitch = 0, lean = 0, slip = 0;
     int air = 0, landing_tick = 0;
+    int near = 0;
+    float near_ft = 0, to_gate = 0;
     // The gate the robot heads for, and how near its front wheel came to that gate's centre.
     int entry = -1, fall_tick = -1;
     float nearest = 0, nearest_at[3] = {};
     int nearest_recovery = 0, nearest_tick = 0;
 };
+
+int gate_of_entry(int n);
 
 // The frame's pitch (nose up positive) and lean in radians, and the rider's speed against the frame.
 void take_pose(bike *b, robot_tally *t)
@@ -137,9 +145,14 @@ void take_pose(bike *b, robot_tally *t)
     t->slip = (float)std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     t->air = b->landing_tick < b->fall_start_tick;
     t->landing_tick = b->landing_tick;
+    const int g = gate_of_entry(bike_get_gate_index(b));
+    t->to_gate = 0;
+    if (g >= 0 && g < gate_count) {
+        const float *c = gates[g].centre, *d = gates[g].direction;
+        const float l = std::hypot(d[0], d[2]);
+        if (l > 0) t->to_gate = (float)((p[0] - c[0]) * d[0] + (p[2] - c[2]) * d[2]) / l;
+    }
 }
-
-int gate_of_entry(int n);
 
 // Follows the front wheel's nearest approach to the gate a robot heads for; when the robot is
 // counted past that gate without a time, prints how near it came (see the file's head).
@@ -386,11 +399,15 @@ int main(int argc, char **argv)
                     ++t.lap_falls[(std::size_t)lap];
                     if (o.trace_falls) {
                         const int entry = bike_get_gate_index(b);
-                        printf("fall robot=%d t_s=%.2f lap=%d entry=%d gate=%d pos=%.0f,%.0f,%.0f speed_mph=%.1f "
-                               "pitch=%.2f lean=%.2f slip_fps=%.1f air=%d since_land_s=%.2f\n",
+                        const int bumped = b->last_bump_tick > race_start_tick ? tick_count - b->last_bump_tick : -1;
+                        printf("fall robot=%d t_s=%.2f lap=%d entry=%d gate=%d to_gate_ft=%.0f pos=%.0f,%.0f,%.0f "
+                               "speed_mph=%.1f pitch=%.2f lean=%.2f slip_fps=%.1f air=%d since_land_s=%.2f touched=%s "
+                               "bump_s=%.2f near=%d near_ft=%.1f\n",
                                i + 1, (tick_count - race_start_tick) * tick, lap + 1, entry, gate_of_entry(entry),
-                               t.pos[0], t.pos[1], t.pos[2], t.speed * 3600 / 5280, t.pitch, t.lean, t.slip, t.air,
-                               (tick_count - t.landing_tick) * tick);
+                               t.to_gate, t.pos[0], t.pos[1], t.pos[2], t.speed * 3600 / 5280, t.pitch, t.lean, t.slip,
+                               t.air, (tick_count - t.landing_tick) * tick,
+                               bumped >= 0 && bumped * tick <= 1.0 ? "bike" : "ground", bumped < 0 ? -1.0 : bumped * tick,
+                               t.near, t.near_ft);
                     }
                 }
                 t.down = down;
@@ -398,6 +415,19 @@ int main(int argc, char **argv)
                 if (o.trace_gates) trace_gate(b, i + 1, &t);
                 const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
                 for (int k = 0; k < 3; ++k) xyz[(std::size_t)i * 3 + k] = (float)p[k];
+            }
+            if (o.trace_falls) {
+                // Who was nearest at this tick, for the next tick's fall lines.
+                for (int i = 0; i < o.robots; ++i) {
+                    robot_tally &t = tally[(std::size_t)i];
+                    t.near = 0, t.near_ft = 1e9f;
+                    for (int j = 0; j < o.robots; ++j) {
+                        if (j == i || !field[(std::size_t)j]) continue;
+                        const float *a = &xyz[(std::size_t)i * 3], *c = &xyz[(std::size_t)j * 3];
+                        const float d = std::hypot(a[0] - c[0], a[1] - c[1], a[2] - c[2]);
+                        if (d < t.near_ft) t.near = j + 1, t.near_ft = d;
+                    }
+                }
             }
             if (tick_count < close_from) continue;
             std::fill(close.begin(), close.end(), 0);

@@ -318,6 +318,75 @@ TEST_F(RobotField, RollOutAfterTheFinish)
     for (int k = 0; k < 30; ++k) EXPECT_EQ(p[k].speed, 40) << k;
 }
 
+// Finishers roll out off the middle line, alternately to either side, each stopping a sample
+// short of the one before it on its side: all stopping at the path's end, the next finisher
+// rode into them.
+TEST_F(RobotField, FinishersRollOutToTheSides)
+{
+    bike *b = robot(0, 1, 0, 0);
+    std::vector<bike *> done;
+    for (int k = 0; k < 3; ++k) done.push_back(robot(1 + k, 1, 40 + 10 * (float)k, 40));
+    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float x = (float)at[0];
+    struct Case { int finished_before; float side; int count; } cases[] = {{0, -9, 30}, {1, 9, 30}, {2, -9, 29}, {3, 9, 29}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.finished_before);
+        for (int k = 0; k < 3; ++k) done[(size_t)k]->finished = k < c.finished_before;
+        set_path(b, straight_samples(30, x, (float)at[1], (float)at[2] + 38, 4, 40), 20);
+        learn_roll_out(b);
+        const line_sample *p = (const line_sample *)b->line_record.items;
+        ASSERT_EQ(b->line_record.count, c.count);
+        EXPECT_FLOAT_EQ(p[5].x, x);   // behind the bike: as it was
+        for (int k = 16; k < c.count; ++k) EXPECT_NEAR(p[k].x, x + c.side, 1e-3) << k;
+        EXPECT_LT(p[c.count - 1].speed, 40 * 0.3f);
+    }
+}
+
+// A robot riding level with another a few feet across falls back behind it when the other goes
+// first (further along the course, then the lower slot); not behind one standing, down or
+// finished, nor one far across or behind.
+TEST_F(RobotField, FallsBackBehindRiderAlongside)
+{
+    bike *b = robot(3, 1, 60, 60);
+    bike *o = robot(5, 1, 60, 60);
+    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
+    timing_gate ahead_gate = {{X[0], X[1], X[2] - 100}, {0, 0, -1}, 20, 0};
+    int laps[3] = {0, 0, 0};
+    gates = &ahead_gate, gate_count = 1;
+    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+    b->gate_index = o->gate_index = 1;
+    struct {
+        const char *name;
+        float dx, dz, speed;   // the other's frame from this one's (both face -z), its speed
+        int slot;
+        bool falls_back;
+        int finished = 0, crash = 0;
+    } cases[] = {
+        {"level, lower slot", 3, 0, 40, 1, true},
+        {"level, higher slot", 3, 0, 40, 5, false},
+        {"a little ahead", -4, -5, 40, 5, true},
+        {"a little behind", 4, 3, 40, 1, false},
+        {"far behind", 3, 5, 40, 1, false},
+        {"far across", 7, 0, 40, 1, false},
+        {"standing", 3, 0, 0, 1, false},
+        {"down", 3, 0, 40, 1, false, 0, 300},
+        {"finished", 3, 0, 40, 1, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        o->rider_slot = c.slot;
+        o->finished = c.finished;
+        o->crash_counter = c.crash;
+        const float p[3] = {X[0] + c.dx, X[1], X[2] + c.dz}, v[3] = {0, 0, -c.speed};
+        pose(o, p, v);
+        dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
+        EXPECT_EQ(autopilot_rider_alongside(b) == o, c.falls_back);
+    }
+    gates = nullptr, gate_count = 0;
+    lap_list = nullptr, first_lap_count = 0;
+}
+
 }   // namespace
 
 namespace {
