@@ -6,6 +6,7 @@
 #include "bike/bike.h"
 #include "bike/bike_record.h"
 #include "bike/physics_guard.h"
+#include "platform/game_constants.h"
 #include "platform/worker_pool.h"
 #include "shell/startup.h"
 
@@ -90,7 +91,7 @@ void race_threads_set(int threads)
 
 int race_threads(void) { return g_threads; }
 
-enum { STEP_LIST_MAX = 160 };
+enum { STEP_LIST_MAX = RIDER_SLOTS };
 
 struct own_worlds {
     bike *bikes[STEP_LIST_MAX];

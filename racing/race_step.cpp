@@ -135,7 +135,7 @@ static void collide_riders(void)
         }
         // Each bike's ground contacts touch that bike alone: made side by side. The objects'
         // shapes are shared, so their contacts follow here, bike by bike.
-        static int ground[160];
+        static int ground[RIDER_SLOTS];
         bikes_terrain_collide(list, count, ground);
         for (int i = 0; i < count; ++i) rider_objects_collide(list[i], ground[i]);
         sort_riders_by_speed(list, count);

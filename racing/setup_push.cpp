@@ -7,13 +7,6 @@
 #include "shell/setup.h"
 #include <cmath>
 
-static double clock_seconds(void)
-{
-    int s, us;
-    kubl_time_now(&s, &us);
-    return s + us * 1e-6;
-}
-
 int apply_setup(bike *b)
 {
     float speed = 0;
@@ -22,7 +15,7 @@ int apply_setup(bike *b)
         const float x = (float)v[0], y = (float)v[1], z = (float)v[2];
         speed = std::sqrt(x * x + y * y + z * z);
     }
-    if (!setup_may_apply(speed, clock_seconds())) return 0;
+    if (!setup_may_apply(speed, platform_now())) return 0;
     setup_values v = setup_values_now();
     if (net_no_arcade_rule()) v.arcade = 0;
     bike_apply_setup(b, &v);
