@@ -37,7 +37,10 @@ struct course_spec {
     std::vector<double> spur_points;    // start straight before it joins the loop; may be empty
     double spur_join_s;                 // where along the loop the start straight joins it
     double half_width;                  // of the loop
-    double spur_start_half_width;       // of the start straight at the gate
+    double spur_start_half_width;       // of the start straight at the gate, or of the loop's start
+    double loop_start_reach = 0;        // without a start straight: ft past the finish the loop
+                                        // keeps the start's width (0: none)
+    int loop_gates = 0;                 // timing gates round the loop (0: one every ~180 ft)
     double corner_reach;                // ft a corner takes to turn (see sharpen)
     double finish_s;                    // finish line along the loop
     double sand_from, sand_to;          // a stretch of the loop in sand (-1 none)
@@ -238,6 +241,21 @@ inline surface_kind course_surface(const course &c, const course_sample &k)
     return SURF_DIRT;
 }
 
+// A loop without a start straight starts the field from the finish straight. That keeps the
+// start's width from the finish to loop_start_reach past it, through the first turn, so that a
+// full gate fits across it and a rider who goes straight on from an outer place is still on the
+// course when the turn comes; it eases in over the 40 ft before the finish and out over 60 ft.
+inline void widen_loop_start(course &c)
+{
+    const course_spec &sp = *c.spec;
+    if (!c.spur.empty() || sp.loop_start_reach <= 0 || !(sp.spur_start_half_width > sp.half_width)) return;
+    for (course_sample &k : c.loop) {
+        const double u = std::fmod(k.s - (sp.finish_s - 40) + 2 * c.loop_length, c.loop_length);
+        const double t = smoothstep(0, 40, u) * (1 - smoothstep(40 + sp.loop_start_reach, 100 + sp.loop_start_reach, u));
+        k.half_width = mix(sp.half_width, sp.spur_start_half_width, t);
+    }
+}
+
 inline course build_course(const course_spec &spec)
 {
     course c;
@@ -264,6 +282,7 @@ inline course build_course(const course_spec &spec)
             k.half_width = mix(spec.spur_start_half_width, spec.half_width, t);
         }
     }
+    widen_loop_start(c);
     place_features(c);
     return c;
 }
