@@ -37,7 +37,10 @@ struct course_spec {
     std::vector<double> spur_points;    // start straight before it joins the loop; may be empty
     double spur_join_s;                 // where along the loop the start straight joins it
     double half_width;                  // of the loop
-    double spur_start_half_width;       // of the start straight at the gate
+    double spur_start_half_width;       // of the start straight at the gate, or of the loop's start
+    double loop_start_reach = 0;        // without a start straight: ft past the finish the loop
+                                        // keeps the start's width (0: none)
+    int loop_gates = 0;                 // timing gates round the loop (0: one every ~180 ft)
     double corner_reach;                // ft a corner takes to turn (see sharpen)
     double finish_s;                    // finish line along the loop
     double sand_from, sand_to;          // a stretch of the loop in sand (-1 none)
@@ -73,6 +76,13 @@ inline std::vector<double> sharpen(const std::vector<double> &pts, bool closed, 
         double ax = pts[2 * a], az = pts[2 * a + 1], bx = pts[2 * b], bz = pts[2 * b + 1];
         double la = std::hypot(ax - x, az - z), lb = std::hypot(bx - x, bz - z);
         double da = std::min(reach, la / 3), db = std::min(reach, lb / 3);
+        // Round a loop neither side reaches more than twice as far as the other. Where a long
+        // straight met a circle drawn point by point (35 ft against 7), the curve through the
+        // points overshot the corner and kinked back within the short side: a notch in the line
+        // that threw a rider beside the middle into the air at the practice hairpin's entry. (A
+        // start straight keeps its reaches: its short last leg is the guide that lays it along
+        // the loop where it joins.)
+        if (closed) da = std::min(da, 2 * db), db = std::min(db, 2 * da);
         out.push_back(x + (ax - x) / la * da), out.push_back(z + (az - z) / la * da);
         out.push_back(x), out.push_back(z);
         out.push_back(x + (bx - x) / lb * db), out.push_back(z + (bz - z) / lb * db);
@@ -238,6 +248,21 @@ inline surface_kind course_surface(const course &c, const course_sample &k)
     return SURF_DIRT;
 }
 
+// A loop without a start straight starts the field from the finish straight. That keeps the
+// start's width from the finish to loop_start_reach past it, through the first turn, so that a
+// full gate fits across it and a rider who goes straight on from an outer place is still on the
+// course when the turn comes; it eases in over the 40 ft before the finish and out over 60 ft.
+inline void widen_loop_start(course &c)
+{
+    const course_spec &sp = *c.spec;
+    if (!c.spur.empty() || sp.loop_start_reach <= 0 || !(sp.spur_start_half_width > sp.half_width)) return;
+    for (course_sample &k : c.loop) {
+        const double u = std::fmod(k.s - (sp.finish_s - 40) + 2 * c.loop_length, c.loop_length);
+        const double t = smoothstep(0, 40, u) * (1 - smoothstep(40 + sp.loop_start_reach, 100 + sp.loop_start_reach, u));
+        k.half_width = mix(sp.half_width, sp.spur_start_half_width, t);
+    }
+}
+
 inline course build_course(const course_spec &spec)
 {
     course c;
@@ -264,6 +289,7 @@ inline course build_course(const course_spec &spec)
             k.half_width = mix(spec.spur_start_half_width, spec.half_width, t);
         }
     }
+    widen_loop_start(c);
     place_features(c);
     return c;
 }

@@ -282,7 +282,7 @@ inline double gate_off_take_off(const course &c, double s, double spacing)
 inline void place_gates(track_objects &o, const course &c, const ground &g)
 {
     const course_spec &sp = *c.spec;
-    const int loop_gates = std::max(6, (int)std::lround(c.loop_length / 180.0));
+    const int loop_gates = sp.loop_gates > 0 ? sp.loop_gates : std::max(6, (int)std::lround(c.loop_length / 180.0));
     std::vector<double> gate_s;
     for (int i = 0; i < loop_gates; ++i) {
         double s = std::fmod(sp.finish_s + c.loop_length * i / loop_gates, c.loop_length);

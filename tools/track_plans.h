@@ -104,12 +104,21 @@ inline track_plan practice_track()
     // degrees, and the corner after it a quarter circle of 40 ft: one sharp point there made a
     // turn of a few feet that no bike can follow, and riders ran wide past its gate and lost
     // their way.
-    t.course.loop_points = scaled({380, 420, 1660, 420, 1660, 1010, 1240, 1010, 1160, 1031, 1101, 1090, 1080, 1170,
+    t.course.loop_points = scaled({260, 420, 1780, 420, 1660, 1010, 1240, 1010, 1160, 1031, 1101, 1090, 1080, 1170,
                                    1101, 1250, 1160, 1309, 1240, 1330, 1660, 1330, 1660, 1480, 1639, 1560, 1580, 1619,
-                                   1500, 1640, 380, 1640},
+                                   1500, 1640, 260, 1640},
                                   k);
     t.course.half_width = 11;
-    t.course.spur_start_half_width = 11;
+    // The riders start on the finish straight, which runs 270 ft from the start line to its corner
+    // (the west side and the first corner stand 30 ft further out than the rest of the loop's
+    // sides, the finish 30 ft further back): a newcomer who only holds the throttle open covers
+    // about 230 ft in his first 5 s. The straight and the first turn are wider, as a start
+    // straight is: eight gates at 3.2 ft span 22.4 ft, more than the 22 ft of the loop, and riders
+    // who went straight on from an outer place ran off its edge.
+    t.course.spur_start_half_width = 17;
+    t.course.loop_start_reach = 340;
+    t.course.loop_gates = 8;   // as before the loop grew: with a 9th, a switch point of the lines
+                               // came out of the hairpin, and the robots fell there
     t.course.corner_reach = 70;   // turns wide enough that a robot does not all but stop and topple in them
     t.course.spur_join_s = 0;
     t.course.finish_s = 0;
@@ -117,8 +126,10 @@ inline track_plan practice_track()
     // A table-top, not a double, on the short last straight: a rider who cannot reach the
     // double's speed out of the turn before it drops into its gap nose first; a table he rolls.
     t.course.wanted = {FEAT_TABLETOP, FEAT_RHYTHM, FEAT_TABLETOP};
-    t.land = {12, 6, 160, 12, 40, 12};   // a taller bank: a clear run across the loop reaches it at 60 mph
-    t.finish_at[0] = 700 * k, t.finish_at[1] = 420 * k;
+    // A taller bank: a clear run across the loop reaches it at 60 mph, and at 40 ft a bike running
+    // at the west bank from 360 ft in, where the loop comes within 55 ft of it, rode over the top.
+    t.land = {12, 6, 160, 12, 50, 12};
+    t.finish_at[0] = 580 * k, t.finish_at[1] = 420 * k;
     t.join_at[0] = t.join_at[1] = 0;
     t.start_count = 8;
     t.trees = 40;

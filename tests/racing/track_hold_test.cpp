@@ -31,6 +31,7 @@
 #include "terrain/timing_gates.h"
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
+#include "tools/track_plans.h"
 
 namespace {
 
@@ -256,5 +257,71 @@ INSTANTIATE_TEST_SUITE_P(Generated, TrackHold, ::testing::Values("ridgeback", "r
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              return std::string(i.param) == "ridgeback" ? std::string("Ridgeback") : std::string("Practice");
                          });
+
+// How far (x, z) lies outside the course's width, 0 or less on it: the course as the discs of
+// its half width round every sample of its centre lines (a foot apart), where the start straight
+// and the loop may run side by side.
+double off_course(const gen::course &c, double x, double z)
+{
+    double off = 1e30;
+    for (const std::vector<gen::course_sample> *path : {&c.loop, &c.spur})
+        for (const gen::course_sample &k : *path) off = std::min(off, std::hypot(k.x - x, k.z - z) - k.half_width);
+    return off;
+}
+
+// A newcomer alone on each start place in turn, bars straight, holds the throttle open: from
+// the drop of the gate, or from the reset, when he holds his gate up against him until it is laid
+// down 10 s after the start and the engine is on song when it goes. For 5 s from where the bike
+// got away (3 ft from where it stood) both wheels stay on the course's width: the place faces
+// down the course, clear of its edges, far enough from the first turn.
+struct PracticeStart : TrackHold {};
+
+TEST_P(PracticeStart, FullThrottleFromEveryPlaceStaysOnTheCourse)
+{
+    gen::track_plan plan = gen::practice_track();
+    ASSERT_STREQ(plan.folder, GetParam());
+    const gen::course c = gen::track_course(plan);
+    int codes[160] = {PARTICIPANT_PLAYER};
+    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    const int places = start_count;
+    ASSERT_GT(places, 0);
+    struct Launch { const char *name; bool from_reset; };
+    for (const Launch launch : {Launch{"throttle from the drop", false}, Launch{"throttle from the reset", true}})
+        for (int i = 0; i < places; ++i) {
+            SCOPED_TRACE(std::string(launch.name) + ", start place " + std::to_string(i));
+            ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+            bike *b = bike_slot_table[0];
+            ASSERT_NE(b, nullptr);
+            // Where the reset stands a first rider on place i.
+            const float a = start_angles[i];
+            place_at(b, start_positions[i][0] + std::sin(a) * 0.625f, start_positions[i][2] + std::cos(a) * 0.625f, a);
+            race_step();   // the gates stood up
+            const dReal *frame = dBodyGetPosition(b->bodies[BODY_FRAME]);
+            const double stood[2] = {frame[0], frame[2]};
+            double worst = -1e30, worst_at = 0, away_at[2] = {};
+            int away = -1;
+            const int bound = race_start_tick + 20 * 128;
+            while (tick_count < bound && (away < 0 || tick_count < away + 5 * 128)) {
+                if (launch.from_reset || tick_count >= race_start_tick) hold_throttle(b);
+                race_step();
+                if (away < 0 && std::hypot(frame[0] - stood[0], frame[2] - stood[1]) > 3)
+                    away = tick_count, away_at[0] = frame[0], away_at[1] = frame[2];
+                for (const int w : {BODY_FRONT_WHEEL, BODY_REAR_WHEEL}) {
+                    const dReal *p = dBodyGetPosition(b->bodies[w]);
+                    const double off = off_course(c, p[0], p[2]);
+                    if (off > worst) worst = off, worst_at = (tick_count - std::max(away, 0)) * tick;
+                }
+            }
+            ASSERT_GE(away, race_start_tick) << "the bike left its place before the start";
+            const double ridden = std::hypot(frame[0] - away_at[0], frame[2] - away_at[1]);
+            EXPECT_LE(worst, 0.0) << worst << " ft off the course " << worst_at << " s after it got away";
+            EXPECT_GT(ridden, 100.0) << "it never got going";
+            printf("%s, %s, place %d: away %.1f s after the start, %.0f ft in 5 s, nearest the edge %.1f ft inside\n",
+                   GetParam(), launch.name, i, (away - race_start_tick) * tick, ridden, -worst);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, PracticeStart, ::testing::Values("ridgeback-practice"),
+                         [](const ::testing::TestParamInfo<const char *> &) { return std::string("Practice"); });
 
 }   // namespace
