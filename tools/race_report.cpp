@@ -48,7 +48,8 @@
 // --threads sets the threads the physics steps on (default 1; 0 chooses from the cores): the
 // report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
-// Exit status: 0 when the race ran (whatever its figures), 1 when it could not, 2 on bad usage.
+// Exit status: 0 when the race ran (whatever its figures), 1 when it could not (also when the
+// game folder's bikes have no shapes: they would ride through each other), 2 on bad usage.
 #include <ode/ode.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -313,6 +314,14 @@ int lines_ticks(int skill, int from, int to)
     return sum;
 }
 
+// The first robot's bike that has no shape for its frame or its rider, else null.
+const bike *shapeless_bike(int robots)
+{
+    for (int i = 0; i < robots; ++i)
+        if (const bike *b = bike_slot_table[i]; b && (!b->handles.frame_shape || !b->handles.rider_shape)) return b;
+    return nullptr;
+}
+
 void print_seconds_or_dash(int ticks) { ticks < 0 ? printf("-") : printf("%.1f", ticks * tick); }
 
 }   // namespace
@@ -361,6 +370,11 @@ int main(int argc, char **argv)
         for (int i = 0; i < o.robots; ++i) codes[i] = PARTICIPANT_ROBOT;
         if (reset_race(codes, 0, 0, 0, o.laps, o.skill) != 1) {
             fprintf(stderr, "race_report: the race on '%s' could not be set up\n", o.track);
+        } else if (const bike *b = shapeless_bike(o.robots)) {
+            // Bikes without their shapes pass through each other: the figures of such a race
+            // (no bike ever meets another, hardly a fall) say nothing of a real one.
+            fprintf(stderr, "race_report: the %s has no shapes in %s (are the bikes generated there?)\n",
+                    b->info.name, o.game.c_str());
         } else {
             status = 0;
         }
