@@ -129,8 +129,10 @@ static void say_count_in_room(net_print_slot *slot, double now)
     }
 }
 
-// At the end of a line's window: a flood's count is said and the next window is twice as long; a
-// window with nothing left out ends the flood, and the line may be shown again.
+// At the end of a line's window: a flood's count is said and the next window is twice as long.
+// The flood of a line ends, and it may be shown again, only once it has been quiet for the
+// longest window: a server that sends its flood in bursts a few seconds apart gets no fresh
+// lines with each burst.
 static void slot_settle(net_print_slot *slot, double now)
 {
     if (now < slot->window_end) return;
@@ -138,7 +140,7 @@ static void slot_settle(net_print_slot *slot, double now)
         say_count_in_room(slot, now);
         slot->flooding = 1;
         if (slot->window * 2 <= (double)NET_PRINT_SLOWEST) slot->window *= 2;
-    } else {
+    } else if (!slot->flooding || now - slot->last_seen >= (double)NET_PRINT_SLOWEST) {
         slot->flooding = 0;
         slot->shown = 0;
         slot->window = 1;

@@ -1,8 +1,9 @@
 // racing/net_print.h — console and log lines caused by what the network sends. A server can send
 // the same complaint thousands of times a second; each distinct line is shown at most
-// NET_PRINT_PER_SECOND times in its first second, and from then on, while it keeps coming, only
-// counted: how many were left out is said after a second, then after two, four and so on up to
-// NET_PRINT_SLOWEST seconds apart, so a long flood of it adds a few lines, not one a second.
+// NET_PRINT_PER_SECOND times in its first second, and from then on, until it has been quiet for
+// NET_PRINT_SLOWEST seconds, only counted: how many were left out is said after a second, then
+// after two, four and so on up to NET_PRINT_SLOWEST seconds apart, so a long flood of it adds a
+// few lines, not one a second.
 // A server can also make every line differ: all of them together get a burst of NET_PRINT_BURST
 // lines, then NET_PRINT_REFILL a second, slowing the same way while lines are being left out,
 // and how many were left out is said once there is room.

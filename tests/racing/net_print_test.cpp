@@ -56,18 +56,20 @@ console_tally tally(void)
 }
 
 // Ten minutes of 20 lines every tenth of a second (120,000 lines), as a server's flood comes in
-// between the client's updates: a few dozen lines in all, and each line of the flood either said
-// or counted, the last counts when the connection ends.
+// between the client's updates, or of 20 every five seconds: a few dozen lines in all, and each
+// line of the flood either said or counted, the last counts when the connection ends.
 TEST_F(NetPrint, ALongFloodAddsAFewLinesAndCountsEveryOne)
 {
     struct flood_case {
         const char *name;
         int         distinct;   // 0: the same line each time; else every line its own
+        int         every;      // tenths of a second between two twenties
         int         most_lines;
     };
     const flood_case cases[] = {
-        {"the same complaint", 0, 30},
-        {"lines that all differ", 1, 60},
+        {"the same complaint", 0, 1, 30},
+        {"the same complaint in bursts", 0, 50, 30},
+        {"lines that all differ", 1, 1, 60},
     };
     for (const flood_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +77,7 @@ TEST_F(NetPrint, ALongFloodAddsAFewLinesAndCountsEveryOne)
         console_clear();
         int sent = 0;
         for (int step = 0; step < 6000; ++step) {
-            for (int i = 0; i < 20; ++i, ++sent)
+            for (int i = 0; i < 20 && step % c.every == 0; ++i, ++sent)
                 net_print(c.distinct ? ("Rider " + std::to_string(sent) + " jumps").c_str() : "Server is full\n");
             net_print_settle();
             advance(0.1);
