@@ -34,6 +34,15 @@ void net_print_remote(const char *format, const char *text)
     print(line);
 }
 
+// A chat line or message of the server's, for the player to read: bounded apart from the
+// network's complaints, so a flood of those never hides it.
+static void print_server_text(const char *text)
+{
+    char escaped[4 * NET_BUFFER + 1];
+    net_escape_text(escaped, sizeof escaped, text);
+    net_print_text(escaped);
+}
+
 // Laps and time limit as the race can count them: a limit beyond is said and taken as the most.
 static uint32_t bounded(uint32_t value, uint32_t most, const char *what)
 {
@@ -246,7 +255,7 @@ void net_dispatch(unsigned char *d, int length)
         net_client_reset(nullptr);
         break;
     case NET_MESSAGE:
-        net_print_remote("%s", (const char *)d + 1);
+        print_server_text((const char *)d + 1);
         enter(CLIENT_DISCONNECTING);
         break;
     case NET_RELIABLE:
@@ -288,7 +297,7 @@ void net_handle_reliable(const unsigned char *d, int length)
     const int body_length = length - 6;
     switch (d[5]) {
     case NET_KIND_CHAT:
-        net_print_remote("%s", (const char *)body);
+        print_server_text((const char *)body);
         demo_record_packet(DEMO_TEXT, body, body_length);
         break;
     case NET_KIND_GATES:

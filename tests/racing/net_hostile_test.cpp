@@ -206,9 +206,10 @@ int console_lines_starting(const char *text)
     return n;
 }
 
-// A server's flood of one complaint is said a few times a second with a count of those left
-// out, not once a datagram; a datagram too large for the buffer is skipped and the ones behind
-// it are still read in the same update.
+// A server's flood of one complaint is said a few times in its first second, then only counted,
+// with the counts of those left out said a second on and then two seconds apart, not once a
+// datagram; a datagram too large for the buffer is skipped and the ones behind it are still read
+// in the same update.
 TEST_F(NetRace, AFloodIsBoundedAndOversizeDatagramsSkipped)
 {
     ASSERT_TRUE(racing());
@@ -218,9 +219,13 @@ TEST_F(NetRace, AFloodIsBoundedAndOversizeDatagramsSkipped)
         net_update();
         advance(1.0);
     }
-    net_update();   // a second on: the count of the last one is said
-    EXPECT_EQ(console_lines_starting("Server is full"), 2 * NET_PRINT_PER_SECOND);
-    EXPECT_EQ(console_lines_starting("(197 more of \"Server is full\" left out)"), 2);
+    net_update();
+    EXPECT_EQ(console_lines_starting("Server is full"), NET_PRINT_PER_SECOND);
+    EXPECT_EQ(console_lines_starting("(197 more of \"Server is full\" left out)"), 1);
+    EXPECT_EQ(console_lines_starting("(200 more of \"Server is full\" left out)"), 0);
+    advance(1.0);
+    net_update();   // the window after the first is twice as long
+    EXPECT_EQ(console_lines_starting("(200 more of \"Server is full\" left out)"), 1);
 
     console_clear();
     race_server_send(&server, std::string(1, (char)16) + "before the big one", true);

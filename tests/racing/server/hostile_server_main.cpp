@@ -219,7 +219,9 @@ int main(int argc, char **argv)
                     step = 4;
                 }
             } else if (step == 4 && s.out.empty() && now - flood_end >= 1.5) {
-                // A second and a half on: the counts of the last second's lines left out are said.
+                // A second and a half on, so the chat line comes after the flood's last datagrams
+                // wherever the client is in its update (the counts still to be said come when
+                // their time comes, or when the client leaves).
                 race_server_reliable(&s, 19, std::string("flood ends") + '\0');
                 step = 5;
             } else if (step == 5 && s.out.empty()) {
