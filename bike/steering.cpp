@@ -12,7 +12,7 @@
 #include "shell/globals.h"
 #include "terrain/field.h"
 
-float lock_nearness;
+thread_local float lock_nearness;   // each thread steps its own bikes
 
 
 // The unit steering axis, lower to upper fork point, in frame coordinates.

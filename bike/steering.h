@@ -6,8 +6,8 @@
 struct bike;
 
 // How close the front wheel is to its lock, 0..1, as the last steering step left it (0 while
-// the rider is down). The dab step of the same bike reads it.
-extern float lock_nearness;
+// the rider is down). The dab step of the same bike reads it, on the same thread.
+extern thread_local float lock_nearness;
 
 // Adds size (lbf·ft) about the steering axis to the front wheel and its negative to the frame.
 void  bike_apply_steering_torque(bike *b, float size);

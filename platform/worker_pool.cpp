@@ -2,6 +2,11 @@
 // its run is over and the next one has begun, cannot take a job of the new run with the old
 // run's function. The caller returns only when every job has finished, so nothing of a run
 // outlives it.
+//
+// A race runs the pool several times a tick, a few hundred microseconds apart: a worker that
+// slept on the condition variable between them took longer to wake than its share of the jobs
+// took to run. Workers and the caller spin a short while on the run's counters first, and
+// only the sleepers are woken through the lock.
 #include "platform/worker_pool.h"
 
 #include <sched.h>
@@ -21,18 +26,35 @@ struct pool_state {
     std::thread             workers[WORKER_POOL_MAX];
     int                     started;              // workers running
     int                     wanted = 1;           // threads, the caller's included
-    bool                    quit;
-    unsigned                run;                  // the run's number; workers wait for a new one
-    void (*job)(void *, int);
-    void                   *context;
-    int                     jobs;
+    std::atomic<bool>       quit;
+    std::atomic<unsigned>   run;                  // the run's number; workers wait for a new one
+    // The run's job, published before its number: a worker late by a run may read a newer
+    // run's, and then finds the ticket not of its run.
+    std::atomic<void (*)(void *, int)> job;
+    std::atomic<void *>     context;
+    std::atomic<int>        jobs;
     std::atomic<unsigned long long> ticket;      // run << 32 | next job
     std::atomic<int>        finished;
+    std::atomic<int>        sleeping;             // workers waiting on wake
+    std::atomic<bool>       caller_sleeping;
     void (*start_hook)(void);
     void (*end_hook)(void);
 };
 
 pool_state g_pool;
+
+// About 20-60 microseconds of pauses: longer than the race's work between two runs of a tick,
+// far shorter than a frame, when a waiting race thread lets the workers sleep.
+constexpr int spin_rounds = 4000;
+
+inline void cpu_relax(void)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // Takes jobs of the run until none is left or the run is over.
 void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs)
@@ -42,7 +64,7 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs)
         if ((unsigned)(t >> 32) != run || (int)(t & 0xffffffffu) >= jobs) return;
         if (!g_pool.ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
         job(context, (int)(t & 0xffffffffu));
-        if (g_pool.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == jobs) {
+        if (g_pool.finished.fetch_add(1) + 1 == jobs && g_pool.caller_sleeping.load()) {
             std::lock_guard<std::mutex> l(g_pool.lock);
             g_pool.done.notify_all();
         }
@@ -53,21 +75,19 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs)
 void worker_main(void)
 {
     if (g_pool.start_hook) g_pool.start_hook();
-    unsigned seen = 0;
-    {
-        std::lock_guard<std::mutex> l(g_pool.lock);
-        seen = g_pool.run;
-    }
+    unsigned seen = g_pool.run.load();
     for (;;) {
-        std::unique_lock<std::mutex> l(g_pool.lock);
-        g_pool.wake.wait(l, [&] { return g_pool.quit || g_pool.run != seen; });
-        if (g_pool.quit) break;
-        seen = g_pool.run;
-        void (*job)(void *, int) = g_pool.job;
-        void *context = g_pool.context;
-        const int jobs = g_pool.jobs;
-        l.unlock();
-        take_jobs(seen, job, context, jobs);
+        for (int i = 0; i < spin_rounds && g_pool.run.load(std::memory_order_relaxed) == seen && !g_pool.quit.load(std::memory_order_relaxed); ++i)
+            cpu_relax();
+        if (g_pool.run.load() == seen && !g_pool.quit.load()) {
+            std::unique_lock<std::mutex> l(g_pool.lock);
+            g_pool.sleeping.fetch_add(1);
+            g_pool.wake.wait(l, [&] { return g_pool.quit.load() || g_pool.run.load() != seen; });
+            g_pool.sleeping.fetch_sub(1);
+        }
+        if (g_pool.quit.load()) break;
+        seen = g_pool.run.load();
+        take_jobs(seen, g_pool.job.load(), g_pool.context.load(), g_pool.jobs.load());
     }
     if (g_pool.end_hook) g_pool.end_hook();
 }
@@ -109,12 +129,12 @@ void worker_pool_stop(void)
 {
     {
         std::lock_guard<std::mutex> l(g_pool.lock);
-        g_pool.quit = true;
+        g_pool.quit.store(true);
     }
     g_pool.wake.notify_all();
     for (int i = 0; i < g_pool.started; ++i) g_pool.workers[i].join();
     g_pool.started = 0;
-    g_pool.quit = false;
+    g_pool.quit.store(false);
 }
 
 void worker_pool_run(int jobs, void (*job)(void *context, int index), void *context)
@@ -128,17 +148,24 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
         if (g_pool.started > g_pool.wanted - 1) worker_pool_stop();
         start_workers(g_pool.wanted - 1);
     }
-    unsigned run;
-    {
-        std::lock_guard<std::mutex> l(g_pool.lock);
-        run = ++g_pool.run;
-        g_pool.job = job, g_pool.context = context, g_pool.jobs = jobs;
-        g_pool.finished.store(0, std::memory_order_relaxed);
-        g_pool.ticket.store((unsigned long long)run << 32, std::memory_order_release);
+    g_pool.job.store(job, std::memory_order_relaxed);
+    g_pool.context.store(context, std::memory_order_relaxed);
+    g_pool.jobs.store(jobs, std::memory_order_relaxed);
+    g_pool.finished.store(0, std::memory_order_relaxed);
+    const unsigned run = g_pool.run.load(std::memory_order_relaxed) + 1;
+    g_pool.ticket.store((unsigned long long)run << 32, std::memory_order_release);
+    g_pool.run.store(run);
+    // A worker counts itself asleep under the lock before it tests the run's number: one that
+    // is not counted here sees the new number.
+    if (g_pool.sleeping.load() > 0) {
+        { std::lock_guard<std::mutex> l(g_pool.lock); }
+        g_pool.wake.notify_all();
     }
-    g_pool.wake.notify_all();
     take_jobs(run, job, context, jobs);
-    if (g_pool.finished.load(std::memory_order_acquire) == jobs) return;
+    for (int i = 0; i < spin_rounds && g_pool.finished.load(std::memory_order_acquire) != jobs; ++i) cpu_relax();
+    if (g_pool.finished.load() == jobs) return;
     std::unique_lock<std::mutex> l(g_pool.lock);
-    g_pool.done.wait(l, [&] { return g_pool.finished.load(std::memory_order_acquire) == jobs; });
+    g_pool.caller_sleeping.store(true);
+    g_pool.done.wait(l, [&] { return g_pool.finished.load() == jobs; });
+    g_pool.caller_sleeping.store(false);
 }

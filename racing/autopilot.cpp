@@ -36,51 +36,6 @@ static float race_seconds(int ticks) { return (float)(ticks * tick); }
 // A uniform number in 0..1 from the game's one generator.
 static float uniform(void) { return (float)((random_next() & 0x7FFFFFFFu) / 2147483648.0); }
 
-namespace {
-float field_at[RIDER_SLOTS][3], field_speeds[RIDER_SLOTS];
-int field_taken;
-int in_play[RIDER_SLOTS], in_play_count;   // the slots holding a rider, ascending, while the field is taken
-struct every_slot {
-    int slots[RIDER_SLOTS];
-    every_slot()
-    {
-        for (int s = 0; s < RIDER_SLOTS; ++s) slots[s] = s;
-    }
-} const every;
-}   // namespace
-
-void autopilot_field_take(void)
-{
-    in_play_count = 0;
-    for (int s = 0; s < RIDER_SLOTS; ++s) {
-        bike *o = bike_slot_table[s];
-        if (!o) continue;
-        in_play[in_play_count++] = s;
-        frame_position(o, field_at[s]);
-        field_speeds[s] = frame_speed(o);
-    }
-    field_taken = 1;
-}
-
-int autopilot_detail::field_slots(const int **slots)
-{
-    *slots = field_taken ? in_play : every.slots;
-    return field_taken ? in_play_count : RIDER_SLOTS;
-}
-
-void autopilot_field_drop(void) { field_taken = 0; }
-
-void autopilot_detail::field_position(int s, bike *o, float out[3])
-{
-    if (!field_taken) return frame_position(o, out);
-    out[0] = field_at[s][0], out[1] = field_at[s][1], out[2] = field_at[s][2];
-}
-
-float autopilot_detail::field_speed(int s, bike *o)
-{
-    return field_taken ? field_speeds[s] : frame_speed(o);
-}
-
 // The frame's forward axis in world terms (the bike faces -z in its own coordinates).
 static void frame_forward(bike *b, float out[3])
 {
@@ -238,6 +193,7 @@ int autopilot_pick(bike *b)
     const int n = robot_next_section(b);
     const int count = path_count(b);
     if (robot_look_ahead(b) < count - 10 || !line_store || b->finished) return 0;
+    autopilot_wait_turn();   // the lines and the standings are the tails' to change
     const int sigma = line_store_section(n);
     if (sigma < 0) return 0;
     int filled = 0;
@@ -414,7 +370,7 @@ static const float way_wait = 19;     // s without progress after which a waitin
 // along the gate's direction (negative before it); 0 without a next gate.
 static float gate_progress(int s, bike *o)
 {
-    const int g = o->gate_index;
+    const int g = field_gate_index(o);
     if (!lap_list || g < 0 || (g >= first_lap_count && normal_lap_count <= 0)) return 0;
     const timing_gate *gate = sequence_gate(g);
     if (!gate) return 0;
@@ -431,7 +387,8 @@ static float gate_progress(int s, bike *o)
 // One order that every pair agrees on has a first rider, and it goes.
 static int goes_first(bike *a, bike *b)
 {
-    if (a->gate_index != b->gate_index) return a->gate_index > b->gate_index;
+    const int ga = field_gate_index(a), gb = field_gate_index(b);
+    if (ga != gb) return ga > gb;
     const int sa = a->rider_slot, sb = b->rider_slot;
     const float pa = gate_progress(sa, a), pb = gate_progress(sb, b);
     if (pa != pb) return pa > pb;
@@ -450,17 +407,17 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         const int s = slots[i];
         if (!offset_of(b, s, X, &dx, &dz)) continue;
         bike *o = bike_slot_table[s];
-        // A rider who has finished stops where its path ends and never goes on: waiting for it
-        // kept a robot behind it to the end of the race.
-        if (o->finished) continue;
         const float d = std::sqrt(dx * dx + dz * dz);
         if (!(d < way_reach)) continue;
+        // A rider who has finished stops where its path ends and never goes on: waiting for it
+        // kept a robot behind it to the end of the race.
+        if (field_finished(o)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         // Nor one lying tangled with it beside or behind: a fallen rider goes nowhere until it is
         // up, and the robot waiting beside it stayed within a yard of it for 7-10 s. It rides out
         // of the tangle. One lying in front of it is backed away from: ridden out of, it was
         // shoved along ahead of the robot for 7 s and could not get up.
-        if (o->crash_counter > 0 && d < way_touch && !(ahead > 0 && std::fabs(side) < way_lane)) continue;
+        if (field_down(o) && d < way_touch && !(ahead > 0 && std::fabs(side) < way_lane)) continue;
         if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
         if (goes_first(b, o)) continue;
         if (!found || d < nearest) found = o, nearest = d;
@@ -491,9 +448,11 @@ bike *autopilot_rider_alongside(bike *b)
         const int s = slots[i];
         if (!offset_of(b, s, X, &dx, &dz)) continue;
         bike *o = bike_slot_table[s];
-        if (o->finished || o->crash_counter > 0 || !(field_speed(s, o) > alongside_moving)) continue;
+        if (!(field_speed(s, o) > alongside_moving)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > -alongside_behind && ahead < alongside_ahead && std::fabs(side) < alongside_across)) continue;
+        // Asked only of riders close by: side by side, a lower slot's answer waits for its tail.
+        if (field_finished(o) || field_down(o)) continue;
         if (goes_first(b, o)) continue;
         const float d2 = dx * dx + dz * dz;
         if (!found || d2 < nearest) found = o, nearest = d2;
@@ -626,6 +585,8 @@ void autopilot_recover(bike *b)
     bike_set_rear_brake(b, 0);
 }
 
+int autopilot_starting(void) { return race_seconds(tick_count) < race_seconds(race_start_tick) + 5; }
+
 void autopilot_step(bike *b)
 {
     if (b->personality == 0) return;
@@ -646,7 +607,7 @@ void autopilot_step(bike *b)
         bike_set_dab(b, 1);
         return;
     }
-    if (race_seconds(tick_count) < race_seconds(race_start_tick) + 5 && start_phase(b)) return;
+    if (autopilot_starting() && start_phase(b)) return;
     if (robot_recovery(b) == 0) autopilot_follow(b);
     else autopilot_recover(b);
 }

@@ -36,6 +36,16 @@ void  autopilot_step(bike *b);
 // from the bodies.
 void  autopilot_field_take(void);
 void  autopilot_field_drop(void);
+// The riders' steps of a tick side by side on the race's threads, between take and drop: each
+// rider's step (its robot and its physics) on any thread, each rider's tail (what it learns, the
+// standings) in slot order, one at a time, after its step. Every result is that of one thread
+// running step and tail rider by rider in slot order, for steps that read other riders only as
+// the field gives them and wait their turn before reading what tails change.
+void  autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *));
+// Within a side-by-side step: until the tails of every lower slot have run. Nothing otherwise.
+void  autopilot_wait_turn(void);
+// The robots' start draws from the game's one generator: their steps keep slot order then.
+int   autopilot_starting(void);
 // The launch from the start line, seconds after it began: the clutch comes in over 0.25 s
 // while the rider keeps the bike upright and the fork straight.
 void  autopilot_launch(bike *b, float seconds);

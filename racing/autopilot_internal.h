@@ -28,6 +28,11 @@ float field_speed(int s, bike *o);
 // autopilot_field_take ran this tick (no rider joins or leaves within the robots' steps), else
 // all 160. Slots may still be empty.
 int field_slots(const int **slots);
+// Another rider's finish, fall (crash counter above 0) and gate index, as one thread stepping the
+// riders in slot order would see them when the riders step side by side; as they stand otherwise.
+int field_finished(bike *o);
+int field_down(bike *o);
+int field_gate_index(bike *o);
 
 inline line_sample *path(bike *b) { return (line_sample *)b->line_record.items; }
 inline int path_count(const bike *b) { return b->line_record.count; }

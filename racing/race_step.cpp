@@ -225,9 +225,42 @@ static void start_rule(bike *b)
     }
 }
 
+static void robot_and_physics(bike *b)
+{
+    if (controller_kind[b->rider_slot] == CONTROLLER_ROBOT) autopilot_step(b);
+    bike_physics_step(b);
+}
+
+// Whether the riders' steps of this tick may run side by side (autopilot_side_by_side). Offline
+// only, with every bike in a world and contact group of its own. Not while the robots start:
+// they draw from the game's generator. Not near the finish: a rider's gate passing there can
+// finish other riders, whose steps may already have run.
+static int riders_side_by_side(void)
+{
+    if (net_socket >= 0 || race_threads() <= 1 || autopilot_starting()) return 0;
+    int count = 0, most_gates = standings_count > 0 ? standings[0].gates : 0;
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
+        bike *b = bike_slot_table[slot];
+        if (!b) continue;
+        if (!b->contacts || b->rider_slot != slot || b->finished) return 0;
+        if (b->gate_index > most_gates) most_gates = b->gate_index;
+        ++count;
+    }
+    if (count < RACE_THREADS_MIN_BIKES) return 0;
+    // A passing takes a rider at most 3 gates on; the leader past the finish gate finishes all.
+    const long long last = race_laps <= 0 ? 0 : race_first_lap_gates() + (long long)race_gates_per_lap() * (race_laps - 1) - 1;
+    return most_gates + 4 <= last;
+}
+
 static void riders_step(void)
 {
     const int online = net_socket >= 0;
+    if (riders_side_by_side()) {
+        bike_step_turn = autopilot_wait_turn;
+        autopilot_side_by_side(robot_and_physics, autopilot_learn);
+        bike_step_turn = nullptr;
+        return;
+    }
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;

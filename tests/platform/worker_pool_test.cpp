@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,24 @@ TEST(WorkerPool, EveryJobOnceWithItsRunsContext)
         }
         for (int i = 0; i < JOBS_MAX; ++i) EXPECT_EQ(counts[(size_t)i].load(), i < c.jobs ? RUNS : 0) << "job " << i;
     }
+    worker_pool_stop();
+    worker_pool_set_threads(1);
+}
+
+// Runs far enough apart that the workers have gone to sleep between them still run every job,
+// and a run that begins while they are still looking for work does too.
+TEST(WorkerPool, RunsAfterWorkersSleptAndRightAway)
+{
+    enum { JOBS = 64, RUNS = 40 };
+    std::vector<std::atomic<int>> counts(JOBS), last_run(JOBS);
+    worker_pool_set_threads(4);
+    for (int run = 0; run < RUNS; ++run) {
+        if (run % 2) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        tally t = {run, &counts, &last_run};
+        worker_pool_run(JOBS, count_job, &t);
+        for (int i = 0; i < JOBS; ++i) ASSERT_EQ(last_run[(size_t)i].load(), run) << "job " << i;
+    }
+    for (int i = 0; i < JOBS; ++i) EXPECT_EQ(counts[(size_t)i].load(), RUNS) << "job " << i;
     worker_pool_stop();
     worker_pool_set_threads(1);
 }
