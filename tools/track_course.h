@@ -76,13 +76,14 @@ inline std::vector<double> sharpen(const std::vector<double> &pts, bool closed, 
         double ax = pts[2 * a], az = pts[2 * a + 1], bx = pts[2 * b], bz = pts[2 * b + 1];
         double la = std::hypot(ax - x, az - z), lb = std::hypot(bx - x, bz - z);
         double da = std::min(reach, la / 3), db = std::min(reach, lb / 3);
-        // Round a loop neither side reaches more than twice as far as the other. Where a long
-        // straight met a circle drawn point by point (35 ft against 7), the curve through the
+        // Round a loop neither side reaches more than four times as far as the other. Where a
+        // long straight met a circle drawn point by point (35 ft against 7), the curve through the
         // points overshot the corner and kinked back within the short side: a notch in the line
-        // that threw a rider beside the middle into the air at the practice hairpin's entry. (A
+        // that threw a rider beside the middle into the air at the practice hairpin's entry. At
+        // twice, a long side cut to 14 ft turned the far hairpin's last corner within 5 ft. (A
         // start straight keeps its reaches: its short last leg is the guide that lays it along
         // the loop where it joins.)
-        if (closed) da = std::min(da, 2 * db), db = std::min(db, 2 * da);
+        if (closed) da = std::min(da, 4 * db), db = std::min(db, 4 * da);
         out.push_back(x + (ax - x) / la * da), out.push_back(z + (az - z) / la * da);
         out.push_back(x), out.push_back(z);
         out.push_back(x + (bx - x) / lb * db), out.push_back(z + (bz - z) / lb * db);

@@ -131,8 +131,12 @@ demos=$home/Rutline/demos
 riders_of() {
     awk 'NR == 1 { n = $2 } NR > 2 && (NR - 3) % 4 == 2 && (NR - 3) / 4 < n { print }' "$1" | sort
 }
-# The third race's head is written when it starts; wait for it.
-for _ in $(seq $(patient 100)); do [ "$(riders_of "$demos/default.rldemo" | wc -l)" -ge 8 ] && break; sleep 0.1; done
+# The third race's recording starts once its track has loaded, seconds after its "Resetting":
+# only then are the older demos moved down a name and the new head written. Wait for both.
+for _ in $(seq $(patient 600)); do
+    [ -s "$demos/default01.rldemo" ] && [ "$(riders_of "$demos/default.rldemo" | wc -l)" -ge 8 ] && break
+    sleep 0.1
+done
 first=$(riders_of "$demos/default01.rldemo")
 [ "$(echo "$first" | grep -c '^Roborider$')" -eq 8 ] || fail "the first race's demo names $(echo "$first" | grep -c .) riders, not 8: $first"
 for race in second:default00 third:default; do
