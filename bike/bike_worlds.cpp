@@ -100,11 +100,12 @@ struct own_worlds {
 };
 static own_worlds g_own;
 
-// One bike's world: its step and the dropping of its contacts touch that world alone.
+// One bike's world: its guard, its step and the dropping of its contacts touch that world alone.
 static void step_own(void *context, int i)
 {
     own_worlds &w = *(own_worlds *)context;
     bike *b = w.bikes[i];
+    bike_guard_state(b);
     w.stepped[i] = physics_world_step(b->world, w.step, &w.bikes[i], 1);
     dJointGroupEmpty(b->contacts);
 }
@@ -138,10 +139,12 @@ int bikes_world_step(bike *const *bikes, int count, dReal step_seconds)
         bike *b = bikes[i];
         if (!b) continue;
         if (!b->contacts) {
+            bike_guard_state(b);
             if (in_shared < STEP_LIST_MAX) shared[in_shared++] = b;
         } else if (own < STEP_LIST_MAX) {
             g_own.bikes[own++] = b;
         } else {   // more bikes than a race has slots: stepped here, one by one
+            bike_guard_state(b);
             ok &= physics_world_step(b->world, step_seconds, &b, 1);
             dJointGroupEmpty(b->contacts);
         }

@@ -42,6 +42,7 @@ void bikes_terrain_collide(bike *const *list, int count, int *results);
 
 // The world step of a tick for bikes (count entries, nulls skipped): physics_world with the
 // bikes that live in it, on the calling thread, and each bike with a world of its own, side by
-// side on the race's threads. 0 when ODE faulted in any (physics_world_step); every bike is then
+// side on the race's threads. Each bike is guarded (bike_guard_state) just before its world's
+// step, on the thread that steps it: a bike's guard touches that bike alone. 0 when ODE faulted in any (physics_world_step); every bike is then
 // to be guarded again.
 int  bikes_world_step(bike *const *bikes, int count, dReal step_seconds);

@@ -409,16 +409,18 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         bike *o = bike_slot_table[s];
         const float d = std::sqrt(dx * dx + dz * dz);
         if (!(d < way_reach)) continue;
+        // Where the other stands is settled first: side by side, a lower slot's finish and fall
+        // wait for its step to end, and most riders near enough are not in the way at all.
+        const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
         // A rider who has finished stops where its path ends and never goes on: waiting for it
         // kept a robot behind it to the end of the race.
         if (field_finished(o)) continue;
-        const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         // Nor one lying tangled with it beside or behind: a fallen rider goes nowhere until it is
         // up, and the robot waiting beside it stayed within a yard of it for 7-10 s. It rides out
         // of the tangle. One lying in front of it is backed away from: ridden out of, it was
         // shoved along ahead of the robot for 7 s and could not get up.
-        if (field_down(o) && d < way_touch && !(ahead > 0 && std::fabs(side) < way_lane)) continue;
-        if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
+        if (d < way_touch && !(ahead > 0 && std::fabs(side) < way_lane) && field_down(o)) continue;
         if (goes_first(b, o)) continue;
         if (!found || d < nearest) found = o, nearest = d;
     }

@@ -346,8 +346,8 @@ void race_step(void)
     collide_riders();
     wheel_particles();
     // A bike that is not finite, or flies, would make ODE assert inside the step: it is calmed
-    // first, and again when ODE left the step after a fault all the same.
-    for (bike *b : bike_slot_table) bike_guard_state(b);
+    // first (each on the thread that steps its world), and again when ODE left the step after a
+    // fault all the same.
     if (!bikes_world_step(bike_slot_table, RIDER_SLOTS, tick))
         for (bike *b : bike_slot_table) bike_guard_state(b);
     bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
