@@ -494,6 +494,9 @@ static void give_way(bike *b, float distance)
 // A robot finding its way back after a fall heads for a point of its path 30 to 60 ft on, and
 // one that fell before a turn cut across it, past the turn's gate: while the next gate lies
 // between the bike and that point, within 60 ft, the robot heads for the gate's centre instead.
+// So does one already across the gate's line but wide of it: recovering robots swung round a
+// gate 22 to 28 ft from its centre (radius 21), went on untimed and kept the gap for the race;
+// back within the radius on the far side the gate is timed and the path leads on.
 static void recovery_through_gate(bike *b, line_sample *target)
 {
     const int g = b->gate_index;
@@ -506,7 +509,8 @@ static void recovery_through_gate(bike *b, line_sample *target)
     const float before = (X[0] - t.centre[0]) * t.direction[0] + (X[2] - t.centre[2]) * t.direction[2];
     const float beyond = (target->x - t.centre[0]) * t.direction[0] + (target->z - t.centre[2]) * t.direction[2];
     const float dx = t.centre[0] - X[0], dz = t.centre[2] - X[2];
-    if (!(before < 0 && beyond > 0) || dx * dx + dz * dz > 60 * 60) return;
+    if (!(beyond > 0) || dx * dx + dz * dz > 60 * 60) return;
+    if (before >= 0 && dx * dx + dz * dz <= t.radius * t.radius) return;   // timed at this tick's gate passing
     target->x = t.centre[0], target->y = t.centre[1] + 2, target->z = t.centre[2];
 }
 
