@@ -355,12 +355,21 @@ TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
 
 namespace {
 
-// A recovering robot that has crossed its next gate's line wide of the gate comes back within
-// its radius: riding on along its path it went by untimed, and the gap stayed for the race.
+// A recovering robot wide of its next gate goes through it: riding on along its path it went by
+// untimed, and the gap stayed for the race. Just across the gate's line it comes back; far off
+// (sent on to a stretch of path beyond the gate) it heads for the gate first.
 TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
 {
-    struct placement { const char *name; float side; };
-    const placement cases[] = {{"gate to the left", -24}, {"gate to the right", 24}};
+    struct placement {
+        const char *name;
+        float side, line;   // the gate's centre from the frame
+        float path;         // where the path starts, ahead of the frame
+    };
+    const placement cases[] = {
+        {"across the line, gate to the left", -24, 10, 10},
+        {"across the line, gate to the right", 24, 10, 10},
+        {"far off, before the line", 80, -30, 50},
+    };
     for (const placement &c : cases) {
         SCOPED_TRACE(c.name);
         ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
@@ -369,14 +378,13 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
         b->rider_slot = 0;
         bike_slot_table[0] = b;
         h.run(64);   // settle on the ground
-        // The gate's line lies 10 ft behind the frame; its centre 24 ft to the side (radius 21).
-        timing_gate gate = {{200 + c.side, 2, 610}, {0, 0, -1}, 21, 0};
+        timing_gate gate = {{200 + c.side, 2, 600 + c.line}, {0, 0, -1}, 21, 0};
         int laps[3] = {0, 0, 0};
         gates = &gate, gate_count = 1;
         lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
         // The path runs on straight ahead, past the gate.
         std::vector<line_sample> s;
-        for (int k = 0; k < 60; ++k) s.push_back({200, 2.2f, 590.0f - 4 * (float)k, 15, 0});
+        for (int k = 0; k < 60; ++k) s.push_back({200, 2.2f, 600 - c.path - 4 * (float)k, 15, 0});
         RobotField::set_path(b, s, 1);
         b->gate_index = 0;
         race_start_tick = tick_count - 128 * 10;   // the start is over
