@@ -496,6 +496,13 @@ static void give_way(bike *b, float distance)
 // A robot finding its way back after a fall heads for a point of its path 30 to 60 ft on, and
 // one that fell before a turn cut across it, past the turn's gate: while the next gate lies
 // between the bike and that point, within 60 ft, the robot heads for the gate's centre instead.
+// So does one already across the gate's line but wide of it: recovering robots swung round a
+// gate 22 to 28 ft from its centre (radius 21), went on untimed and kept the gap for the race;
+// back within the radius on the far side the gate is timed and the path leads on. Further off,
+// up to lost_reach, only a target whose straight way crosses the gate's line wide of it is
+// traded: a robot long stuck is sent on to another stretch of its path, often gates ahead, and
+// one stuck after a fall at the first corner rode 60 ft wide of two gates and kept both gaps.
+static const float lost_reach = 250;   // ft from the gate
 static void recovery_through_gate(bike *b, line_sample *target)
 {
     const int g = b->gate_index;
@@ -508,7 +515,15 @@ static void recovery_through_gate(bike *b, line_sample *target)
     const float before = (X[0] - t.centre[0]) * t.direction[0] + (X[2] - t.centre[2]) * t.direction[2];
     const float beyond = (target->x - t.centre[0]) * t.direction[0] + (target->z - t.centre[2]) * t.direction[2];
     const float dx = t.centre[0] - X[0], dz = t.centre[2] - X[2];
-    if (!(before < 0 && beyond > 0) || dx * dx + dz * dz > 60 * 60) return;
+    const float d2 = dx * dx + dz * dz;
+    if (!(beyond > 0) || d2 > lost_reach * lost_reach) return;
+    if (before >= 0 && (d2 <= t.radius * t.radius || d2 > 60 * 60)) return;   // timed, or long past
+    if (before < 0 && d2 > 60 * 60) {
+        // Further off only when the way straight to the target crosses the gate's line wide of it.
+        const float u = before / (before - beyond);
+        const float cx = X[0] + u * (target->x - X[0]) - t.centre[0], cz = X[2] + u * (target->z - X[2]) - t.centre[2];
+        if (cx * cx + cz * cz <= t.radius * t.radius) return;
+    }
     target->x = t.centre[0], target->y = t.centre[1] + 2, target->z = t.centre[2];
 }
 

@@ -40,11 +40,20 @@
 // along with the one before it; recovery is the robot's recovery counter then (0 while it follows
 // its path); since_fall_s the time since its last fall before then, -1 when none.
 //
+// With --trace-close every 5 s of a robot's unbroken time within 3 ft of another (counted as for
+// close_s) prints who, where and how it rode then:
+//
+//   close robot=K other=J t_s=T close_s=C entry=E pos=X,Z speed_fps=V recovery=R since_advance_s=A
+//         down=D finished=F
+//
+// other is the robot within 3 ft then; since_advance_s the time since its path last moved on.
+//
 // The seed shuffles the robots' order, hence their bikes, personalities and start places, and with
 // it every random draw of the race, so each seed is a race of its own.
 //
 // usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S]
 //                          [--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]
+//                          [--trace-close]
 // --threads sets the threads the physics steps on (default 1; 0 chooses from the cores): the
 // report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
@@ -106,6 +115,7 @@ struct options {
     std::string game;
     bool trace_falls = false;
     bool trace_gates = false;
+    bool trace_close = false;
     int threads = 1;
 };
 
@@ -190,7 +200,8 @@ int usage(const char *why)
 {
     fprintf(stderr, "race_report: %s\n", why);
     fprintf(stderr, "usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S] "
-                    "[--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]\n");
+                    "[--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]\n"
+                    "                   [--trace-close]\n");
     return 2;
 }
 
@@ -219,6 +230,10 @@ int parse(int argc, char **argv, options *o)
         }
         if (a == "--trace-gates") {
             o->trace_gates = true;
+            continue;
+        }
+        if (a == "--trace-close") {
+            o->trace_close = true;
             continue;
         }
         if (i + 1 >= argc) return usage(("no value after " + a).c_str());
@@ -391,7 +406,7 @@ int main(int argc, char **argv)
         std::vector<bike *> field;
         for (int i = 0; i < o.robots; ++i) field.push_back(bike_slot_table[i]);
         std::vector<float> xyz((std::size_t)o.robots * 3);
-        std::vector<char> close((std::size_t)o.robots);
+        std::vector<int> close((std::size_t)o.robots);   // the robot within reach (1 up), 0 for none
         const int close_from = race_start_tick + (int)std::lround(CLOSE_FROM_S / tick);
         const int bound = race_start_tick + (int)std::lround(o.max_seconds / tick);
         auto everybody_finished = [&] {
@@ -451,12 +466,22 @@ int main(int argc, char **argv)
                     if (field[(std::size_t)i]->finished && field[(std::size_t)j]->finished) continue;
                     const float *a = &xyz[(std::size_t)i * 3], *c = &xyz[(std::size_t)j * 3];
                     const float dx = a[0] - c[0], dy = a[1] - c[1], dz = a[2] - c[2];
-                    if (dx * dx + dy * dy + dz * dz < CLOSE_FT * CLOSE_FT) close[(std::size_t)i] = close[(std::size_t)j] = 1;
+                    if (dx * dx + dy * dy + dz * dz < CLOSE_FT * CLOSE_FT) close[(std::size_t)i] = j + 1, close[(std::size_t)j] = i + 1;
                 }
             for (int i = 0; i < o.robots; ++i) {
                 robot_tally &t = tally[(std::size_t)i];
                 t.close_ticks = close[(std::size_t)i] ? t.close_ticks + 1 : 0;
                 t.longest_close_ticks = std::max(t.longest_close_ticks, t.close_ticks);
+                if (o.trace_close && t.close_ticks > 0 && t.close_ticks % (int)std::lround(5 / tick) == 0) {
+                    bike *b = field[(std::size_t)i];
+                    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+                    printf("close robot=%d other=%d t_s=%.1f close_s=%.1f entry=%d pos=%.0f,%.0f speed_fps=%.1f "
+                           "recovery=%d since_advance_s=%.1f down=%d finished=%d\n",
+                           i + 1, close[(std::size_t)i], (tick_count - race_start_tick) * tick, t.close_ticks * tick,
+                           bike_get_gate_index(b), xyz[(std::size_t)i * 3], xyz[(std::size_t)i * 3 + 2],
+                           std::hypot(v[0], v[2]), robot_recovery(b), (tick_count - b->robot_state[ROBOT_LAST_ADVANCE]) * tick,
+                           rider_down(b), b->finished);
+                }
             }
         }
 

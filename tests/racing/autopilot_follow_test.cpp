@@ -7,6 +7,7 @@
 #include "bike/setters.h"
 #include "shell/globals.h"
 #include "bike/ride_harness.h"
+#include "terrain/timing_gates.h"
 
 namespace {
 
@@ -347,6 +348,61 @@ TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
         b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
         autopilot_follow(b);
         EXPECT_EQ(b->robot_state[ROBOT_RECOVERY] != 0, c.recovering != 0);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// A recovering robot wide of its next gate goes through it: riding on along its path it went by
+// untimed, and the gap stayed for the race. Just across the gate's line it comes back; far off
+// (sent on to a stretch of path beyond the gate) it heads for the gate first.
+TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
+{
+    struct placement {
+        const char *name;
+        float side, line;   // the gate's centre from the frame
+        float path;         // where the path starts, ahead of the frame
+    };
+    const placement cases[] = {
+        {"across the line, gate to the left", -24, 10, 10},
+        {"across the line, gate to the right", 24, 10, 10},
+        {"far off, before the line", 80, -30, 50},
+    };
+    for (const placement &c : cases) {
+        SCOPED_TRACE(c.name);
+        ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+        bike *b = h.add(nullptr, 200, 600);
+        b->personality = 1;
+        b->rider_slot = 0;
+        bike_slot_table[0] = b;
+        h.run(64);   // settle on the ground
+        timing_gate gate = {{200 + c.side, 2, 600 + c.line}, {0, 0, -1}, 21, 0};
+        int laps[3] = {0, 0, 0};
+        gates = &gate, gate_count = 1;
+        lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+        // The path runs on straight ahead, past the gate.
+        std::vector<line_sample> s;
+        for (int k = 0; k < 60; ++k) s.push_back({200, 2.2f, 600 - c.path - 4 * (float)k, 15, 0});
+        RobotField::set_path(b, s, 1);
+        b->gate_index = 0;
+        race_start_tick = tick_count - 128 * 10;   // the start is over
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        bool through = false;
+        for (int ticks = 0; ticks < 128 * 10 && !through; ++ticks) {
+            autopilot_step(b);
+            h.tick();
+            const dReal *w = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+            const float dx = (float)w[0] - gate.centre[0], dz = (float)w[2] - gate.centre[2];
+            through = dx * dx + dz * dz <= 21 * 21 && -dz >= 0;
+        }
+        gates = nullptr, gate_count = 0;
+        lap_list = nullptr, first_lap_count = 0;
+        bike_slot_table[0] = nullptr;
+        EXPECT_TRUE(through) << "rode on wide of the gate";
+        EXPECT_EQ(b->crash_count, 0);
     }
 }
 
