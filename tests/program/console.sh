@@ -89,9 +89,11 @@ want=$(printf 'dir=tracks/flat\nlongname=Flat Out\nfirstlap=2\nnormallap=2\ngate
 [ "$(cat "$game/tracks/flat.trackinfo")" = "$want" ] ||
     { cat "$game/tracks/flat.trackinfo" >&2; fail "the track info is not the track's"; }
 
+# The second line follows the first at once: the spam rule counts 2 s of wall time, and waiting
+# for the first line's answer on a busy machine took longer than that.
 say hi
+say yo
 expect_log 'Not connected to server'
-say yo   # within 2 s of the first
 expect_log 'No one likes a spammer'
 close_game
 echo "console: ok"
