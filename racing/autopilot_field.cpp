@@ -4,16 +4,24 @@
 // has begun. What a step reads of another rider and what the other's step or tail changes is
 // read so that it comes out as in slot order on one thread: the frames from the take (nothing
 // moves them until the world step), the finish, fall and gate of a higher slot from the take,
-// and those of a lower slot once that rider's tail has run. Everything that every tail touches
-// (the standings, the learned lines, the log) is read only in the step's turn, when all lower
-// tails have run and no higher one can.
+// and those of a lower slot once they are settled. What the tails change (the standings, the
+// learned lines, the log) is read in the step's turn.
+//
+// Before the steps begin, each rank's outlook says what its step and tail can change. Most
+// tails pass no gate and note no mishap, and most steps pick no line: such a rank changes
+// nothing another step reads but its own fall. Its finish and gate are those of the take (a
+// side-by-side tick keeps every rider short of the finish, so no step finishes one), and its
+// fall is known beforehand or settled by its step. A step's turn waits only for the tails of the
+// lower ranks that write.
 #include <atomic>
 #include <thread>
 
 #include "bike/bike_record.h"
+#include "bike/crash_test.h"
 #include "platform/worker_pool.h"
 #include "racing/autopilot.h"
 #include "racing/autopilot_internal.h"
+#include "racing/gate_passing.h"
 #include "racing/race.h"
 #include "shell/globals.h"
 
@@ -48,6 +56,12 @@ struct side_pass {
 };
 side_pass g_side;
 thread_local int t_rank = -1;   // the rank whose step this thread runs, -1 outside one
+
+// Each rank's outlook for the pass. A writer's step may pick a line (and so read the lines and
+// the standings and mark a line picked) or its tail may time a gate or note a mishap.
+bool writes[RIDER_SLOTS];
+int writer_below[RIDER_SLOTS];      // the highest writing rank below each rank, -1 for none
+signed char down_after[RIDER_SLOTS];   // down once its step has run: 1, 0, or -1 when only its step tells
 
 inline void cpu_relax(void)
 {
@@ -88,18 +102,54 @@ void wait_tails(int rank)
     }
 }
 
-// Whether slot s's own state is read as it stands: outside a side-by-side step, for the step's
-// own rider, and for a lower slot once its tail has run; a higher slot is read from the take.
-bool read_live(int s, const bike *o)
+// Until rank's step has ended, helping with the tails meanwhile. A lower rank was taken before
+// this one and never waits on a higher one.
+void wait_step(int rank)
 {
-    if (t_rank < 0 || s < 0 || s >= RIDER_SLOTS || bike_slot_table[s] != o) return true;
+    for (int spins = 0; g_side.stepped[rank].load() != g_side.stamp; ++spins) {
+        run_tails();
+        if (spins & 63) cpu_relax();
+        else std::this_thread::yield();
+    }
+}
+
+// The rank of slot s's rider when another rank's step reads it side by side; -1 when its state
+// is read as it stands: outside a side-by-side step, and for the step's own rider.
+int other_rank(int s, const bike *o)
+{
+    if (t_rank < 0 || s < 0 || s >= RIDER_SLOTS || bike_slot_table[s] != o) return -1;
     const int r = rank_of[s];
-    if (r == t_rank) return true;
-    if (r > t_rank) return false;
+    return r == t_rank ? -1 : r;
+}
+
+// Whether the finish or gate of a rider of rank r is read as it stands: a writer below once
+// its tail has run. Every other's is that of the take.
+bool tail_settled(int r)
+{
+    if (r > t_rank || !writes[r]) return false;
     wait_tails(r + 1);
     return true;
 }
 
+// What each rank's step and tail can change, from the riders as they stand before any step.
+void side_outlook(void)
+{
+    int last = -1;
+    for (int k = 0; k < in_play_count; ++k) {
+        bike *b = bike_slot_table[in_play[k]];
+        writer_below[k] = last;
+        writes[k] = autopilot_pick_due(b) || !autopilot_learn_quiet(b);
+        if (writes[k]) last = k;
+        // The physics step counts a fall down by one a tick at most, and its crash test is the
+        // only one of the step: a count of 2 or more is a fall still, and a rider well within
+        // the crash limits stays up.
+        const int c = b->crash_counter;
+        down_after[k] = c >= 2 ? 1 : c == 0 && bike_crash_test_clear(b) ? 0 : -1;
+    }
+}
+}   // namespace
+
+namespace {
 void side_job(void *, int k)
 {
     t_rank = k;
@@ -143,30 +193,35 @@ float autopilot_detail::field_speed(int s, bike *o) { return field_taken ? field
 
 int autopilot_detail::field_finished(bike *o)
 {
-    const int s = o->rider_slot;
-    return read_live(s, o) ? o->finished : field_then[s].finished;
+    const int s = o->rider_slot, r = other_rank(s, o);
+    return r < 0 || tail_settled(r) ? o->finished : field_then[s].finished;
 }
 
 int autopilot_detail::field_down(bike *o)
 {
-    const int s = o->rider_slot;
-    return read_live(s, o) ? o->crash_counter > 0 : field_then[s].down;
+    const int s = o->rider_slot, r = other_rank(s, o);
+    if (r < 0) return o->crash_counter > 0;
+    if (r > t_rank) return field_then[s].down;
+    if (down_after[r] >= 0) return down_after[r];
+    wait_step(r);
+    return o->crash_counter > 0;
 }
 
 int autopilot_detail::field_gate_index(bike *o)
 {
-    const int s = o->rider_slot;
-    return read_live(s, o) ? o->gate_index : field_then[s].gate_index;
+    const int s = o->rider_slot, r = other_rank(s, o);
+    return r < 0 || tail_settled(r) ? o->gate_index : field_then[s].gate_index;
 }
 
 void autopilot_wait_turn(void)
 {
-    if (t_rank > 0) wait_tails(t_rank);
+    if (t_rank > 0) wait_tails(writer_below[t_rank] + 1);
 }
 
 void autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *))
 {
     g_side.step = step, g_side.tail = tail;
+    side_outlook();
     ++g_side.stamp;
     g_side.tails_done.store(0);
     worker_pool_run(in_play_count, side_job, nullptr);
