@@ -7,12 +7,12 @@
 // and those of a lower slot once they are settled. What the tails change (the standings, the
 // learned lines, the log) is read in the step's turn.
 //
-// Before the steps begin, each rank's outlook says what its step and tail can change. Most
-// tails pass no gate and note no mishap, and most steps pick no line: such a rank changes
-// nothing another step reads but its own fall. Its finish and gate are those of the take (a
-// side-by-side tick keeps every rider short of the finish, so no step finishes one), and its
-// fall is known beforehand or settled by its step. A step's turn waits only for the tails of the
-// lower ranks that write.
+// Each rank's job first tells its outlook: what its step and tail can change. Most tails pass
+// no gate and note no mishap, and most steps pick no line: such a rank changes nothing another
+// step reads but its own fall. Its finish and gate are those of the take (a side-by-side tick
+// keeps every rider short of the finish, so no step finishes one), and its fall is mostly known
+// before its step, else settled by it. A step's turn waits only for the tails of the lower ranks
+// that write.
 #include <atomic>
 #include <thread>
 
@@ -57,11 +57,16 @@ struct side_pass {
 side_pass g_side;
 thread_local int t_rank = -1;   // the rank whose step this thread runs, -1 outside one
 
-// Each rank's outlook for the pass. A writer's step may pick a line (and so read the lines and
-// the standings and mark a line picked) or its tail may time a gate or note a mishap.
-bool writes[RIDER_SLOTS];
-int writer_below[RIDER_SLOTS];      // the highest writing rank below each rank, -1 for none
-signed char down_after[RIDER_SLOTS];   // down once its step has run: 1, 0, or -1 when only its step tells
+// Each rank's outlook for the pass, told by its own job before its step and marked with the
+// pass's stamp. A writer's step may pick a line (and so read the lines and the standings and
+// mark a line picked) or its tail may time a gate or note a mishap; only a passer's tail
+// changes its finish and gate.
+struct rank_outlook {
+    bool writes, passes;
+    signed char down_after;   // down once its step has run: 1, 0, or -1 when only its step tells
+};
+rank_outlook outlook[RIDER_SLOTS];
+std::atomic<unsigned> outlook_told[RIDER_SLOTS];
 
 inline void cpu_relax(void)
 {
@@ -122,38 +127,47 @@ int other_rank(int s, const bike *o)
     return r == t_rank ? -1 : r;
 }
 
-// Whether the finish or gate of a rider of rank r is read as it stands: a writer below once
+// Rank r's outlook, once its job has told it: a lower rank's job was taken before this one and
+// tells it first thing.
+const rank_outlook &outlook_of(int r)
+{
+    for (int spins = 0; outlook_told[r].load() != g_side.stamp; ++spins)
+        if (spins & 63) cpu_relax();
+        else std::this_thread::yield();
+    return outlook[r];
+}
+
+// Whether the finish or gate of a rider of rank r is read as it stands: a passer below once
 // its tail has run. Every other's is that of the take.
 bool tail_settled(int r)
 {
-    if (r > t_rank || !writes[r]) return false;
+    if (r > t_rank || !outlook_of(r).passes) return false;
     wait_tails(r + 1);
     return true;
 }
 
-// What each rank's step and tail can change, from the riders as they stand before any step.
-void side_outlook(void)
+// What rank k's step and tail can change, from its rider as it stands before its step: no other
+// step touches that rider, and no tail but its own.
+void tell_outlook(int k, bike *b)
 {
-    int last = -1;
-    for (int k = 0; k < in_play_count; ++k) {
-        bike *b = bike_slot_table[in_play[k]];
-        writer_below[k] = last;
-        writes[k] = autopilot_pick_due(b) || !autopilot_learn_quiet(b);
-        if (writes[k]) last = k;
-        // The physics step counts a fall down by one a tick at most, and its crash test is the
-        // only one of the step: a count of 2 or more is a fall still, and a rider well within
-        // the crash limits stays up.
-        const int c = b->crash_counter;
-        down_after[k] = c >= 2 ? 1 : c == 0 && bike_crash_test_clear(b) ? 0 : -1;
-    }
+    rank_outlook &o = outlook[k];
+    const int learn = autopilot_learn_outlook(b);
+    o.passes = learn & LEARN_MAY_PASS;
+    o.writes = learn != 0 || autopilot_pick_due(b);
+    // The physics step counts a fall down by one a tick at most, and its crash test is the only
+    // one of the step: a count of 2 or more is a fall still, and a rider well within the crash
+    // limits stays up.
+    const int c = b->crash_counter;
+    o.down_after = c >= 2 ? 1 : c == 0 && bike_crash_test_clear(b) ? 0 : -1;
+    outlook_told[k].store(g_side.stamp);
 }
-}   // namespace
 
-namespace {
 void side_job(void *, int k)
 {
+    bike *b = bike_slot_table[in_play[k]];
+    tell_outlook(k, b);
     t_rank = k;
-    g_side.step(bike_slot_table[in_play[k]]);
+    g_side.step(b);
     t_rank = -1;
     g_side.stepped[k].store(g_side.stamp);
     run_tails();
@@ -202,7 +216,8 @@ int autopilot_detail::field_down(bike *o)
     const int s = o->rider_slot, r = other_rank(s, o);
     if (r < 0) return o->crash_counter > 0;
     if (r > t_rank) return field_then[s].down;
-    if (down_after[r] >= 0) return down_after[r];
+    const int known = outlook_of(r).down_after;
+    if (known >= 0) return known;
     wait_step(r);
     return o->crash_counter > 0;
 }
@@ -215,13 +230,15 @@ int autopilot_detail::field_gate_index(bike *o)
 
 void autopilot_wait_turn(void)
 {
-    if (t_rank > 0) wait_tails(writer_below[t_rank] + 1);
+    if (t_rank <= 0) return;
+    int below = t_rank - 1;
+    while (below >= 0 && !outlook_of(below).writes) --below;
+    wait_tails(below + 1);
 }
 
 void autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *))
 {
     g_side.step = step, g_side.tail = tail;
-    side_outlook();
     ++g_side.stamp;
     g_side.tails_done.store(0);
     worker_pool_run(in_play_count, side_job, nullptr);

@@ -57,14 +57,15 @@ static int near_passing(const timing_gate *gate, const dReal *wheel, float reach
     return dx * dx + dz * dz <= r * r && dx * a + dz * c >= -reach * std::sqrt(a * a + c * c);
 }
 
-int autopilot_learn_quiet(bike *b)
+int autopilot_learn_outlook(bike *b)
 {
-    if (gate_count <= 0 || !lap_list || first_lap_count + normal_lap_count <= 0 || b->finished) return 1;
-    if (b->mishap_flag == 1) return 0;
+    if (gate_count <= 0 || !lap_list || first_lap_count + normal_lap_count <= 0 || b->finished) return 0;
+    int may = 0;
+    if (b->mishap_flag == 1) may = LEARN_MAY_NOTE_MISHAP;
     // The physics step notes a mishap below walking pace (5 ft/s).
     if (b->mishap_flag == 0) {
         const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
-        if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 6.0 * 6.0)) return 0;
+        if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 6.0 * 6.0)) may = LEARN_MAY_NOTE_MISHAP;
     }
     // The gate search below, with every passing widened by a foot: nothing before the tail moves
     // the wheel, so a gate the tail takes is one found here.
@@ -77,12 +78,12 @@ int autopilot_learn_quiet(bike *b)
         if (untimed) gap = 1;
         const timing_gate *gate = sequence_gate(g);
         if (!gate || !near_passing(gate, wheel, 1)) {
-            if (lap_end(g) && untimed) return 1;
+            if (lap_end(g) && untimed) return may;
             continue;
         }
-        if (u >= 0 || gap) return 0;
+        if (u >= 0 || gap) return may | LEARN_MAY_PASS;
     }
-    return 1;
+    return may;
 }
 
 void autopilot_learn(bike *b)

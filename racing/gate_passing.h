@@ -9,10 +9,12 @@ struct timing_gate;
 // the normal lap's over and over; null when the entry names no gate.
 const timing_gate *sequence_gate(int g);
 
-// 1 when autopilot_learn, run for the rider after its next physics step, can change nothing but
-// the rider's own path samples: no mishap to note and no gate within reach of being passed.
-// 0 when it might time a gate, finish the rider, change the standings or the learned lines.
-int  autopilot_learn_quiet(bike *b);
+// What autopilot_learn, run for the rider after its next physics step, may do beyond keeping the
+// rider's own path samples: pass a gate (time it, move the gate index on, perhaps finish the
+// rider, offer or credit a line, update the standings), or note a mishap (count it against the
+// robot's lines). 0 when neither.
+enum { LEARN_MAY_PASS = 1, LEARN_MAY_NOTE_MISHAP = 2 };
+int  autopilot_learn_outlook(bike *b);
 
 void learn_sample(bike *b);                  // every 32 ticks: a human rider's path sample
 void learn_mishap(bike *b);                  // a mishap was just noticed: a robot's line fails
