@@ -47,3 +47,17 @@ void bike_crash_test(bike *b)
     bike_rider_acceleration(b, g);
     if (length3(g) > 1376 * m && may_crash(b)) bike_crash_start(b);
 }
+
+int bike_crash_test_clear(bike *b)
+{
+    // A few per cent under the limits at a factor of 1: the test's own float rounding can never
+    // carry a reading across.
+    dBodyID rider = b->bodies[BODY_RIDER];
+    const dReal *v = dBodyGetLinearVel(rider), *p = dBodyGetPosition(rider);
+    dVector3 carried;
+    dBodyGetPointVel(b->bodies[BODY_FRAME], p[0], p[1], p[2], carried);
+    const float u[3] = {(float)(v[0] - carried[0]), (float)(v[1] - carried[1]), (float)(v[2] - carried[2])};
+    float g[3];
+    bike_rider_acceleration(b, g);
+    return length3(u) < 31 * 0.97f && length3(g) < 1376 * 0.97f;
+}

@@ -12,3 +12,7 @@ float bike_crash_tolerance(bike *b);
 void  bike_rider_acceleration(bike *b, float out[3]);
 // Runs both tests while riding (and not in arcade mode) and starts a crash when one fails.
 void  bike_crash_test(bike *b);
+// 1 when the bodies as they stand are well within both limits at their tightest, so that no
+// crash test before the next world step can start a crash (the velocity ring's entry for this
+// tick not yet written); 0 when one might.
+int   bike_crash_test_clear(bike *b);

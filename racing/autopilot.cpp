@@ -188,6 +188,12 @@ static float line_match(bike *b, const learned_line *l)
     return clampf((s1 + 15 - speed) / 5, 0, 1) * m * m * m;
 }
 
+int autopilot_pick_due(bike *b)
+{
+    // autopilot_advance moves the look-ahead on by one at most, or empties a used-up path.
+    return b->personality != 0 && line_store && !b->finished && robot_look_ahead(b) + 1 >= path_count(b) - 10;
+}
+
 int autopilot_pick(bike *b)
 {
     const int n = robot_next_section(b);

@@ -42,7 +42,8 @@ void  autopilot_field_drop(void);
 // running step and tail rider by rider in slot order, for steps that read other riders only as
 // the field gives them and wait their turn before reading what tails change.
 void  autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *));
-// Within a side-by-side step: until the tails of every lower slot have run. Nothing otherwise.
+// Within a side-by-side step: until no lower slot's step or tail can still change the learned
+// lines or the standings (the tails of the lower slots that may have run). Nothing otherwise.
 void  autopilot_wait_turn(void);
 // The robots' start draws from the game's one generator: their steps keep slot order then.
 int   autopilot_starting(void);
@@ -53,6 +54,8 @@ void  autopilot_launch(bike *b, float seconds);
 void  autopilot_advance(bike *b);
 // Picks a line for the robot's next section and appends it, when one is due. 1 when appended.
 int   autopilot_pick(bike *b);
+// 0 when the robot's next step cannot come to pick a line (nor wait its turn to); 1 when it may.
+int   autopilot_pick_due(bike *b);
 // Appends a line to the robot's path, joined smoothly to what the path holds. first: the race's
 // first pick, which sets the look-ahead index and the stall clock.
 void  autopilot_append(bike *b, const learned_line *line, int first);

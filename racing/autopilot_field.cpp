@@ -4,16 +4,24 @@
 // has begun. What a step reads of another rider and what the other's step or tail changes is
 // read so that it comes out as in slot order on one thread: the frames from the take (nothing
 // moves them until the world step), the finish, fall and gate of a higher slot from the take,
-// and those of a lower slot once that rider's tail has run. Everything that every tail touches
-// (the standings, the learned lines, the log) is read only in the step's turn, when all lower
-// tails have run and no higher one can.
+// and those of a lower slot once they are settled. What the tails change (the standings, the
+// learned lines, the log) is read in the step's turn.
+//
+// Each rank's job first tells its outlook: what its step and tail can change. Most tails pass
+// no gate and note no mishap, and most steps pick no line: such a rank changes nothing another
+// step reads but its own fall. Its finish and gate are those of the take (a side-by-side tick
+// keeps every rider short of the finish, so no step finishes one), and its fall is mostly known
+// before its step, else settled by it. A step's turn waits only for the tails of the lower ranks
+// that write.
 #include <atomic>
 #include <thread>
 
 #include "bike/bike_record.h"
+#include "bike/crash_test.h"
 #include "platform/worker_pool.h"
 #include "racing/autopilot.h"
 #include "racing/autopilot_internal.h"
+#include "racing/gate_passing.h"
 #include "racing/race.h"
 #include "shell/globals.h"
 
@@ -48,6 +56,17 @@ struct side_pass {
 };
 side_pass g_side;
 thread_local int t_rank = -1;   // the rank whose step this thread runs, -1 outside one
+
+// Each rank's outlook for the pass, told by its own job before its step and marked with the
+// pass's stamp. A writer's step may pick a line (and so read the lines and the standings and
+// mark a line picked) or its tail may time a gate or note a mishap; only a passer's tail
+// changes its finish and gate.
+struct rank_outlook {
+    bool writes, passes;
+    signed char down_after;   // down once its step has run: 1, 0, or -1 when only its step tells
+};
+rank_outlook outlook[RIDER_SLOTS];
+std::atomic<unsigned> outlook_told[RIDER_SLOTS];
 
 inline void cpu_relax(void)
 {
@@ -88,22 +107,67 @@ void wait_tails(int rank)
     }
 }
 
-// Whether slot s's own state is read as it stands: outside a side-by-side step, for the step's
-// own rider, and for a lower slot once its tail has run; a higher slot is read from the take.
-bool read_live(int s, const bike *o)
+// Until rank's step has ended, helping with the tails meanwhile. A lower rank was taken before
+// this one and never waits on a higher one.
+void wait_step(int rank)
 {
-    if (t_rank < 0 || s < 0 || s >= RIDER_SLOTS || bike_slot_table[s] != o) return true;
+    for (int spins = 0; g_side.stepped[rank].load() != g_side.stamp; ++spins) {
+        run_tails();
+        if (spins & 63) cpu_relax();
+        else std::this_thread::yield();
+    }
+}
+
+// The rank of slot s's rider when another rank's step reads it side by side; -1 when its state
+// is read as it stands: outside a side-by-side step, and for the step's own rider.
+int other_rank(int s, const bike *o)
+{
+    if (t_rank < 0 || s < 0 || s >= RIDER_SLOTS || bike_slot_table[s] != o) return -1;
     const int r = rank_of[s];
-    if (r == t_rank) return true;
-    if (r > t_rank) return false;
+    return r == t_rank ? -1 : r;
+}
+
+// Rank r's outlook, once its job has told it: a lower rank's job was taken before this one and
+// tells it first thing.
+const rank_outlook &outlook_of(int r)
+{
+    for (int spins = 0; outlook_told[r].load() != g_side.stamp; ++spins)
+        if (spins & 63) cpu_relax();
+        else std::this_thread::yield();
+    return outlook[r];
+}
+
+// Whether the finish or gate of a rider of rank r is read as it stands: a passer below once
+// its tail has run. Every other's is that of the take.
+bool tail_settled(int r)
+{
+    if (r > t_rank || !outlook_of(r).passes) return false;
     wait_tails(r + 1);
     return true;
 }
 
+// What rank k's step and tail can change, from its rider as it stands before its step: no other
+// step touches that rider, and no tail but its own.
+void tell_outlook(int k, bike *b)
+{
+    rank_outlook &o = outlook[k];
+    const int learn = autopilot_learn_outlook(b);
+    o.passes = learn & LEARN_MAY_PASS;
+    o.writes = learn != 0 || autopilot_pick_due(b);
+    // The physics step counts a fall down by one a tick at most, and its crash test is the only
+    // one of the step: a count of 2 or more is a fall still, and a rider well within the crash
+    // limits stays up.
+    const int c = b->crash_counter;
+    o.down_after = c >= 2 ? 1 : c == 0 && bike_crash_test_clear(b) ? 0 : -1;
+    outlook_told[k].store(g_side.stamp);
+}
+
 void side_job(void *, int k)
 {
+    bike *b = bike_slot_table[in_play[k]];
+    tell_outlook(k, b);
     t_rank = k;
-    g_side.step(bike_slot_table[in_play[k]]);
+    g_side.step(b);
     t_rank = -1;
     g_side.stepped[k].store(g_side.stamp);
     run_tails();
@@ -143,25 +207,33 @@ float autopilot_detail::field_speed(int s, bike *o) { return field_taken ? field
 
 int autopilot_detail::field_finished(bike *o)
 {
-    const int s = o->rider_slot;
-    return read_live(s, o) ? o->finished : field_then[s].finished;
+    const int s = o->rider_slot, r = other_rank(s, o);
+    return r < 0 || tail_settled(r) ? o->finished : field_then[s].finished;
 }
 
 int autopilot_detail::field_down(bike *o)
 {
-    const int s = o->rider_slot;
-    return read_live(s, o) ? o->crash_counter > 0 : field_then[s].down;
+    const int s = o->rider_slot, r = other_rank(s, o);
+    if (r < 0) return o->crash_counter > 0;
+    if (r > t_rank) return field_then[s].down;
+    const int known = outlook_of(r).down_after;
+    if (known >= 0) return known;
+    wait_step(r);
+    return o->crash_counter > 0;
 }
 
 int autopilot_detail::field_gate_index(bike *o)
 {
-    const int s = o->rider_slot;
-    return read_live(s, o) ? o->gate_index : field_then[s].gate_index;
+    const int s = o->rider_slot, r = other_rank(s, o);
+    return r < 0 || tail_settled(r) ? o->gate_index : field_then[s].gate_index;
 }
 
 void autopilot_wait_turn(void)
 {
-    if (t_rank > 0) wait_tails(t_rank);
+    if (t_rank <= 0) return;
+    int below = t_rank - 1;
+    while (below >= 0 && !outlook_of(below).writes) --below;
+    wait_tails(below + 1);
 }
 
 void autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *))

@@ -3,6 +3,8 @@
 // allocates but the growing gate times.
 #include "racing/gate_passing.h"
 
+#include <cmath>
+
 #include "bike/bike_record.h"
 #include "bike/setters.h"
 #include "racing/race.h"
@@ -45,6 +47,45 @@ static void finish_check(bike *b)
     }
 }
 
+static const int steps[] = {-3, -2, 0, 1, 2};   // the gates about the gate index that are tested
+
+// Within reach ft of passing: the wheel inside the gate's circle and past its line, both by reach.
+static int near_passing(const timing_gate *gate, const dReal *wheel, float reach)
+{
+    const float dx = (float)wheel[0] - gate->centre[0], dz = (float)wheel[2] - gate->centre[2];
+    const float r = gate->radius + reach, a = gate->direction[0], c = gate->direction[2];
+    return dx * dx + dz * dz <= r * r && dx * a + dz * c >= -reach * std::sqrt(a * a + c * c);
+}
+
+int autopilot_learn_outlook(bike *b)
+{
+    if (gate_count <= 0 || !lap_list || first_lap_count + normal_lap_count <= 0 || b->finished) return 0;
+    int may = 0;
+    if (b->mishap_flag == 1) may = LEARN_MAY_NOTE_MISHAP;
+    // The physics step notes a mishap below walking pace (5 ft/s).
+    if (b->mishap_flag == 0) {
+        const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+        if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 6.0 * 6.0)) may = LEARN_MAY_NOTE_MISHAP;
+    }
+    // The gate search below, with every passing widened by a foot: nothing before the tail moves
+    // the wheel, so a gate the tail takes is one found here.
+    const dReal *wheel = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+    int gap = 0;
+    for (int u : steps) {
+        const int g = b->gate_index + u;
+        if (g < 0) continue;
+        const int untimed = bike_get_gate_time(b, g) == -1;
+        if (untimed) gap = 1;
+        const timing_gate *gate = sequence_gate(g);
+        if (!gate || !near_passing(gate, wheel, 1)) {
+            if (lap_end(g) && untimed) return may;
+            continue;
+        }
+        if (u >= 0 || gap) return may | LEARN_MAY_PASS;
+    }
+    return may;
+}
+
 void autopilot_learn(bike *b)
 {
     if (gate_count <= 0 || !lap_list || first_lap_count + normal_lap_count <= 0 || b->finished) return;
@@ -55,7 +96,6 @@ void autopilot_learn(bike *b)
     }
 
     const dReal *wheel = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
-    static const int steps[] = {-3, -2, 0, 1, 2};
     int gap = 0, taken = -1, taken_u = 0;
     for (int u : steps) {
         const int g = b->gate_index + u;

@@ -70,16 +70,16 @@ TEST_F(CrashTest, RelativeVelocity)
         int fall_start, landing, now;
         float bump;
         int arcade;
-        bool crash;
+        bool crash, calm;   // calm: well within the limits, told clear beforehand
     };
     const Case cases[] = {
-        {"riding: 47 ft/s", {0, 0, 0}, {47, 0, 0}, 0, 0, 5000, 0, 0, true},
-        {"riding: 46 ft/s", {0, 0, 0}, {46, 0, 0}, 0, 0, 5000, 0, 0, false},
-        {"together at 60 ft/s", {0, 0, -60}, {0, 0, -60}, 0, 0, 5000, 0, 0, false},
-        {"after a long jump: 32 ft/s", {0, 0, 0}, {0, -32, 0}, 1000, 1090, 1103, 0, 0, true},
-        {"after a long jump: 30 ft/s", {0, 0, 0}, {0, -30, 0}, 1000, 1090, 1103, 0, 0, false},
-        {"just hit by a bike", {0, 0, 0}, {60, 0, 0}, 0, 0, 5000, -1, 0, false},
-        {"arcade", {0, 0, 0}, {60, 0, 0}, 0, 0, 5000, 0, 1, false},
+        {"riding: 47 ft/s", {0, 0, 0}, {47, 0, 0}, 0, 0, 5000, 0, 0, true, false},
+        {"riding: 46 ft/s", {0, 0, 0}, {46, 0, 0}, 0, 0, 5000, 0, 0, false, false},
+        {"together at 60 ft/s", {0, 0, -60}, {0, 0, -60}, 0, 0, 5000, 0, 0, false, true},
+        {"after a long jump: 32 ft/s", {0, 0, 0}, {0, -32, 0}, 1000, 1090, 1103, 0, 0, true, false},
+        {"after a long jump: 30 ft/s", {0, 0, 0}, {0, -30, 0}, 1000, 1090, 1103, 0, 0, false, false},
+        {"just hit by a bike", {0, 0, 0}, {60, 0, 0}, 0, 0, 5000, -1, 0, false, false},
+        {"arcade", {0, 0, 0}, {60, 0, 0}, 0, 0, 5000, 0, 1, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,8 +92,15 @@ TEST_F(CrashTest, RelativeVelocity)
         b->bump_timer = c.bump;
         b->option_flags2 = (unsigned char)c.arcade;
         move(c.frame, c.rider, c.rider);   // steady: no acceleration
+        const bool told_clear = bike_crash_test_clear(b);
         bike_crash_test(b);
         EXPECT_EQ(b->crash_counter, c.crash ? 512 : 0);
+        if (c.crash) {
+            EXPECT_FALSE(told_clear);
+        }
+        if (c.calm) {
+            EXPECT_TRUE(told_clear);
+        }
         EXPECT_EQ(b->crash_count, c.crash ? 1 : 0);
         EXPECT_EQ(rider_attached(), !c.crash);
     }
@@ -138,8 +145,12 @@ TEST_F(CrashTest, Acceleration)
         tick_count = c.now;
         const float now[3] = {c.gained, 0, 0}, before[3] = {0, 0, 0};
         move(now, now, before);
+        const bool told_clear = bike_crash_test_clear(b);
         bike_crash_test(b);
         EXPECT_EQ(b->crash_counter, c.crash ? 512 : 0);
+        if (c.crash) {
+            EXPECT_FALSE(told_clear);
+        }
     }
 }
 

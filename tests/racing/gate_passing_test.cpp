@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bike/setters.h"
+#include "racing/gate_passing.h"
 #include "racing/standings.h"
 
 namespace {
@@ -44,8 +45,15 @@ TEST_F(GatePassing, ScriptedRides)
             } else {
                 at_gate(b, s.gate);
             }
-            autopilot_learn(b);
-            autopilot_learn(b);   // standing still in the gate takes nothing more
+            // Side by side, a rider that would pass a gate unannounced would be read wrong by
+            // the riders after it: every gate taken must have been told beforehand.
+            for (int again = 0; again < 2; ++again) {   // standing still in the gate takes nothing more
+                const int told = autopilot_learn_outlook(b), index = bike_get_gate_index(b);
+                autopilot_learn(b);
+                if (bike_get_gate_index(b) != index) {
+                    EXPECT_TRUE(told & LEARN_MAY_PASS) << "at tick " << s.tick;
+                }
+            }
         }
         std::vector<int> got;
         for (int g = 0; bike_get_gate_time(b, g) != -1 || g < (int)c.want_times.size(); ++g) {
@@ -54,6 +62,33 @@ TEST_F(GatePassing, ScriptedRides)
         }
         EXPECT_EQ(got, c.want_times);
         EXPECT_EQ(bike_get_gate_index(b), c.want_index);
+    }
+}
+
+TEST_F(GatePassing, OutlookAwayFromTheGatesIsQuiet)
+{
+    bike *b = rider(0, CONTROLLER_ROBOT, 40, 60);
+    bike_set_gate_index(b, 2);
+    for (dBodyID body : b->bodies) dBodySetLinearVel(body, 30, 0, 0);
+    struct Case {
+        const char *what;
+        int gate, mishap;
+        float speed;
+        int want;
+    };
+    const Case cases[] = {
+        {"riding between gates", -1, 0, 30, 0},
+        {"a mishap noted by the collisions", -1, 1, 30, LEARN_MAY_NOTE_MISHAP},
+        {"a mishap already counted", -1, 2, 2, 0},
+        {"at walking pace: the step may note one", -1, 0, 2, LEARN_MAY_NOTE_MISHAP},
+        {"at the next gate", 2, 0, 30, LEARN_MAY_PASS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        at_gate(b, c.gate);
+        b->mishap_flag = c.mishap;
+        dBodySetLinearVel(b->bodies[BODY_FRAME], c.speed, 0, 0);
+        EXPECT_EQ(autopilot_learn_outlook(b), c.want);
     }
 }
 
