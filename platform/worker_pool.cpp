@@ -42,6 +42,7 @@ struct pool_state {
 };
 
 pool_state g_pool;
+thread_local int g_thread_index;   // 0 off the workers
 
 // About 20-60 microseconds of pauses: longer than the race's work between two runs of a tick,
 // far shorter than a frame, when a waiting race thread lets the workers sleep.
@@ -72,8 +73,9 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs)
     }
 }
 
-void worker_main(void)
+void worker_main(int index)
 {
+    g_thread_index = index;
     if (g_pool.start_hook) g_pool.start_hook();
     unsigned seen = g_pool.run.load();
     for (;;) {
@@ -99,7 +101,7 @@ void start_workers(int count)
     // A joinable thread left to the static destructors would end the process.
     static const bool registered = atexit(stop_at_exit) == 0;
     (void)registered;
-    for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main);
+    for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main, g_pool.started + 1);
 }
 
 }   // namespace
@@ -110,6 +112,8 @@ void worker_pool_set_threads(int threads)
 }
 
 int worker_pool_threads(void) { return g_pool.wanted; }
+
+int worker_pool_thread_index(void) { return g_thread_index; }
 
 int worker_pool_cores(void)
 {
