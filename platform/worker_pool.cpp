@@ -28,8 +28,8 @@ struct pool_state {
     int                     wanted = 1;           // threads, the caller's included
     std::atomic<bool>       quit;
     std::atomic<unsigned>   run;                  // the run's number; workers wait for a new one
-    // The run's job, published before its number: a worker late by a run may read a newer
-    // run's, and then finds the ticket not of its run.
+    // The run's job, published after the ticket has moved to its run and before its number: a
+    // worker late by a run may read a newer run's, and then finds the ticket not of its run.
     std::atomic<void (*)(void *, int)> job;
     std::atomic<void *>     context;
     std::atomic<int>        jobs;
@@ -152,12 +152,17 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
         if (g_pool.started > g_pool.wanted - 1) worker_pool_stop();
         start_workers(g_pool.wanted - 1);
     }
-    g_pool.job.store(job, std::memory_order_relaxed);
-    g_pool.context.store(context, std::memory_order_relaxed);
-    g_pool.jobs.store(jobs, std::memory_order_relaxed);
-    g_pool.finished.store(0, std::memory_order_relaxed);
+    // The counter moves to the new run before its job, context and count are published: a
+    // worker late from the last run that reads any of them then finds the counter not of its
+    // run. Published the other way round, such a worker took job `last run's count` of the new
+    // run by the last run's spent counter, and counted it into the new run's finished jobs, so
+    // that the caller could return with a job still running.
     const unsigned run = g_pool.run.load(std::memory_order_relaxed) + 1;
     g_pool.ticket.store((unsigned long long)run << 32, std::memory_order_release);
+    g_pool.job.store(job, std::memory_order_release);
+    g_pool.context.store(context, std::memory_order_release);
+    g_pool.jobs.store(jobs, std::memory_order_release);
+    g_pool.finished.store(0, std::memory_order_relaxed);
     g_pool.run.store(run);
     // A worker counts itself asleep under the lock before it tests the run's number: one that
     // is not counted here sees the new number.
