@@ -156,13 +156,13 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
             contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_b, p, n);
             joint = dJointCreateContact(body_world(body_a), body_contacts(body_a), &contact);
             dJointAttach(joint, body_a, nullptr);
-            __atomic_fetch_add(&contact_joints_made, 2, __ATOMIC_RELAXED);
+            contact_joints_count(2);
             return 1;
         }
         // Both bodies in one world here: a bike's own parts, or a bike and a body of no bike.
         dBodyID in = body_b ? body_b : body_a;
         dJointID joint = dJointCreateContact(body_world(in), body_contacts(in), &contact);
-        __atomic_fetch_add(&contact_joints_made, 1, __ATOMIC_RELAXED);
+        contact_joints_count(1);
         // B first, so the normal points into B.
         dJointAttach(joint, body_b, body_a);
         return 1;

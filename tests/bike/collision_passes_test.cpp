@@ -266,20 +266,20 @@ TEST_F(CollisionPasses, ListPassMakesTheContactsOfEveryPair)
             // A bike whose box is spoilt meets every other in the list pass as in the loop.
             if (lost) dBodySetPosition(bikes[3]->bodies[BODY_RIDER], NAN, 20, 0);
             ++tick_count;
-            long before = contact_joints_made;
+            long before = contact_joints_made();
             int touching_pairs = 0;
             for (int i = 0; i < n; ++i)
                 for (int j = i + 1; j < n; ++j) touching_pairs += bike_collide_bikes(bikes[i], bikes[j], 0) != 0;
-            const long all_pairs = contact_joints_made - before;
+            const long all_pairs = contact_joints_made() - before;
             int bumped[std::size(xs)];
             for (int i = 0; i < n; ++i) bumped[i] = bikes[i]->last_bump_tick == tick_count;
             dJointGroupEmpty(contact_group);
             EXPECT_GE(touching_pairs, 3);   // 0-1, 4-5 whole; the tyres reach a little further
 
             ++tick_count;   // a pair that touched this tick would push apart directly, making no joints
-            before = contact_joints_made;
+            before = contact_joints_made();
             bike_collide_list(bikes, n);
-            EXPECT_EQ(contact_joints_made - before, all_pairs);
+            EXPECT_EQ(contact_joints_made() - before, all_pairs);
             for (int i = 0; i < n; ++i) EXPECT_EQ(bikes[i]->last_bump_tick == tick_count, bumped[i]) << i;
             dJointGroupEmpty(contact_group);
         }
@@ -323,7 +323,7 @@ TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
         for (int i = 0; i < n; ++i) set_velocity(bikes[i], 2.0f * i - 9, 0, 12 - 1.5f * i);
         tick_count = 2000;
         first_bump_tick = -1;
-        const long joints0 = contact_joints_made, pairs0 = bike_pairs_joined;
+        const long joints0 = contact_joints_made(), pairs0 = bike_pairs_joined;
         if (threads == 0) {
             bike_collide_list(bikes, n);
         } else {
@@ -333,7 +333,7 @@ TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
             bike_pairs_make();
             worker_pool_set_threads(1);
         }
-        std::string marks = std::to_string(contact_joints_made - joints0) + " joints, " +
+        std::string marks = std::to_string(contact_joints_made() - joints0) + " joints, " +
                             std::to_string(bike_pairs_joined - pairs0) + " pairs joined, first bump " +
                             std::to_string(first_bump_tick) + "\n";
         for (bike *b : bikes) {
