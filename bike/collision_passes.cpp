@@ -3,11 +3,9 @@
 #include "platform/game_constants.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <sched.h>
 
 #include "bike/bike_record.h"
 #include "bike/crash_start.h"
@@ -487,9 +485,8 @@ static int meeting_pairs(const bike_bounds *bounds, int count, int *pairs)
 
 // The list pass's plan: the list, and its meeting pairs in the order of the double loop over the
 // list (a pair's bump decides the next pair's mode). The bikes' boxes are measured into places
-// of their own (at[i] is list[i]'s), each bike in a pair boxed part by part: by the plan on one
-// thread, or, when pairs are found side by side, by the first finder that needs them (boxed[],
-// 0 not yet, 1 being boxed, 2 boxed). Bodies do not move between the plan and the pairs' passes.
+// of their own (at[i] is list[i]'s), each bike in a pair boxed part by part. Bodies do not move
+// between the plan and the pairs' passes.
 struct pairs_plan {
     bike       *list[LIST_MAX];
     int         at[LIST_MAX];
@@ -498,7 +495,6 @@ struct pairs_plan {
     bike_boxes  boxes[LIST_MAX];        // by place
     int         pairs[LIST_MAX * (LIST_MAX - 1) / 2];
     int         pair_count;
-    std::atomic<int> boxed[LIST_MAX];   // by place
 };
 static pairs_plan g_plan;
 
@@ -513,15 +509,13 @@ static void plan_pairs(bike *const *list, int count, const int *at)
     }
     p.pair_count = meeting_pairs(p.bounds, count, p.pairs);
     std::sort(p.pairs, p.pairs + p.pair_count);
-    for (int i = 0; i < count; ++i) p.boxed[p.at[i]].store(0, std::memory_order_relaxed);
-    if (at) return;   // boxed by the finders
+    if (at) return;   // every bike boxed already
     // Boxed only when some pair meets, and then each bike once, whatever pairs it is in.
+    static int boxed[LIST_MAX];
+    for (int i = 0; i < count; ++i) boxed[i] = 0;
     for (int k = 0; k < p.pair_count; ++k)
         for (int x : {p.pairs[k] / LIST_MAX, p.pairs[k] % LIST_MAX})
-            if (p.boxed[x].load(std::memory_order_relaxed) != 2) {
-                bike_boxes_of(list[x], &p.boxes[x]);
-                p.boxed[x].store(2, std::memory_order_relaxed);
-            }
+            if (!boxed[x]) bike_boxes_of(list[x], &p.boxes[x]), boxed[x] = 1;
 }
 
 void bike_collide_list(bike *const *list, int count)
@@ -547,23 +541,10 @@ struct pair_found {
 };
 static pair_found g_found[LIST_MAX * (LIST_MAX - 1) / 2];
 
-void bike_pairs_measure(const bike *b, int at) { bike_bounds_of(b, &g_plan.measured[at]); }
-
-// The boxes of the bike at place at, taken by the first finder to need them; another waits the
-// fraction of a microsecond they take.
-static const bike_boxes *boxes_at(int at, const bike *b)
+void bike_pairs_measure(const bike *b, int at)
 {
-    std::atomic<int> &state = g_plan.boxed[at];
-    if (state.load(std::memory_order_acquire) != 2) {
-        int none = 0;
-        if (state.compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
-            bike_boxes_of(b, &g_plan.boxes[at]);
-            state.store(2, std::memory_order_release);
-        } else {
-            while (state.load(std::memory_order_acquire) != 2) sched_yield();
-        }
-    }
-    return &g_plan.boxes[at];
+    bike_bounds_of(b, &g_plan.measured[at]);
+    bike_boxes_of(b, &g_plan.boxes[at]);
 }
 
 int bike_pairs_plan(bike *const *list, int count, const int *at)
@@ -581,8 +562,8 @@ void bike_pair_find(int k)
     pair_found &f = g_found[k];
     f.thread = worker_pool_thread_index();
     f.begin = shape_contacts_tape_end();
-    f.touched = touch_bikes(p.list[i], p.list[j], p.bounds[j], 0, SHAPE_CONTACT_FIND, &f.front,
-                            boxes_at(p.at[i], p.list[i]), boxes_at(p.at[j], p.list[j]));
+    f.touched = touch_bikes(p.list[i], p.list[j], p.bounds[j], 0, SHAPE_CONTACT_FIND, &f.front, &p.boxes[p.at[i]],
+                            &p.boxes[p.at[j]]);
     f.end = shape_contacts_tape_end();
 }
 

@@ -36,7 +36,7 @@ int bike_collide_bikes(bike *a, bike *b, int fork_only_test);
 void bike_collide_list(bike *const *list, int count);
 
 // The list pass in steps, for a caller that finds the pairs' touches side by side.
-// bike_pairs_measure(b, at) takes bike b's whole box into place at (0..RIDER_SLOTS-1, each place
+// bike_pairs_measure(b, at) takes bike b's boxes into place at (0..RIDER_SLOTS-1, each place
 // once; on any thread). bike_pairs_plan takes the meeting pairs of the list (at most RIDER_SLOTS
 // bikes; else -1), list[i]'s boxes measured at place at[i] (null: taken here), and returns their
 // count. bike_pair_find(k), for each k below it once, on any thread, finds pair k's touches: it
