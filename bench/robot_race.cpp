@@ -74,7 +74,7 @@ void BM_RobotRaceStep(benchmark::State &state)
     }
     while (tick_count < race_start_tick + 5 * 128) race_step();
     double sim = 0, wall = 0, cpu = 0;
-    const long joints0 = contact_joints_made, fallback0 = world_steps.fallback, pairs0 = bike_pairs_joined;
+    const long joints0 = contact_joints_made(), fallback0 = world_steps.fallback, pairs0 = bike_pairs_joined;
     long down = 0, slow = 0, looks = 0;
     for (auto _ : state) {
         const double w0 = wall_seconds(), c0 = process_seconds();
@@ -87,7 +87,7 @@ void BM_RobotRaceStep(benchmark::State &state)
     race_counters(state, robots, sim, wall, cpu);
     race_threads_set(1);
     // Each contact is rows of the world step's work: a change that makes more shows here.
-    state.counters["contacts per tick"] = (double)(contact_joints_made - joints0) / (sim * 128);
+    state.counters["contacts per tick"] = (double)(contact_joints_made() - joints0) / (sim * 128);
     // Bikes touching each other: every touching sphere pair makes a joint on each bike.
     state.counters["bike pairs touching per tick"] = (double)(bike_pairs_joined - pairs0) / (sim * 128);
     // A tick the dense solver gave up on is stepped twice.

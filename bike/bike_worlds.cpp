@@ -121,10 +121,18 @@ static void ground_one(void *context, int i)
     g.results[i] = bike_terrain_collide(g.list[i]);
 }
 
+// Bikes sharing physics_world share its contact group: their contacts are made one by one.
+static int worlds_own(bike *const *list, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!list[i]->contacts) return 0;
+    return 1;
+}
+
 void bikes_terrain_collide(bike *const *list, int count, int *results)
 {
     ground_pass g = {list, results};
-    if (count < RACE_THREADS_MIN_BIKES || g_threads <= 1) {
+    if (count < RACE_THREADS_MIN_BIKES || g_threads <= 1 || !worlds_own(list, count)) {
         for (int i = 0; i < count; ++i) ground_one(&g, i);
         return;
     }

@@ -36,8 +36,9 @@ void race_threads_set(int threads);
 int  race_threads(void);            // the count in use, 1..WORKER_POOL_MAX
 int  race_threads_default(void);    // the machine's cores, at most RACE_THREADS_AUTO_MAX
 
-// bike_terrain_collide of each bike of list into results, side by side on the race's threads:
-// each bike's ground contacts touch that bike and its world alone.
+// bike_terrain_collide of each bike of list into results, side by side on the race's threads
+// when every bike has a world of its own: each bike's ground contacts then touch that bike and
+// its world alone. Bikes in physics_world share its contact group and are collided one by one.
 void bikes_terrain_collide(bike *const *list, int count, int *results);
 
 // The world step of a tick for bikes (count entries, nulls skipped): physics_world with the

@@ -12,6 +12,7 @@
 #include "data/shape.h"
 #include "bike/shape_contacts.h"
 #include "bike/ground_contact.h"
+#include "platform/worker_pool.h"
 #include "shell/race_clock.h"
 #include "terrain/field.h"
 
@@ -167,10 +168,12 @@ static placed_box_cache held_as_placed(const held_box &x)
 
 // With b_boxes (b's boxes this tick) and other_held (the other shape's), a test whose two boxes
 // lie apart is left out: it would have found no touch and made nothing.
+// b_shapes, when given, stands for b->handles' shapes (the same shapes, placed elsewhere).
 static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID other_body,
                               const float position[3], const float rotation[9], int *other_placed, int mode,
                               int fork_only_test, placed_box_cache *other_box = nullptr,
-                              const bike_boxes *b_boxes = nullptr, const held_box *other_held = nullptr)
+                              const bike_boxes *b_boxes = nullptr, const held_box *other_held = nullptr,
+                              const bike_handles *b_shapes = nullptr)
 {
     if (!other) return 0;
     const int boxed = b_boxes && other_held;
@@ -185,7 +188,7 @@ static int collide_with_parts(bike *b, parts_state *st, shape *other, dBodyID ot
                                      &b->wheels[WHEEL_REAR], mode))
         flags |= HIT_REAR_WHEEL;
 
-    const bike_handles &h = b->handles;
+    const bike_handles &h = b_shapes ? *b_shapes : b->handles;
     struct part { shape *s; int body, flag, mode; };
     const part parts[] = {
         {h.frame_shape, BODY_FRAME, HIT_FRAME, mode},
@@ -316,54 +319,92 @@ static int clear_of_bike(const held_box &x, const bike *b, const bike_boxes &bx)
     return 1;
 }
 
-// bike_collide_bikes with B's box already taken (bodies do not move within the passes), and
-// with both bikes' part boxes when the caller has them.
-static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fork_only_test,
-                                 const bike_boxes *a_boxes = nullptr, const bike_boxes *b_boxes = nullptr)
+// Stand-ins for the two bikes' shapes on this thread; a shape serving two parts gets one
+// stand-in, so it is placed over as the shape itself would be.
+static void stand_ins(const bike *a, const bike *b, bike_handles *as, bike_handles *bs)
 {
-    int mode = (a->last_bump_tick == tick_count || b->last_bump_tick == tick_count) ? 1 : 0;
-    const bike_handles &h = a->handles;
-    struct part { shape *s; int body, flag, pass_fork; };
-    const part parts[] = {
-        {h.front_wheel_shape, BODY_FRONT_WHEEL, HIT_FRONT_WHEEL, 0},
-        {h.rear_wheel_shape, BODY_REAR_WHEEL, HIT_REAR_WHEEL, 1},
-        {h.frame_shape, BODY_FRAME, HIT_FRAME, 1},
-        {h.fork_upper_shape, BODY_FORK_UPPER, HIT_FORK_UPPER, 0},
-        {h.fork_lower_shape, BODY_FORK_LOWER, HIT_FORK_LOWER, 0},
-        {h.swingarm_shape, BODY_SWINGARM, HIT_SWINGARM, 1},
-        {h.rider_shape, BODY_RIDER, HIT_RIDER, 1},
+    *as = a->handles, *bs = b->handles;
+    const shape *from[14];
+    shape *to[14];
+    int n = 0;
+    for (bike_handles *h : {as, bs})
+        for (const auto &part : shaped_bodies) {
+            shape *&s = h->*part.s;
+            if (!s) continue;
+            int k = 0;
+            while (k < n && from[k] != s) ++k;
+            if (k == n) from[n] = s, to[n] = shape_stand_in(n, s), ++n;
+            s = to[k];
+        }
+}
+
+// The touches of A's parts with B's, made with mode, or only found (SHAPE_CONTACT_FIND) on
+// stand-ins of both bikes' shapes; B's box already taken (bodies do not move within the passes),
+// and both bikes' part boxes when the caller has them. Returns the flags of B's parts touched;
+// *front, A's front parts that touched.
+static int touch_bikes(bike *a, bike *b, const bike_bounds &bb, int fork_only_test, int mode, int *front,
+                       const bike_boxes *a_boxes = nullptr, const bike_boxes *b_boxes = nullptr)
+{
+    struct part { shape *bike_handles::*s; int body, flag, pass_fork; };
+    static const part parts[] = {
+        {&bike_handles::front_wheel_shape, BODY_FRONT_WHEEL, HIT_FRONT_WHEEL, 0},
+        {&bike_handles::rear_wheel_shape, BODY_REAR_WHEEL, HIT_REAR_WHEEL, 1},
+        {&bike_handles::frame_shape, BODY_FRAME, HIT_FRAME, 1},
+        {&bike_handles::fork_upper_shape, BODY_FORK_UPPER, HIT_FORK_UPPER, 0},
+        {&bike_handles::fork_lower_shape, BODY_FORK_LOWER, HIT_FORK_LOWER, 0},
+        {&bike_handles::swingarm_shape, BODY_SWINGARM, HIT_SWINGARM, 1},
+        {&bike_handles::rider_shape, BODY_RIDER, HIT_RIDER, 1},
     };
     // B's poses are read once for all of A's parts, and each shape is placed once, unless two
     // parts share a shape instance (each would then need placing again for its own pose). Most
     // pairs whose bikes' boxes meet have no part near the other bike: that is settled first.
     parts_state st;
     int started = 0;
-    int touched = 0, front = 0;
-    const int boxed = a_boxes && b_boxes;
-    shape_contact_friction_scale = 0;   // bikes push each other apart without dragging along
-    shape_contact_per_body = 1;          // and each bike stays a system of its own
+    int touched = 0;
+    *front = 0;
+    const int boxed = a_boxes && b_boxes, finding = mode == SHAPE_CONTACT_FIND;
+    const bike_handles *as = &a->handles, *bs = &b->handles;
+    bike_handles a_stand_ins, b_stand_ins;
     for (const part &p : parts) {
-        if (!p.s) continue;
+        shape *s = a->handles.*p.s;
+        if (!s) continue;
         if (boxed && clear_of_bike(a_boxes->part[p.body], b, *b_boxes)) continue;
         body_pose pose;
         pose_of(a->bodies[p.body], &pose);
         // A part clear of B's whole box meets none of B's parts.
-        if (bike_bounds_miss_sphere(&bb, pose.position, p.s->bounding_radius)) continue;
+        if (bike_bounds_miss_sphere(&bb, pose.position, s->bounding_radius)) continue;
         if (!started) {
             st = {};
             st.once = distinct_shapes(a, b);
             started = 1;
+            if (finding) {
+                stand_ins(a, b, &a_stand_ins, &b_stand_ins);
+                as = &a_stand_ins, bs = &b_stand_ins;
+            }
         }
         int placed = 0;
         placed_box_cache box = {};
-        int hit = collide_with_parts(b, &st, p.s, a->bodies[p.body], pose.position, pose.rotation,
+        int hit = collide_with_parts(b, &st, as->*p.s, a->bodies[p.body], pose.position, pose.rotation,
                                      st.once ? &placed : nullptr, mode, p.pass_fork ? fork_only_test : 0, &box,
-                                     boxed ? b_boxes : nullptr, boxed ? &a_boxes->part[p.body] : nullptr);
+                                     boxed ? b_boxes : nullptr, boxed ? &a_boxes->part[p.body] : nullptr,
+                                     finding ? bs : nullptr);
         touched |= hit;
-        if (hit) front |= p.flag & FRONT_PARTS;
+        if (hit) *front |= p.flag & FRONT_PARTS;
     }
-    shape_contact_friction_scale = 1;
-    shape_contact_per_body = 0;
+    return touched;
+}
+
+// The contact mode of a pair: a pair of which either bike touched another this tick pushes apart
+// directly.
+static int pair_mode(const bike *a, const bike *b)
+{
+    return (a->last_bump_tick == tick_count || b->last_bump_tick == tick_count) ? 1 : 0;
+}
+
+// After the touches of A with B: the count of joined pairs, the bump timers and the marks of the
+// bump.
+static int settle_bump(bike *a, bike *b, int touched, int front, int mode)
+{
     if (!touched) return 0;
     if (mode == 0) ++bike_pairs_joined;
 
@@ -383,6 +424,21 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
     }
     if (first_bump_tick == -1) first_bump_tick = tick_count;
     return touched;
+}
+
+// bike_collide_bikes with B's box already taken, and with both bikes' part boxes when the caller
+// has them.
+static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fork_only_test,
+                                 const bike_boxes *a_boxes = nullptr, const bike_boxes *b_boxes = nullptr)
+{
+    const int mode = pair_mode(a, b);
+    int front;
+    shape_contact_friction_scale = 0;   // bikes push each other apart without dragging along
+    shape_contact_per_body = 1;          // and each bike stays a system of its own
+    const int touched = touch_bikes(a, b, bb, fork_only_test, mode, &front, a_boxes, b_boxes);
+    shape_contact_friction_scale = 1;
+    shape_contact_per_body = 0;
+    return settle_bump(a, b, touched, front, mode);
 }
 
 int bike_collide_bikes(bike *a, bike *b, int fork_only_test)
@@ -427,27 +483,104 @@ static int meeting_pairs(const bike_bounds *bounds, int count, int *pairs)
     return pair_count;
 }
 
+// The list pass's plan: the list, and its meeting pairs in the order of the double loop over the
+// list (a pair's bump decides the next pair's mode). The bikes' boxes are measured into places
+// of their own (at[i] is list[i]'s), each bike in a pair boxed part by part. Bodies do not move
+// between the plan and the pairs' passes.
+struct pairs_plan {
+    bike       *list[LIST_MAX];
+    int         at[LIST_MAX];
+    bike_bounds bounds[LIST_MAX];       // in list order, for the sweep
+    bike_bounds measured[LIST_MAX];     // by place
+    bike_boxes  boxes[LIST_MAX];        // by place
+    int         pairs[LIST_MAX * (LIST_MAX - 1) / 2];
+    int         pair_count;
+};
+static pairs_plan g_plan;
+
+static void plan_pairs(bike *const *list, int count, const int *at)
+{
+    pairs_plan &p = g_plan;
+    for (int i = 0; i < count; ++i) {
+        p.list[i] = list[i];
+        p.at[i] = at ? at[i] : i;
+        if (at) p.bounds[i] = p.measured[at[i]];
+        else bike_bounds_of(list[i], &p.bounds[i]);
+    }
+    p.pair_count = meeting_pairs(p.bounds, count, p.pairs);
+    std::sort(p.pairs, p.pairs + p.pair_count);
+    if (at) return;   // every bike boxed already
+    // Boxed only when some pair meets, and then each bike once, whatever pairs it is in.
+    static int boxed[LIST_MAX];
+    for (int i = 0; i < count; ++i) boxed[i] = 0;
+    for (int k = 0; k < p.pair_count; ++k)
+        for (int x : {p.pairs[k] / LIST_MAX, p.pairs[k] % LIST_MAX})
+            if (!boxed[x]) bike_boxes_of(list[x], &p.boxes[x]), boxed[x] = 1;
+}
+
 void bike_collide_list(bike *const *list, int count)
 {
-    static bike_bounds bounds[LIST_MAX];
-    static bike_boxes boxes[LIST_MAX];
-    static int pairs[LIST_MAX * (LIST_MAX - 1) / 2];
     if (count > LIST_MAX) {
         for (int i = 0; i < count; ++i)
             for (int j = i + 1; j < count; ++j) bike_collide_bikes(list[i], list[j], 0);
         return;
     }
-    for (int i = 0; i < count; ++i) bike_bounds_of(list[i], &bounds[i]);
-    // In the order of the double loop over the list: a pair's bump decides the next pair's mode.
-    const int pair_count = meeting_pairs(bounds, count, pairs);
-    std::sort(pairs, pairs + pair_count);
-    // Boxed only when some pair meets, and then each bike once, whatever pairs it is in.
-    static int boxed[LIST_MAX];
-    for (int i = 0; i < count; ++i) boxed[i] = 0;
-    for (int k = 0; k < pair_count; ++k) {
-        const int i = pairs[k] / LIST_MAX, j = pairs[k] % LIST_MAX;
-        for (int x : {i, j})
-            if (!boxed[x]) bike_boxes_of(list[x], &boxes[x]), boxed[x] = 1;
-        collide_bikes_bounded(list[i], list[j], bounds[j], 0, &boxes[i], &boxes[j]);
+    plan_pairs(list, count, nullptr);
+    const pairs_plan &p = g_plan;
+    for (int k = 0; k < p.pair_count; ++k) {
+        const int i = p.pairs[k] / LIST_MAX, j = p.pairs[k] % LIST_MAX;
+        collide_bikes_bounded(p.list[i], p.list[j], p.bounds[j], 0, &p.boxes[i], &p.boxes[j]);
+    }
+}
+
+// What a pair's finding left: where its touches lie on which thread's tape, and its flags.
+// Written once by the finder at the end of a job of many microseconds: neighbours on other
+// threads sharing a line cost nothing worth a line each.
+struct pair_found {
+    int thread, begin, end, touched, front;
+};
+static pair_found g_found[LIST_MAX * (LIST_MAX - 1) / 2];
+
+void bike_pairs_measure(const bike *b, int at)
+{
+    bike_bounds_of(b, &g_plan.measured[at]);
+    bike_boxes_of(b, &g_plan.boxes[at]);
+}
+
+int bike_pairs_plan(bike *const *list, int count, const int *at)
+{
+    if (count > LIST_MAX) return -1;
+    plan_pairs(list, count, at);
+    shape_contacts_tapes_clear();
+    return g_plan.pair_count;
+}
+
+void bike_pair_find(int k)
+{
+    const pairs_plan &p = g_plan;
+    const int i = p.pairs[k] / LIST_MAX, j = p.pairs[k] % LIST_MAX;
+    pair_found &f = g_found[k];
+    f.thread = worker_pool_thread_index();
+    f.begin = shape_contacts_tape_end();
+    f.touched = touch_bikes(p.list[i], p.list[j], p.bounds[j], 0, SHAPE_CONTACT_FIND, &f.front, &p.boxes[p.at[i]],
+                            &p.boxes[p.at[j]]);
+    f.end = shape_contacts_tape_end();
+}
+
+void bike_pairs_make(void)
+{
+    const pairs_plan &p = g_plan;
+    for (int k = 0; k < p.pair_count; ++k) {
+        bike *a = p.list[p.pairs[k] / LIST_MAX], *b = p.list[p.pairs[k] % LIST_MAX];
+        const pair_found &f = g_found[k];
+        const int mode = pair_mode(a, b);
+        if (f.end > f.begin) {
+            shape_contact_friction_scale = 0;
+            shape_contact_per_body = 1;
+            shape_contacts_make(f.thread, f.begin, f.end, mode);
+            shape_contact_friction_scale = 1;
+            shape_contact_per_body = 0;
+        }
+        settle_bump(a, b, f.touched, f.front, mode);
     }
 }

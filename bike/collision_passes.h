@@ -35,6 +35,20 @@ int bike_collide_bikes(bike *a, bike *b, int fork_only_test);
 // bike_collide_bikes(list[i], list[j], 0); pairs whose bounds are apart are not visited.
 void bike_collide_list(bike *const *list, int count);
 
+// The list pass in steps, for a caller that finds the pairs' touches side by side.
+// bike_pairs_measure(b, at) takes bike b's boxes into place at (0..RIDER_SLOTS-1, each place
+// once; on any thread). bike_pairs_plan takes the meeting pairs of the list (at most RIDER_SLOTS
+// bikes; else -1), list[i]'s boxes measured at place at[i] (null: taken here), and returns their
+// count. bike_pair_find(k), for each k below it once, on any thread, finds pair k's touches: it
+// places stand-ins of the bikes' shapes (data/shape.h) and writes nothing shared, so pairs can
+// be found while other bikes' ground and object passes run. Then bike_pairs_make, on one
+// thread, makes every pair's joints, forces and bumps in the list pass's order: exactly what
+// bike_collide_list makes. Bodies must not move from the measures to the make.
+void bike_pairs_measure(const bike *b, int at);
+int  bike_pairs_plan(bike *const *list, int count, const int *at);
+void bike_pair_find(int k);
+void bike_pairs_make(void);
+
 // A box around everything of a bike the passes test: each part's shape about its body and each
 // tyre's reach about its wheel, in ft.
 struct bike_bounds { double lo[3], hi[3]; };

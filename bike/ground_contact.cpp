@@ -8,9 +8,24 @@
 #include "terrain/field.h"
 #include "platform/maths.h"
 #include "platform/game_constants.h"
+#include "platform/worker_pool.h"
 #include <cmath>
 
-long contact_joints_made;
+// A line each: the threads count side by side.
+struct alignas(64) joint_counter { long joints; };
+static joint_counter g_joints_made[WORKER_POOL_MAX];
+
+void contact_joints_count(long joints)
+{
+    __atomic_fetch_add(&g_joints_made[worker_pool_thread_index()].joints, joints, __ATOMIC_RELAXED);
+}
+
+long contact_joints_made(void)
+{
+    long sum = 0;
+    for (const joint_counter &c : g_joints_made) sum += __atomic_load_n(&c.joints, __ATOMIC_RELAXED);
+    return sum;
+}
 
 static const float SLOW_CONTACT = 0.0009765625f;   // 2^-10: |n x v|^2 below this hardly moves
 static const float FAR_CELLS = 1048576.0f;          // 2^20 cells beyond the field: never visited
@@ -445,7 +460,7 @@ int wheel_terrain_collide(const terrain_field *t, wheel_record *w, float grip)
     dContact c;
     wheel_contact_params(t, w, grip, &c);
     dJointID joint = dJointCreateContact(body_world(w->body), body_contacts(w->body), &c);
-    __atomic_fetch_add(&contact_joints_made, 1, __ATOMIC_RELAXED);
+    contact_joints_count(1);
     dJointAttach(joint, w->body, nullptr);
     dJointSetFeedback(joint, &w->feedback);
 
@@ -565,7 +580,7 @@ int shape_terrain_collide(shape *s, dBodyID body, const float position[3], const
         }
         c.geom.depth = depth;
         dJointID joint = dJointCreateContact(body_world(body), body_contacts(body), &c);
-        __atomic_fetch_add(&contact_joints_made, 1, __ATOMIC_RELAXED);
+        contact_joints_count(1);
         dJointAttach(joint, body, nullptr);
     }
     return any;

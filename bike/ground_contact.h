@@ -9,8 +9,11 @@
 struct terrain_field;
 
 // Every contact joint the ground and shape passes have made since the start: a benchmark reads
-// it, so that a change adding contacts (each one rows of the world step's work) shows.
-extern long contact_joints_made;
+// it, so that a change adding contacts (each one rows of the world step's work) shows. Counted
+// per thread of the race (contact_joints_count adds to the calling thread's), so that threads
+// making contacts side by side do not fight over one counter; read between the race's runs.
+long contact_joints_made(void);
+void contact_joints_count(long joints);
 struct wheel_record;
 struct shape;
 

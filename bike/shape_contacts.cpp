@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bike/bike.h"
 #include "bike/ground_contact.h"
 #include "data/shape.h"
 #include "bike/bike_worlds.h"
+#include "platform/worker_pool.h"
 
 static const float SPRING_CAP = 2500.0f;     // lbf a sphere pair's spring may push with
 static const float FORCE_CAP = 1000.0f;      // lbf of the direct force mode
@@ -20,6 +22,34 @@ static const float CLEAR_MARGIN = 1.0f / 64;
 
 float shape_contact_friction_scale = 1;
 int shape_contact_per_body = 0;
+
+// A touch found: the two spheres as placed and their bodies, and for a tyre's touch its wheel.
+// A wheel's touches are followed by one entry (wheel_done set) after which the deepest of them
+// may become the wheel's contact.
+struct found_touch {
+    shape_sphere  a, b;
+    dBodyID       body_a, body_b;
+    wheel_record *wheel;
+    int           wheel_done;
+};
+// Each thread's own, so that finders never share a line; kept across ticks, so a tick allocates
+// only while a tape grows past its longest.
+struct alignas(64) touch_tape {
+    std::vector<found_touch> touches;
+};
+static touch_tape g_tapes[WORKER_POOL_MAX];
+
+static void tape_touch(const shape_sphere *a, dBodyID body_a, const shape_sphere *b, dBodyID body_b)
+{
+    g_tapes[worker_pool_thread_index()].touches.push_back({*a, *b, body_a, body_b, nullptr, 0});
+}
+
+int shape_contacts_tape_end(void) { return (int)g_tapes[worker_pool_thread_index()].touches.size(); }
+
+void shape_contacts_tapes_clear(void)
+{
+    for (touch_tape &t : g_tapes) t.touches.clear();
+}
 
 static void point_velocity(dBodyID body, const float p[3], float out[3])
 {
@@ -62,6 +92,10 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
     float l2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     float reach = a->radius + b->radius;
     if (!(reach * reach > l2)) return 0;
+    if (mode == SHAPE_CONTACT_FIND) {
+        tape_touch(a, body_a, b, body_b);
+        return 1;
+    }
     if (!body_a && !body_b) return 1;
     // No normal can be taken between (nearly) shared centres; a zero radius makes the second
     // test pass at any distance, so an exact match always counts here.
@@ -122,13 +156,13 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
             contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_b, p, n);
             joint = dJointCreateContact(body_world(body_a), body_contacts(body_a), &contact);
             dJointAttach(joint, body_a, nullptr);
-            __atomic_fetch_add(&contact_joints_made, 2, __ATOMIC_RELAXED);
+            contact_joints_count(2);
             return 1;
         }
         // Both bodies in one world here: a bike's own parts, or a bike and a body of no bike.
         dBodyID in = body_b ? body_b : body_a;
         dJointID joint = dJointCreateContact(body_world(in), body_contacts(in), &contact);
-        __atomic_fetch_add(&contact_joints_made, 1, __ATOMIC_RELAXED);
+        contact_joints_count(1);
         // B first, so the normal points into B.
         dJointAttach(joint, body_b, body_a);
         return 1;
@@ -252,6 +286,17 @@ int shape_vs_shape_contacts_once(shape *a, dBodyID body_a, const float position_
     return hit;
 }
 
+// The deepest touch of a shape with the tyre becomes the wheel's contact when the ground gave it none.
+static void wheel_take_deepest(wheel_record *wheel, const contact_report &best)
+{
+    if (!(best.depth > 0 && wheel->depth == 0)) return;
+    memcpy(wheel->contact_point, best.point, sizeof best.point);
+    memcpy(wheel->contact_velocity, best.velocity, sizeof best.velocity);
+    memcpy(wheel->contact_normal, best.normal, sizeof best.normal);
+    wheel->depth = best.depth;
+    memset(&wheel->feedback, 0, sizeof wheel->feedback);
+}
+
 // The part of v across the axle a (not normalised).
 static float radial(const float v[3], const float a[3], float a2, float out[3])
 {
@@ -309,15 +354,35 @@ int shape_vs_wheel_contacts_once(shape *s, dBodyID body, const float position[3]
         for (int k = 0; k < 3; ++k) tube.center[k] = centre[k] + u[k] * scale;
         report.depth = 0;   // a touch too concentric to measure reports nothing
         if (!sphere_sphere_contact(&tube, wheel->body, sphere, body, mode, &report)) continue;
+        if (mode == SHAPE_CONTACT_FIND) g_tapes[worker_pool_thread_index()].touches.back().wheel = wheel;
         hit = 1;
         if (report.depth > best.depth) best = report;
     }
-    if (best.depth > 0 && wheel->depth == 0) {
-        memcpy(wheel->contact_point, best.point, sizeof best.point);
-        memcpy(wheel->contact_velocity, best.velocity, sizeof best.velocity);
-        memcpy(wheel->contact_normal, best.normal, sizeof best.normal);
-        wheel->depth = best.depth;
-        memset(&wheel->feedback, 0, sizeof wheel->feedback);
-    }
+    if (hit && mode == SHAPE_CONTACT_FIND)
+        g_tapes[worker_pool_thread_index()].touches.push_back({{}, {}, nullptr, nullptr, wheel, 1});
+    else
+        wheel_take_deepest(wheel, best);
     return hit;
+}
+
+void shape_contacts_make(int thread, int begin, int end, int mode)
+{
+    const found_touch *touch = g_tapes[thread].touches.data();
+    contact_report best = {}, report;
+    for (int i = begin; i < end; ++i) {
+        const found_touch &t = touch[i];
+        if (t.wheel_done) {
+            wheel_take_deepest(t.wheel, best);
+            best = {};
+            continue;
+        }
+        if (!t.wheel) {
+            sphere_sphere_contact(&t.a, t.body_a, &t.b, t.body_b, mode, nullptr);
+            continue;
+        }
+        // The tube's sphere against the shape's, reported as the wheel's test reports it.
+        report.depth = 0;
+        if (sphere_sphere_contact(&t.a, t.body_a, &t.b, t.body_b, mode, &report) && report.depth > best.depth)
+            best = report;
+    }
 }

@@ -4,7 +4,13 @@
 // Every routine takes a mode per pair: -1 tests only (the report is filled, nothing acts),
 // 0 makes one contact joint per touching sphere pair in the step's contact group, any other
 // value pushes both bodies apart with a damped spring force directly.
+//
+// A fourth mode, SHAPE_CONTACT_FIND, only finds: each touching sphere pair (and each wheel's set
+// of touches) goes on the calling thread's tape, and shape_contacts_make later makes them with
+// the mode then known, on one thread, exactly as the finding calls would have with that mode.
+// Finding writes nothing but the tape, so it can run side by side.
 #pragma once
+#include <climits>
 #include <ode/ode.h>
 
 struct shape;
@@ -28,6 +34,16 @@ extern float shape_contact_friction_scale;
 // its inverse mass there and without friction, instead of one joint between both. Joined, two
 // bikes are one system of the world step, whose dense solver costs about eight times one bike's.
 extern int shape_contact_per_body;
+
+enum { SHAPE_CONTACT_FIND = INT_MIN };
+
+// Where the calling thread's tape ends: the next touch found goes there.
+int  shape_contacts_tape_end(void);
+// Empties every thread's tape.
+void shape_contacts_tapes_clear(void);
+// The touches [begin, end) of thread's tape made with mode (-1, 0 or a force mode), in order:
+// the joints, forces and wheel contacts the finding calls would have made with it.
+void shape_contacts_make(int thread, int begin, int end, int mode);
 
 // 1 when the spheres overlap (strictly). Either body may be null.
 int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sphere *b,

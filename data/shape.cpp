@@ -14,6 +14,7 @@
 #include "data/stream.h"
 #include "platform/log.h"
 #include "platform/array.h"
+#include "platform/worker_pool.h"
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -21,6 +22,13 @@
 namespace {
 
 growable_array g_cache;   // of shape *, searched by exact name; items null until first use
+
+struct stand_in {
+    shape record;
+    float (*centres)[3];
+    int   capacity;
+};
+stand_in g_stand_ins[WORKER_POOL_MAX][SHAPE_STAND_INS];
 
 const float radius_max_ft = 16, center_max_ft = 1024;
 
@@ -156,8 +164,27 @@ int shape_get_sphere(const shape *s, int i, float center[3], float *radius)
     return 1;
 }
 
+shape *shape_stand_in(int k, const shape *s)
+{
+    stand_in &in = g_stand_ins[worker_pool_thread_index()][k];
+    if (s->sphere_count > in.capacity) {
+        mem_free(in.centres);
+        in.centres = (float(*)[3])alloc_or_die((std::size_t)s->sphere_count * sizeof(float[3]));
+        in.capacity = s->sphere_count;
+    }
+    in.record = *s;
+    if (s->world_centers) in.record.world_centers = in.centres;   // a master has nowhere to place
+    return &in.record;
+}
+
 void shape_cache_free(void)
 {
+    for (auto &thread : g_stand_ins)
+        for (stand_in &in : thread) {
+            mem_free(in.centres);
+            in.centres = nullptr;
+            in.capacity = 0;
+        }
     if (!g_cache.items) return;
     shape **cached = (shape **)g_cache.items;
     for (int i = 0; i < g_cache.count; ++i) mem_free(cached[i]);

@@ -41,6 +41,12 @@ const char *shape_get_name(const shape *s);
 float       shape_get_bounding_radius(const shape *s);
 // 1 with sphere i's body centre and radius; 0 when i is outside 0..sphere_count-1.
 int         shape_get_sphere(const shape *s, int i, float center[3], float *radius);
+// A stand-in for instance s on the calling thread (worker_pool_thread_index): s's spheres, with
+// world centres of its own, so that a job can place it while another thread places s. Entry k
+// (0..SHAPE_STAND_INS - 1) of the thread is handed out again by the next call with k; its
+// centres grow only past their largest shape.
+enum { SHAPE_STAND_INS = 16 };
+shape      *shape_stand_in(int k, const shape *s);
 // Frees every cached shape and the table; instances handed out stay valid as blocks but their
-// master pointers dangle, so they go first (at exit).
+// master pointers dangle, so they go first (at exit). The stand-ins' storage goes with them.
 void        shape_cache_free(void);

@@ -28,8 +28,8 @@ struct pool_state {
     int                     wanted = 1;           // threads, the caller's included
     std::atomic<bool>       quit;
     std::atomic<unsigned>   run;                  // the run's number; workers wait for a new one
-    // The run's job, published before its number: a worker late by a run may read a newer
-    // run's, and then finds the ticket not of its run.
+    // The run's job, published after the ticket has moved to its run and before its number: a
+    // worker late by a run may read a newer run's, and then finds the ticket not of its run.
     std::atomic<void (*)(void *, int)> job;
     std::atomic<void *>     context;
     std::atomic<int>        jobs;
@@ -42,6 +42,7 @@ struct pool_state {
 };
 
 pool_state g_pool;
+thread_local int g_thread_index;   // 0 off the workers
 
 // About 20-60 microseconds of pauses: longer than the race's work between two runs of a tick,
 // far shorter than a frame, when a waiting race thread lets the workers sleep.
@@ -72,8 +73,9 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs)
     }
 }
 
-void worker_main(void)
+void worker_main(int index)
 {
+    g_thread_index = index;
     if (g_pool.start_hook) g_pool.start_hook();
     unsigned seen = g_pool.run.load();
     for (;;) {
@@ -99,7 +101,7 @@ void start_workers(int count)
     // A joinable thread left to the static destructors would end the process.
     static const bool registered = atexit(stop_at_exit) == 0;
     (void)registered;
-    for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main);
+    for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main, g_pool.started + 1);
 }
 
 }   // namespace
@@ -110,6 +112,8 @@ void worker_pool_set_threads(int threads)
 }
 
 int worker_pool_threads(void) { return g_pool.wanted; }
+
+int worker_pool_thread_index(void) { return g_thread_index; }
 
 int worker_pool_cores(void)
 {
@@ -148,12 +152,17 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
         if (g_pool.started > g_pool.wanted - 1) worker_pool_stop();
         start_workers(g_pool.wanted - 1);
     }
-    g_pool.job.store(job, std::memory_order_relaxed);
-    g_pool.context.store(context, std::memory_order_relaxed);
-    g_pool.jobs.store(jobs, std::memory_order_relaxed);
-    g_pool.finished.store(0, std::memory_order_relaxed);
+    // The counter moves to the new run before its job, context and count are published: a
+    // worker late from the last run that reads any of them then finds the counter not of its
+    // run. Published the other way round, such a worker took job `last run's count` of the new
+    // run by the last run's spent counter, and counted it into the new run's finished jobs, so
+    // that the caller could return with a job still running.
     const unsigned run = g_pool.run.load(std::memory_order_relaxed) + 1;
     g_pool.ticket.store((unsigned long long)run << 32, std::memory_order_release);
+    g_pool.job.store(job, std::memory_order_release);
+    g_pool.context.store(context, std::memory_order_release);
+    g_pool.jobs.store(jobs, std::memory_order_release);
+    g_pool.finished.store(0, std::memory_order_relaxed);
     g_pool.run.store(run);
     // A worker counts itself asleep under the lock before it tests the run's number: one that
     // is not counted here sees the new number.

@@ -14,6 +14,10 @@ int  worker_pool_cores(void);
 // Runs job(context, 0) .. job(context, jobs - 1) and returns when all are done.
 void worker_pool_run(int jobs, void (*job)(void *context, int index), void *context);
 
+// The calling thread's place in the pool: 0 off the workers (the caller of a run), 1..
+// WORKER_POOL_MAX - 1 on a worker. Jobs keep scratch storage of their own thread by it.
+int  worker_pool_thread_index(void);
+
 // Called on each worker as it starts and as it ends (a library's per-thread data). Set before
 // the first run; null for none.
 void worker_pool_thread_hooks(void (*start)(void), void (*end)(void));

@@ -9,6 +9,7 @@
 #include "bike/bike_record.h"
 #include "bike/collision_passes.h"
 #include "data/shape.h"
+#include "platform/worker_pool.h"
 #include "shell/startup.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"
@@ -16,6 +17,9 @@
 
 growable_array object_grid[64];
 static growable_array g_merge;   // the other merge list beside rider_object_hits
+// The two merge lists of each worker thread (worker_pool_thread_index 1 and up), which meets
+// riders with objects side by side with the race's thread.
+static growable_array g_worker_merges[WORKER_POOL_MAX][2];
 
 static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -83,8 +87,12 @@ int rider_objects_collide(bike *b, int ground)
     const int row0 = object_grid_cell(z - OBJECT_REACH_FT, size), row1 = object_grid_cell(z + OBJECT_REACH_FT, size);
     const int col0 = object_grid_cell(x - OBJECT_REACH_FT, size), col1 = object_grid_cell(x + OBJECT_REACH_FT, size);
     const growable_array *list = &object_grid[row0 * OBJECT_GRID_SIDE + col0];
+    // On a worker the shared lists and statue shapes are the race thread's: it merges into its
+    // own lists and places stand-ins of the statues.
+    const int thread = worker_pool_thread_index();
     if (row0 != row1 || col0 != col1) {
-        growable_array *from = &rider_object_hits, *to = &g_merge;
+        growable_array *from = thread ? &g_worker_merges[thread][0] : &rider_object_hits;
+        growable_array *to = thread ? &g_worker_merges[thread][1] : &g_merge;
         list_ready(from);
         for (int row = row0; row <= row1; ++row)
             for (int col = col0; col <= col1; ++col) {
@@ -107,13 +115,15 @@ int rider_objects_collide(bike *b, int ground)
             result = 0;
             continue;
         }
-        result = bike_collide_object(b, s.shape, nullptr, position, s.turn_value != 0 ? identity : s.orientation);
-        if (result) s.last_hit_tick = tick_count;
+        shape *object = thread && s.shape ? shape_stand_in(0, s.shape) : s.shape;
+        result = bike_collide_object(b, object, nullptr, position, s.turn_value != 0 ? identity : s.orientation);
+        // Riders side by side may stamp one statue: all with this tick.
+        if (result) __atomic_store_n(&s.last_hit_tick, tick_count, __ATOMIC_RELAXED);
     }
     return result;
 }
 
-static float frame_speed(const bike *b)
+float rider_frame_speed(const bike *b)
 {
     const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
     const float x = (float)v[0], y = (float)v[1], z = (float)v[2];
@@ -124,7 +134,7 @@ static int compare_speeds(float sa, float sb) { return sa > sb ? -1 : sa < sb ? 
 
 int compare_rider_speed(const void *a, const void *b)
 {
-    return compare_speeds(frame_speed(*(bike *const *)a), frame_speed(*(bike *const *)b));
+    return compare_speeds(rider_frame_speed(*(bike *const *)a), rider_frame_speed(*(bike *const *)b));
 }
 
 // A rider's speed with its place in the list, the size of a pointer: the heap sort makes the
@@ -139,17 +149,26 @@ static int compare_speed_keys(const void *a, const void *b)
     return compare_speeds(((const speed_key *)a)->speed, ((const speed_key *)b)->speed);
 }
 
-void sort_riders_by_speed(bike **list, int count)
+void riders_speed_order(const float *speeds, int count, int *order)
 {
     static speed_key keys[RIDER_SLOTS];
+    for (int i = 0; i < count; ++i) keys[i] = {speeds[i], i};
+    heap_sort(keys, count, sizeof keys[0], compare_speed_keys);
+    for (int i = 0; i < count; ++i) order[i] = keys[i].at;
+}
+
+void sort_riders_by_speed(bike **list, int count)
+{
+    static float speeds[RIDER_SLOTS];
+    static int order[RIDER_SLOTS];
     static bike *sorted[RIDER_SLOTS];
     if (count > RIDER_SLOTS) {
         heap_sort(list, count, sizeof list[0], compare_rider_speed);
         return;
     }
-    for (int i = 0; i < count; ++i) keys[i] = {frame_speed(list[i]), i};
-    heap_sort(keys, count, sizeof keys[0], compare_speed_keys);
-    for (int i = 0; i < count; ++i) sorted[i] = list[keys[i].at];
+    for (int i = 0; i < count; ++i) speeds[i] = rider_frame_speed(list[i]);
+    riders_speed_order(speeds, count, order);
+    for (int i = 0; i < count; ++i) sorted[i] = list[order[i]];
     for (int i = 0; i < count; ++i) list[i] = sorted[i];
 }
 
@@ -161,6 +180,9 @@ static void grid_init(void)
 static void grid_free(void)
 {
     for (growable_array &cell : object_grid) growable_array_free(&cell);
+    for (auto &lists : g_worker_merges)
+        for (growable_array &list : lists)
+            if (list.items) growable_array_free(&list);
 }
 
 void object_grid_register(void)

@@ -26,3 +26,7 @@ int  compare_rider_speed(const void *a, const void *b);
 // The list in compare_rider_speed's heap-sort order, each speed read once rather than at every
 // comparison.
 void sort_riders_by_speed(bike **list, int count);
+// The same order for riders whose frame speeds were read already (at most RIDER_SLOTS):
+// order[k] is the place in speeds of the k-th rider.
+float rider_frame_speed(const bike *b);
+void  riders_speed_order(const float *speeds, int count, int *order);

@@ -24,6 +24,7 @@
 #include "bike/suspension_readout.h"
 #include "data/console.h"
 #include "data/util.h"
+#include "platform/worker_pool.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "terrain/erosion.h"
@@ -119,6 +120,56 @@ static void knock_start_gates(bike *b)
     }
 }
 
+// The contacts of the offline riders side by side, in two runs of the pool. First each bike's
+// ground and object contacts, which touch that bike and its world alone, with its speed and boxes
+// taken for the pass over pairs; then the pairs of bikes, only found (bike_pair_find) and made
+// here afterwards in the one-thread order. Every joint of a bike's world comes in the order one
+// thread makes it.
+struct contact_run {
+    bike *const *list;
+    float        speeds[RIDER_SLOTS];
+};
+static contact_run g_contacts;
+
+static void bike_contacts_job(void *context, int i)
+{
+    contact_run &run = *(contact_run *)context;
+    bike *b = run.list[i];
+    rider_objects_collide(b, bike_terrain_collide(b));
+    run.speeds[i] = rider_frame_speed(b);
+    bike_pairs_measure(b, i);
+}
+
+static void pair_job(void *, int k) { bike_pair_find(k); }
+
+// Fewer pairs than this are found on the race's thread: most meeting pairs are settled by their
+// part boxes in well under a microsecond, less than waking the workers costs.
+enum { PAIRS_SIDE_BY_SIDE_MIN = 16 };
+
+static void collide_side_by_side(bike *const *list, int count)
+{
+    static bike *by_speed[RIDER_SLOTS];
+    static int order[RIDER_SLOTS];
+    g_contacts.list = list;
+    worker_pool_run(count, bike_contacts_job, &g_contacts);
+    riders_speed_order(g_contacts.speeds, count, order);
+    for (int i = 0; i < count; ++i) by_speed[i] = list[order[i]];
+    const int pairs = bike_pairs_plan(by_speed, count, order);
+    if (pairs >= PAIRS_SIDE_BY_SIDE_MIN) worker_pool_run(pairs, pair_job, nullptr);
+    else
+        for (int k = 0; k < pairs; ++k) bike_pair_find(k);
+    bike_pairs_make();
+}
+
+// With every bike in a world of its own, enough of them, and threads to share.
+static int contacts_side_by_side(bike *const *list, int count)
+{
+    if (count < RACE_THREADS_MIN_BIKES || race_threads() <= 1 || count > RIDER_SLOTS) return 0;
+    for (int i = 0; i < count; ++i)
+        if (!list[i]->contacts) return 0;
+    return 1;
+}
+
 static void collide_riders(void)
 {
     static bike *list[RIDER_SLOTS];
@@ -133,8 +184,10 @@ static void collide_riders(void)
             }
             list[count++] = b;
         }
-        // Each bike's ground contacts touch that bike alone: made side by side. The objects'
-        // shapes are shared, so their contacts follow here, bike by bike.
+        if (contacts_side_by_side(list, count)) {
+            collide_side_by_side(list, count);
+            return;
+        }
         static int ground[RIDER_SLOTS];
         bikes_terrain_collide(list, count, ground);
         for (int i = 0; i < count; ++i) rider_objects_collide(list[i], ground[i]);

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bike/collision_passes.h"
 #include "bike/ground_contact.h"
 #include "data/shape.h"
+#include "platform/worker_pool.h"
 #include "racing/race.h"
 #include "terrain/field.h"
 #include "terrain/terrain_fixture.h"
@@ -263,20 +266,20 @@ TEST_F(CollisionPasses, ListPassMakesTheContactsOfEveryPair)
             // A bike whose box is spoilt meets every other in the list pass as in the loop.
             if (lost) dBodySetPosition(bikes[3]->bodies[BODY_RIDER], NAN, 20, 0);
             ++tick_count;
-            long before = contact_joints_made;
+            long before = contact_joints_made();
             int touching_pairs = 0;
             for (int i = 0; i < n; ++i)
                 for (int j = i + 1; j < n; ++j) touching_pairs += bike_collide_bikes(bikes[i], bikes[j], 0) != 0;
-            const long all_pairs = contact_joints_made - before;
+            const long all_pairs = contact_joints_made() - before;
             int bumped[std::size(xs)];
             for (int i = 0; i < n; ++i) bumped[i] = bikes[i]->last_bump_tick == tick_count;
             dJointGroupEmpty(contact_group);
             EXPECT_GE(touching_pairs, 3);   // 0-1, 4-5 whole; the tyres reach a little further
 
             ++tick_count;   // a pair that touched this tick would push apart directly, making no joints
-            before = contact_joints_made;
+            before = contact_joints_made();
             bike_collide_list(bikes, n);
-            EXPECT_EQ(contact_joints_made - before, all_pairs);
+            EXPECT_EQ(contact_joints_made() - before, all_pairs);
             for (int i = 0; i < n; ++i) EXPECT_EQ(bikes[i]->last_bump_tick == tick_count, bumped[i]) << i;
             dJointGroupEmpty(contact_group);
         }
@@ -299,3 +302,66 @@ TEST_F(CollisionPasses, ListPassMakesTheContactsOfEveryPair)
 }
 
 }  // namespace
+
+// The pairs of a pile of bikes found side by side on the pool, then made on one thread, must make
+// what the list pass makes on one thread: the same joints and forces in the same order (so the
+// world steps to the same bits), the same wheel contacts, bump timers and marks. In the pile most
+// bikes touch several others, so after a bike's first bump its later pairs push apart directly.
+TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
+{
+    part_body_box = true;
+    struct spot { float x, z, heading; };
+    const spot pile[] = {
+        {0, 0, 0}, {0.45f, 0.3f, 0}, {0.9f, -0.2f, 0.3f}, {0.2f, 4.5f, (float)M_PI}, {1.35f, 1, 0},
+        {-0.5f, 7, 1.5f}, {0.6f, 9, 0}, {30, 0, 0}, {30.5f, 0.1f, 0}, {1.8f, 0.4f, -0.2f},
+    };
+    const int n = (int)std::size(pile);
+    // The pass on a fresh pile, then one world step: every body's state and each bike's marks.
+    auto ride = [&](int threads) {
+        bike *bikes[std::size(pile)];
+        for (int i = 0; i < n; ++i) bikes[i] = bike_at(pile[i].x, pile[i].z, pile[i].heading);
+        for (int i = 0; i < n; ++i) set_velocity(bikes[i], 2.0f * i - 9, 0, 12 - 1.5f * i);
+        tick_count = 2000;
+        first_bump_tick = -1;
+        const long joints0 = contact_joints_made(), pairs0 = bike_pairs_joined;
+        if (threads == 0) {
+            bike_collide_list(bikes, n);
+        } else {
+            worker_pool_set_threads(threads);
+            const int found = bike_pairs_plan(bikes, n, nullptr);
+            worker_pool_run(found, [](void *, int k) { bike_pair_find(k); }, nullptr);
+            bike_pairs_make();
+            worker_pool_set_threads(1);
+        }
+        std::string marks = std::to_string(contact_joints_made() - joints0) + " joints, " +
+                            std::to_string(bike_pairs_joined - pairs0) + " pairs joined, first bump " +
+                            std::to_string(first_bump_tick) + "\n";
+        for (bike *b : bikes) {
+            marks += std::to_string(b->bump_timer) + " " + std::to_string(b->last_bump_tick);
+            for (const wheel_record &w : b->wheels) marks += " " + std::to_string(w.depth);
+            marks += "\n";
+        }
+        dRandSetSeed(1);
+        dWorldStep(physics_world, 1.0 / 128);
+        dJointGroupEmpty(contact_group);
+        std::vector<dReal> state;
+        for (bike *b : bikes)
+            for (dBodyID body : b->bodies)
+                for (const dReal *v : {dBodyGetPosition(body), dBodyGetLinearVel(body), dBodyGetAngularVel(body)})
+                    state.insert(state.end(), v, v + 3);
+        for (bike *b : bikes) bike_destroy(b);
+        return std::make_pair(marks, state);
+    };
+    const auto one = ride(0);
+    EXPECT_GE(bike_pairs_joined, 1);
+    EXPECT_NE(one.first.find(" 2000 "), std::string::npos) << one.first;   // some bike bumped
+    for (int threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        const auto side_by_side = ride(threads);
+        EXPECT_EQ(side_by_side.first, one.first);
+        ASSERT_EQ(side_by_side.second.size(), one.second.size());
+        EXPECT_EQ(memcmp(side_by_side.second.data(), one.second.data(), one.second.size() * sizeof(dReal)), 0);
+    }
+    worker_pool_stop();
+    part_body_box = false;
+}
