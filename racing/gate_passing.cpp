@@ -57,6 +57,30 @@ static int near_passing(const timing_gate *gate, const dReal *wheel, float reach
     return dx * dx + dz * dz <= r * r && dx * a + dz * c >= -reach * std::sqrt(a * a + c * c);
 }
 
+// The gate the front wheel takes this tick (-1 for none) and its place about the gate index;
+// with reach > 0 every passing is widened by reach ft.
+static int gate_search(bike *b, float reach, int *taken_u)
+{
+    const dReal *wheel = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+    int gap = 0;
+    for (int u : steps) {
+        const int g = b->gate_index + u;
+        if (g < 0) continue;
+        const int untimed = bike_get_gate_time(b, g) == -1;
+        if (untimed) gap = 1;
+        const timing_gate *gate = sequence_gate(g);
+        if (!gate || !(reach > 0 ? near_passing(gate, wheel, reach) : passed(gate, wheel))) {
+            if (lap_end(g) && untimed) return -1;   // nobody gets past a lap's end unseen
+            continue;
+        }
+        if (u >= 0 || gap) {
+            if (taken_u) *taken_u = u;
+            return g;
+        }
+    }
+    return -1;
+}
+
 int autopilot_learn_outlook(bike *b)
 {
     if (gate_count <= 0 || !lap_list || first_lap_count + normal_lap_count <= 0 || b->finished) return 0;
@@ -67,22 +91,9 @@ int autopilot_learn_outlook(bike *b)
         const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
         if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 6.0 * 6.0)) may = LEARN_MAY_NOTE_MISHAP;
     }
-    // The gate search below, with every passing widened by a foot: nothing before the tail moves
-    // the wheel, so a gate the tail takes is one found here.
-    const dReal *wheel = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
-    int gap = 0;
-    for (int u : steps) {
-        const int g = b->gate_index + u;
-        if (g < 0) continue;
-        const int untimed = bike_get_gate_time(b, g) == -1;
-        if (untimed) gap = 1;
-        const timing_gate *gate = sequence_gate(g);
-        if (!gate || !near_passing(gate, wheel, 1)) {
-            if (lap_end(g) && untimed) return may;
-            continue;
-        }
-        if (u >= 0 || gap) return may | LEARN_MAY_PASS;
-    }
+    // The tail's gate search, with every passing widened by a foot: nothing before the tail
+    // moves the wheel, so a gate the tail takes is one found here.
+    if (gate_search(b, 1, nullptr) >= 0) may |= LEARN_MAY_PASS;
     return may;
 }
 
@@ -95,23 +106,8 @@ void autopilot_learn(bike *b)
         learn_mishap(b);
     }
 
-    const dReal *wheel = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
-    int gap = 0, taken = -1, taken_u = 0;
-    for (int u : steps) {
-        const int g = b->gate_index + u;
-        if (g < 0) continue;
-        const int untimed = bike_get_gate_time(b, g) == -1;
-        if (untimed) gap = 1;
-        const timing_gate *gate = sequence_gate(g);
-        if (!gate || !passed(gate, wheel)) {
-            if (lap_end(g) && untimed) return;   // nobody gets past a lap's end unseen
-            continue;
-        }
-        if (u >= 0 || gap) {
-            taken = g, taken_u = u;
-            break;
-        }
-    }
+    int taken_u = 0;
+    const int taken = gate_search(b, 0, &taken_u);
     if (taken < 0) return;
 
     // A rider posed from recorded states (a replay, the time trial's ghost) stands where the
