@@ -44,12 +44,15 @@ static void print_server_text(const char *text)
 }
 
 // Laps and time limit as the race can count them: a limit beyond is said and taken as the most.
+// Said in the room of the server's own lines, as the race's format is: both come once a race,
+// right after the riders' jumps and complaints that may have filled the network's room, and
+// left out there the player would never learn what race he is in.
 static uint32_t bounded(uint32_t value, uint32_t most, const char *what)
 {
     if (value <= most) return value;
     char line[96];
     snprintf(line, sizeof line, "Server's %s %u taken as %u", what, (unsigned)value, (unsigned)most);
-    print(line);
+    net_print_text(line);
     return most;
 }
 
@@ -164,7 +167,7 @@ static void clock_started(void)
     if (net_client.client_state == CLIENT_READY) {
         char line[64];
         race_format_line(line, sizeof line, net_client.time_limit, net_client.laps);
-        print(line);
+        net_print_text(line);   // once a race, as the bounds above: never left out for complaints
     }
     net_client.client_state = CLIENT_RACING;
 }

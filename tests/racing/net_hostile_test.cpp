@@ -94,14 +94,17 @@ TEST_F(NetRace, LapsAndTimeLimitBoundedWhenRead)
         uint32_t laps, time_limit;
         uint32_t want_laps, want_time_limit;
         const char *message, *format;
+        bool complaints_first;   // the network's lines have used their room when the race comes
     };
     const Case cases[] = {
-        {"3 laps", 3, 0, 3, 0, nullptr, "3 laps"},
-        {"2 minutes and 3 laps", 3, 15360, 3, 15360, nullptr, "2 minutes + 3 laps"},
-        {"laps 0x7FFFFFFF", 0x7FFFFFFFu, 0, 1000, 0, "Server's laps 2147483647 taken as 1000", "1000 laps"},
-        {"laps 0xFFFFFFFF", 0xFFFFFFFFu, 0, 1000, 0, "Server's laps 4294967295 taken as 1000", "1000 laps"},
+        {"3 laps", 3, 0, 3, 0, nullptr, "3 laps", false},
+        {"2 minutes and 3 laps", 3, 15360, 3, 15360, nullptr, "2 minutes + 3 laps", false},
+        {"laps 0x7FFFFFFF", 0x7FFFFFFFu, 0, 1000, 0, "Server's laps 2147483647 taken as 1000", "1000 laps", false},
+        {"laps 0xFFFFFFFF", 0xFFFFFFFFu, 0, 1000, 0, "Server's laps 4294967295 taken as 1000", "1000 laps", false},
         {"time limit 0xFFFFFFFF", 0, 0xFFFFFFFFu, 0, 24 * 3600 * 128, "Server's time limit 4294967295 taken as 11059200",
-         "1440 minutes"},
+         "1440 minutes", false},
+        {"time limit 0xFFFFFFFF after 500 complaints", 0, 0xFFFFFFFFu, 0, 24 * 3600 * 128,
+         "Server's time limit 4294967295 taken as 11059200", "1440 minutes", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,7 +117,17 @@ TEST_F(NetRace, LapsAndTimeLimitBoundedWhenRead)
         server = fresh;
         ASSERT_TRUE(race_server_open(&server));
         console_clear();
-        ASSERT_TRUE(racing());
+        if (c.complaints_first) {
+            connect();
+            for (int i = 0; i < 500; ++i) {
+                char line[64];
+                snprintf(line, sizeof line, "Rider %d's frames jump", i);
+                net_print(line);
+            }
+            ASSERT_TRUE(run_until([] { return net_client.client_state == CLIENT_RACING; }));
+        } else {
+            ASSERT_TRUE(racing());
+        }
         EXPECT_EQ(net_client.laps, c.want_laps);
         EXPECT_EQ(net_client.time_limit, c.want_time_limit);
         if (c.message) { EXPECT_TRUE(console_has(c.message)); }
