@@ -25,6 +25,9 @@ void net_print(const char *text);
 void net_print_text(const char *text);
 // A line for the log alone (no line end) that its caller bounds itself: counted with the rest.
 void net_log(const char *text);
+// The same for a line about one rider (its frames jumping): up to 159 riders each say a few in a
+// race, so these have a room of their own and never take the room of the network's other lines.
+void net_log_rider(const char *text);
 // Says the counts of lines left out whose time has come. net_update calls it each tick.
 void net_print_settle(void);
 // Says every count not yet said, then forgets every line (a new connection, the end of one, tests).

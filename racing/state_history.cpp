@@ -142,13 +142,13 @@ void history_pose_rider(int slot, int at_tick)
     // A rider's first state has nothing before it: the jump from where the bike was made (or
     // last raced) to it is no news. After that, a few lines per rider and race.
     if (h.stamps[a] < g_first_stamp_plus1[slot] || g_teleports_told[slot] > TELEPORTS_TOLD_MAX) return;
-    // Bounded with the network's other lines as well: 159 riders could say four each.
+    // Bounded as well, in a room of their own: 159 riders could say four each.
     char line[96];
     if (++g_teleports_told[slot] <= TELEPORTS_TOLD_MAX)
         snprintf(line, sizeof line, "Rider %d's frames jump at %.0f ft/s: taken as a teleport", slot, jump_fps);
     else
         snprintf(line, sizeof line, "Rider %d: later teleports in this race are not logged", slot);
-    net_log(line);
+    net_log_rider(line);
 }
 
 // Fixed-point fields: little-endian unsigned, raw / (2^bits - 1).

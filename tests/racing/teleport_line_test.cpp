@@ -3,9 +3,11 @@
 #include "demo_fixture.h"
 #include "platform/log_capture.h"
 
+#include <cstring>
 #include <regex>
 
 #include "bike/frame.h"
+#include "data/console.h"
 #include "racing/net_print.h"
 #include "racing/state_history.h"
 
@@ -56,6 +58,16 @@ TEST_F(TeleportLine, NotForTheFirstStateThenAFewPerRiderAndRace)
     state(a, 1, 201, 200);
     state(a, 1, 202, 10);
     EXPECT_EQ(lines(log.text(), "Rider 1's frames jump"), 4);
+    // Race after race of jumps (a field of them) leaves the network's next complaint its room.
+    for (int race = 0; race < 8; ++race) {
+        history_clear();
+        for (int t = 300 + race * 20; t < 310 + race * 20; ++t) state(a, 1, t, t % 2 ? 200 : 10);
+    }
+    console_clear();
+    net_print("Server is full\n");
+    int said = 0;
+    for (int i = 0; i < CONSOLE_LINES; ++i) said += !strncmp(g_console.lines[i], "Server is full", 14);
+    EXPECT_EQ(said, 1);
 }
 
 }   // namespace
