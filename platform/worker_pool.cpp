@@ -3,6 +3,14 @@
 // run's function. The caller returns only when every job has finished, so nothing of a run
 // outlives it.
 //
+// Each thread has a share of a run's jobs, the same numbers every run: a race numbers its bikes
+// alike in every run of a tick, so a bike's bodies, joints and solver memory stay in one core's
+// cache from its contacts through its world step to its rider's step. Taken by whichever thread
+// came first, each run moved most bikes to another core, and a rider's step on 4 threads cost
+// 2 to 2.5 times its cost on one. Thread k's share is every jobs k, k + n, k + 2n .. of n
+// threads, taken in that order, so that the threads go up the numbers side by side, as jobs that
+// wait on lower numbers need. A thread done with its share takes jobs from the others'.
+//
 // A race runs the pool several times a tick, a few hundred microseconds apart: a worker that
 // slept on the condition variable between them took longer to wake than its share of the jobs
 // took to run. Workers and the caller spin a short while on the run's counters first, and
@@ -33,7 +41,11 @@ struct pool_state {
     std::atomic<void (*)(void *, int)> job;
     std::atomic<void *>     context;
     std::atomic<int>        jobs;
-    std::atomic<unsigned long long> ticket;      // run << 32 | next job
+    std::atomic<int>        shares;               // threads the jobs are shared among
+    // Per share, run << 32 | how many of its jobs are taken.
+    struct alignas(64) share_ticket {
+        std::atomic<unsigned long long> next;
+    } ticket[WORKER_POOL_MAX];
     std::atomic<int>        finished;
     std::atomic<int>        sleeping;             // workers waiting on wake
     std::atomic<bool>       caller_sleeping;
@@ -57,27 +69,43 @@ inline void cpu_relax(void)
 #endif
 }
 
-// Takes jobs of the run until none is left or the run is over.
-void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs)
+// Takes jobs of one share until none is left in it or the run is over; false when the run is over.
+bool take_share(unsigned run, int share, void (*job)(void *, int), void *context, int jobs, int shares)
 {
-    unsigned long long t = g_pool.ticket.load(std::memory_order_acquire);
+    std::atomic<unsigned long long> &ticket = g_pool.ticket[share].next;
+    unsigned long long t = ticket.load(std::memory_order_acquire);
     for (;;) {
-        if ((unsigned)(t >> 32) != run || (int)(t & 0xffffffffu) >= jobs) return;
-        if (!g_pool.ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
-        job(context, (int)(t & 0xffffffffu));
+        if ((unsigned)(t >> 32) != run) return false;
+        const long long index = share + (long long)(t & 0xffffffffu) * shares;
+        if (index >= jobs) return true;
+        if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
+        job(context, (int)index);
         if (g_pool.finished.fetch_add(1) + 1 == jobs && g_pool.caller_sleeping.load()) {
             std::lock_guard<std::mutex> l(g_pool.lock);
             g_pool.done.notify_all();
         }
-        t = g_pool.ticket.load(std::memory_order_acquire);
+        t = ticket.load(std::memory_order_acquire);
     }
 }
 
-void worker_main(int index)
+// Takes the jobs of the thread's own share, then of the others', until none is left or the run
+// is over.
+void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, int shares)
+{
+    if (shares < 1 || shares > WORKER_POOL_MAX) return;
+    const int own = g_thread_index % shares;
+    for (int k = 0; k < shares; ++k)
+        if (!take_share(run, (own + k) % shares, job, context, jobs, shares)) return;
+}
+
+// A worker takes part from the run after the last one begun when it was started: it owns a
+// share of that run, and jobs of other shares may wait for its jobs. Reading the run's number
+// itself once running, a worker started for a run that began before it did took no part in
+// it, and every thread waited on its share.
+void worker_main(int index, unsigned seen)
 {
     g_thread_index = index;
     if (g_pool.start_hook) g_pool.start_hook();
-    unsigned seen = g_pool.run.load();
     for (;;) {
         for (int i = 0; i < spin_rounds && g_pool.run.load(std::memory_order_relaxed) == seen && !g_pool.quit.load(std::memory_order_relaxed); ++i)
             cpu_relax();
@@ -89,7 +117,7 @@ void worker_main(int index)
         }
         if (g_pool.quit.load()) break;
         seen = g_pool.run.load();
-        take_jobs(seen, g_pool.job.load(), g_pool.context.load(), g_pool.jobs.load());
+        take_jobs(seen, g_pool.job.load(), g_pool.context.load(), g_pool.jobs.load(), g_pool.shares.load());
     }
     if (g_pool.end_hook) g_pool.end_hook();
 }
@@ -101,7 +129,7 @@ void start_workers(int count)
     // A joinable thread left to the static destructors would end the process.
     static const bool registered = atexit(stop_at_exit) == 0;
     (void)registered;
-    for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main, g_pool.started + 1);
+    for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main, g_pool.started + 1, g_pool.run.load());
 }
 
 }   // namespace
@@ -152,16 +180,18 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
         if (g_pool.started > g_pool.wanted - 1) worker_pool_stop();
         start_workers(g_pool.wanted - 1);
     }
-    // The counter moves to the new run before its job, context and count are published: a
-    // worker late from the last run that reads any of them then finds the counter not of its
-    // run. Published the other way round, such a worker took job `last run's count` of the new
-    // run by the last run's spent counter, and counted it into the new run's finished jobs, so
-    // that the caller could return with a job still running.
+    // The shares' counters move to the new run before its job, context and counts are
+    // published: a worker late from the last run that reads any of them then finds the counters
+    // not of its run. Published the other way round, such a worker took a job of the new run by
+    // the last run's spent counter, and counted it into the new run's finished jobs, so that
+    // the caller could return with a job still running.
     const unsigned run = g_pool.run.load(std::memory_order_relaxed) + 1;
-    g_pool.ticket.store((unsigned long long)run << 32, std::memory_order_release);
+    const int shares = g_pool.wanted < jobs ? g_pool.wanted : jobs;
+    for (int k = 0; k < shares; ++k) g_pool.ticket[k].next.store((unsigned long long)run << 32, std::memory_order_release);
     g_pool.job.store(job, std::memory_order_release);
     g_pool.context.store(context, std::memory_order_release);
     g_pool.jobs.store(jobs, std::memory_order_release);
+    g_pool.shares.store(shares, std::memory_order_release);
     g_pool.finished.store(0, std::memory_order_relaxed);
     g_pool.run.store(run);
     // A worker counts itself asleep under the lock before it tests the run's number: one that
@@ -170,7 +200,7 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
         { std::lock_guard<std::mutex> l(g_pool.lock); }
         g_pool.wake.notify_all();
     }
-    take_jobs(run, job, context, jobs);
+    take_jobs(run, job, context, jobs, shares);
     for (int i = 0; i < spin_rounds && g_pool.finished.load(std::memory_order_acquire) != jobs; ++i) cpu_relax();
     if (g_pool.finished.load() == jobs) return;
     std::unique_lock<std::mutex> l(g_pool.lock);

@@ -1,6 +1,6 @@
 // platform/worker_pool.h — a few threads that take numbered jobs side by side. The caller is one
 // of them: with one thread every job runs on the caller, in order, and no thread is started.
-// Jobs must not depend on one another: which thread takes which job, and when, varies.
+// Which thread takes which job, and when, varies.
 #pragma once
 
 // How many threads run jobs, the caller's included: 1..WORKER_POOL_MAX. Takes effect at the
@@ -11,7 +11,10 @@ int  worker_pool_threads(void);
 // The machine's cores (at least 1).
 int  worker_pool_cores(void);
 
-// Runs job(context, 0) .. job(context, jobs - 1) and returns when all are done.
+// Runs job(context, 0) .. job(context, jobs - 1) and returns when all are done. Each thread
+// starts with a share of the numbers of its own, the same share every run with as many jobs,
+// and takes it in ascending order. A job may wait for one of a lower number: the thread that
+// owns that one takes it before any higher job of its own, and never waits on a higher one.
 void worker_pool_run(int jobs, void (*job)(void *context, int index), void *context);
 
 // The calling thread's place in the pool: 0 off the workers (the caller of a run), 1..

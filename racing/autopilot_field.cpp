@@ -7,12 +7,14 @@
 // and those of a lower slot once they are settled. What the tails change (the standings, the
 // learned lines, the log) is read in the step's turn.
 //
-// Each rank's job first tells its outlook: what its step and tail can change. Most tails pass
-// no gate and note no mishap, and most steps pick no line: such a rank changes nothing another
-// step reads but its own fall. Its finish and gate are those of the take (a side-by-side tick
-// keeps every rider short of the finish, so no step finishes one), and its fall is mostly known
-// before its step, else settled by it. A step's turn waits only for the tails of the lower ranks
-// that write.
+// Every rank's outlook is told first, in a run of its own: what its step and tail can change.
+// Most tails pass no gate and note no mishap, and most steps pick no line: such a rank changes
+// nothing another step reads but its own fall. Its finish and gate are those of the take (a
+// side-by-side tick keeps every rider short of the finish, so no step finishes one), and its
+// fall is mostly known before its step, else settled by it. A step's turn waits only for the
+// tails of the lower ranks that write. Told by each rank's own step, the outlooks held up the
+// steps of the ranks above until the thread with that rank came to it: the pool gives each
+// thread its own riders, and the threads keep step with each other only roughly.
 #include <atomic>
 #include <thread>
 
@@ -57,16 +59,14 @@ struct side_pass {
 side_pass g_side;
 thread_local int t_rank = -1;   // the rank whose step this thread runs, -1 outside one
 
-// Each rank's outlook for the pass, told by its own job before its step and marked with the
-// pass's stamp. A writer's step may pick a line (and so read the lines and the standings and
-// mark a line picked) or its tail may time a gate or note a mishap; only a passer's tail
-// changes its finish and gate.
+// Each rank's outlook for the pass, told before any step. A writer's step may pick a line (and
+// so read the lines and the standings and mark a line picked) or its tail may time a gate or
+// note a mishap; only a passer's tail changes its finish and gate.
 struct rank_outlook {
     bool writes, passes;
     signed char down_after;   // down once its step has run: 1, 0, or -1 when only its step tells
 };
 rank_outlook outlook[RIDER_SLOTS];
-std::atomic<unsigned> outlook_told[RIDER_SLOTS];
 
 inline void cpu_relax(void)
 {
@@ -127,15 +127,7 @@ int other_rank(int s, const bike *o)
     return r == t_rank ? -1 : r;
 }
 
-// Rank r's outlook, once its job has told it: a lower rank's job was taken before this one and
-// tells it first thing.
-const rank_outlook &outlook_of(int r)
-{
-    for (int spins = 0; outlook_told[r].load() != g_side.stamp; ++spins)
-        if (spins & 63) cpu_relax();
-        else std::this_thread::yield();
-    return outlook[r];
-}
+const rank_outlook &outlook_of(int r) { return outlook[r]; }
 
 // Whether the finish or gate of a rider of rank r is read as it stands: a passer below once
 // its tail has run. Every other's is that of the take.
@@ -146,10 +138,10 @@ bool tail_settled(int r)
     return true;
 }
 
-// What rank k's step and tail can change, from its rider as it stands before its step: no other
-// step touches that rider, and no tail but its own.
-void tell_outlook(int k, bike *b)
+// What rank k's step and tail can change, from its rider as it stands before the steps.
+void tell_outlook(void *, int k)
 {
+    bike *b = bike_slot_table[in_play[k]];
     rank_outlook &o = outlook[k];
     const int learn = autopilot_learn_outlook(b);
     o.passes = learn & LEARN_MAY_PASS;
@@ -159,13 +151,11 @@ void tell_outlook(int k, bike *b)
     // limits stays up.
     const int c = b->crash_counter;
     o.down_after = c >= 2 ? 1 : c == 0 && bike_crash_test_clear(b) ? 0 : -1;
-    outlook_told[k].store(g_side.stamp);
 }
 
 void side_job(void *, int k)
 {
     bike *b = bike_slot_table[in_play[k]];
-    tell_outlook(k, b);
     t_rank = k;
     g_side.step(b);
     t_rank = -1;
@@ -241,6 +231,7 @@ void autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *))
     g_side.step = step, g_side.tail = tail;
     ++g_side.stamp;
     g_side.tails_done.store(0);
+    worker_pool_run(in_play_count, tell_outlook, nullptr);
     worker_pool_run(in_play_count, side_job, nullptr);
     run_tails();   // every step has ended: the tails not yet run
 }

@@ -64,6 +64,43 @@ TEST(WorkerPool, RunsAfterWorkersSleptAndRightAway)
     worker_pool_set_threads(1);
 }
 
+// A job may wait for the one numbered below it, as a rider's step waits for the riders before
+// it: a run whose every job waits for the last one's still ends, with the workers asleep before
+// it or spinning.
+struct chain {
+    std::vector<std::atomic<int>> *done;
+    int                            run;
+};
+
+void chain_job(void *context, int index)
+{
+    chain &c = *(chain *)context;
+    if (index > 0)
+        while ((*c.done)[(size_t)index - 1].load() != c.run) std::this_thread::yield();
+    (*c.done)[(size_t)index].store(c.run);
+}
+
+TEST(WorkerPool, JobsWaitingOnLowerNumbersEnd)
+{
+    struct Case { int threads, jobs; };
+    const Case cases[] = {{2, 2}, {2, 21}, {3, 20}, {4, 20}, {4, 161}, {8, 40}};
+    enum { RUNS = 60 };
+    std::vector<std::atomic<int>> done(200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.jobs << " jobs");
+        worker_pool_set_threads(c.threads);
+        for (auto &d : done) d = -1;
+        for (int run = 0; run < RUNS; ++run) {
+            if (run % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            chain ch = {&done, run};
+            worker_pool_run(c.jobs, chain_job, &ch);
+            ASSERT_EQ(done[(size_t)c.jobs - 1].load(), run);
+        }
+    }
+    worker_pool_stop();
+    worker_pool_set_threads(1);
+}
+
 // The start and end hooks run once on each worker, and stopping ends them all.
 std::atomic<int> g_started, g_ended;
 void on_start(void) { g_started.fetch_add(1); }
