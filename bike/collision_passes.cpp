@@ -584,3 +584,64 @@ void bike_pairs_make(void)
         settle_bump(a, b, f.touched, f.front, mode);
     }
 }
+
+// The pairs with touches to make, each listed under both its bikes' places in the plan's order,
+// with the mode it was settled with. Making leaves the modes and bumps alone, and the bumps read
+// nothing making changes, so all pairs are settled first.
+static int g_mode[LIST_MAX * (LIST_MAX - 1) / 2];
+static int g_place_first[LIST_MAX + 1], g_place_pairs[LIST_MAX * (LIST_MAX - 1)];
+static int g_makers[LIST_MAX], g_maker_count;
+
+static int pairs_settle(void)
+{
+    const pairs_plan &p = g_plan;
+    const int count = p.pair_count;
+    static int per_place[LIST_MAX];
+    for (int i = 0; i < LIST_MAX; ++i) per_place[i] = 0;
+    for (int k = 0; k < count; ++k) {
+        const int i = p.pairs[k] / LIST_MAX, j = p.pairs[k] % LIST_MAX;
+        const pair_found &f = g_found[k];
+        g_mode[k] = pair_mode(p.list[i], p.list[j]);
+        if (f.end > f.begin) ++per_place[i], ++per_place[j];
+        settle_bump(p.list[i], p.list[j], f.touched, f.front, g_mode[k]);
+    }
+    g_maker_count = 0;
+    g_place_first[0] = 0;
+    for (int i = 0; i < LIST_MAX; ++i) {
+        g_place_first[i + 1] = g_place_first[i] + per_place[i];
+        if (per_place[i] > 0) g_makers[g_maker_count++] = i;
+        per_place[i] = g_place_first[i];
+    }
+    for (int k = 0; k < count; ++k) {
+        if (!(g_found[k].end > g_found[k].begin)) continue;
+        g_place_pairs[per_place[p.pairs[k] / LIST_MAX]++] = k;
+        g_place_pairs[per_place[p.pairs[k] % LIST_MAX]++] = k;
+    }
+    return g_maker_count;
+}
+
+static void pairs_make_bike(void *, int n)
+{
+    const pairs_plan &p = g_plan;
+    const int place = g_makers[n];
+    const bike *b = p.list[place];
+    for (int e = g_place_first[place]; e < g_place_first[place + 1]; ++e) {
+        const pair_found &f = g_found[g_place_pairs[e]];
+        shape_contacts_make_for(b, f.thread, f.begin, f.end, g_mode[g_place_pairs[e]]);
+    }
+}
+
+// Fewer bikes than this make their share on the calling thread: waking the workers costs more.
+enum { MAKERS_SIDE_BY_SIDE_MIN = 4 };
+
+void bike_pairs_make_apart(void)
+{
+    const int makers = pairs_settle();
+    shape_contact_friction_scale = 0;
+    shape_contact_per_body = 1;
+    if (makers >= MAKERS_SIDE_BY_SIDE_MIN) worker_pool_run(makers, pairs_make_bike, nullptr);
+    else
+        for (int n = 0; n < makers; ++n) pairs_make_bike(nullptr, n);
+    shape_contact_friction_scale = 1;
+    shape_contact_per_body = 0;
+}

@@ -48,6 +48,10 @@ void bike_pairs_measure(const bike *b, int at);
 int  bike_pairs_plan(bike *const *list, int count, const int *at);
 void bike_pair_find(int k);
 void bike_pairs_make(void);
+// bike_pairs_make for bikes each in a world of its own: every pair's mode and bump settled on
+// the calling thread, then each bike's joints and forces made on the pool, on its own bodies, in
+// the order bike_pairs_make makes them.
+void bike_pairs_make_apart(void);
 
 // A box around everything of a bike the passes test: each part's shape about its body and each
 // tyre's reach about its wheel, in ft.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bike/bike.h"
+#include "bike/bike_record.h"
 #include "bike/ground_contact.h"
 #include "data/shape.h"
 #include "bike/bike_worlds.h"
@@ -22,6 +23,18 @@ static const float CLEAR_MARGIN = 1.0f / 64;
 
 float shape_contact_friction_scale = 1;
 int shape_contact_per_body = 0;
+
+// While a thread makes one bike's share of touches: only that bike's bodies get joints, forces
+// and wheel contacts. Null: every body.
+static thread_local const bike *t_only_bike;
+
+static int acts_on(dBodyID body)
+{
+    if (!t_only_bike) return 1;
+    for (dBodyID own : t_only_bike->bodies)
+        if (own == body) return 1;
+    return 0;
+}
 
 // A touch found: the two spheres as placed and their bodies, and for a tyre's touch its wheel.
 // A wheel's touches are followed by one entry (wheel_done set) after which the deepest of them
@@ -149,18 +162,24 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
             contact.surface.mode |= dContactMotionN;
             contact.surface.motionN = va[0] * n[0] + va[1] * n[1] + va[2] * n[2];
             contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_a, p, n);
-            dJointID joint = dJointCreateContact(body_world(body_b), body_contacts(body_b), &contact);
-            dJointAttach(joint, body_b, nullptr);
-            for (int i = 0; i < 3; ++i) contact.geom.normal[i] = -n[i];
-            contact.surface.motionN = -(vb[0] * n[0] + vb[1] * n[1] + vb[2] * n[2]);
-            contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_b, p, n);
-            joint = dJointCreateContact(body_world(body_a), body_contacts(body_a), &contact);
-            dJointAttach(joint, body_a, nullptr);
-            contact_joints_count(2);
+            if (acts_on(body_b)) {
+                dJointID joint = dJointCreateContact(body_world(body_b), body_contacts(body_b), &contact);
+                dJointAttach(joint, body_b, nullptr);
+                contact_joints_count(1);
+            }
+            if (acts_on(body_a)) {
+                for (int i = 0; i < 3; ++i) contact.geom.normal[i] = -n[i];
+                contact.surface.motionN = -(vb[0] * n[0] + vb[1] * n[1] + vb[2] * n[2]);
+                contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_b, p, n);
+                dJointID joint = dJointCreateContact(body_world(body_a), body_contacts(body_a), &contact);
+                dJointAttach(joint, body_a, nullptr);
+                contact_joints_count(1);
+            }
             return 1;
         }
         // Both bodies in one world here: a bike's own parts, or a bike and a body of no bike.
         dBodyID in = body_b ? body_b : body_a;
+        if (!acts_on(in)) return 1;
         dJointID joint = dJointCreateContact(body_world(in), body_contacts(in), &contact);
         contact_joints_count(1);
         // B first, so the normal points into B.
@@ -175,9 +194,9 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
     float force = depth * k + closing * c;
     if (force > FORCE_CAP) force = FORCE_CAP;
     if (force < -FORCE_CAP) force = -FORCE_CAP;
-    if (body_b && dBodyIsEnabled(body_b))
+    if (body_b && dBodyIsEnabled(body_b) && acts_on(body_b))
         dBodyAddForceAtPos(body_b, force * n[0], force * n[1], force * n[2], p[0], p[1], p[2]);
-    if (body_a && dBodyIsEnabled(body_a))
+    if (body_a && dBodyIsEnabled(body_a) && acts_on(body_a))
         dBodyAddForceAtPos(body_a, -force * n[0], -force * n[1], -force * n[2], p[0], p[1], p[2]);
     return 1;
 }
@@ -372,7 +391,7 @@ void shape_contacts_make(int thread, int begin, int end, int mode)
     for (int i = begin; i < end; ++i) {
         const found_touch &t = touch[i];
         if (t.wheel_done) {
-            wheel_take_deepest(t.wheel, best);
+            if (acts_on(t.wheel->body)) wheel_take_deepest(t.wheel, best);
             best = {};
             continue;
         }
@@ -385,4 +404,11 @@ void shape_contacts_make(int thread, int begin, int end, int mode)
         if (sphere_sphere_contact(&t.a, t.body_a, &t.b, t.body_b, mode, &report) && report.depth > best.depth)
             best = report;
     }
+}
+
+void shape_contacts_make_for(const bike *b, int thread, int begin, int end, int mode)
+{
+    t_only_bike = b;
+    shape_contacts_make(thread, begin, end, mode);
+    t_only_bike = nullptr;
 }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <ode/ode.h>
 
+struct bike;
 struct shape;
 struct shape_sphere;
 struct wheel_record;
@@ -44,6 +45,10 @@ void shape_contacts_tapes_clear(void);
 // The touches [begin, end) of thread's tape made with mode (-1, 0 or a force mode), in order:
 // the joints, forces and wheel contacts the finding calls would have made with it.
 void shape_contacts_make(int thread, int begin, int end, int mode);
+// The same, acting on bike b's bodies alone: its joints, the forces on its bodies and its
+// wheels' contacts, in the order shape_contacts_make makes them. Bikes in worlds of their own can
+// each make their share on a thread of its own.
+void shape_contacts_make_for(const bike *b, int thread, int begin, int end, int mode);
 
 // 1 when the spheres overlap (strictly). Either body may be null.
 int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sphere *b,

@@ -120,11 +120,11 @@ static void knock_start_gates(bike *b)
     }
 }
 
-// The contacts of the offline riders side by side, in two runs of the pool. First each bike's
-// ground and object contacts, which touch that bike and its world alone, with its speed and boxes
-// taken for the pass over pairs; then the pairs of bikes, only found (bike_pair_find) and made
-// here afterwards in the one-thread order. Every joint of a bike's world comes in the order one
-// thread makes it.
+// The contacts of the offline riders side by side, in up to three runs of the pool. First each
+// bike's ground and object contacts, which touch that bike and its world alone, with its speed
+// and boxes taken for the pass over pairs; then the pairs of bikes, only found (bike_pair_find);
+// then each bike's share of the pairs' joints. Every joint of a bike's world comes in the order
+// one thread makes it.
 struct contact_run {
     bike *const *list;
     float        speeds[RIDER_SLOTS];
@@ -158,7 +158,7 @@ static void collide_side_by_side(bike *const *list, int count)
     if (pairs >= PAIRS_SIDE_BY_SIDE_MIN) worker_pool_run(pairs, pair_job, nullptr);
     else
         for (int k = 0; k < pairs; ++k) bike_pair_find(k);
-    bike_pairs_make();
+    bike_pairs_make_apart();
 }
 
 // With every bike in a world of its own, enough of them, and threads to share.

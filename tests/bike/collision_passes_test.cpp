@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bike/bike_worlds.h"
 #include "bike/collision_passes.h"
 #include "bike/ground_contact.h"
 #include "data/shape.h"
@@ -307,6 +308,8 @@ TEST_F(CollisionPasses, ListPassMakesTheContactsOfEveryPair)
 // what the list pass makes on one thread: the same joints and forces in the same order (so the
 // world steps to the same bits), the same wheel contacts, bump timers and marks. In the pile most
 // bikes touch several others, so after a bike's first bump its later pairs push apart directly.
+// With each bike in a world of its own, as a race has them, each bike's share of the joints is
+// also made on the pool.
 TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
 {
     part_body_box = true;
@@ -317,9 +320,11 @@ TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
     };
     const int n = (int)std::size(pile);
     // The pass on a fresh pile, then one world step: every body's state and each bike's marks.
-    auto ride = [&](int threads) {
+    auto ride = [&](int threads, int apart) {
         bike *bikes[std::size(pile)];
+        bike_worlds_apart = apart;
         for (int i = 0; i < n; ++i) bikes[i] = bike_at(pile[i].x, pile[i].z, pile[i].heading);
+        bike_worlds_apart = 0;
         for (int i = 0; i < n; ++i) set_velocity(bikes[i], 2.0f * i - 9, 0, 12 - 1.5f * i);
         tick_count = 2000;
         first_bump_tick = -1;
@@ -330,7 +335,8 @@ TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
             worker_pool_set_threads(threads);
             const int found = bike_pairs_plan(bikes, n, nullptr);
             worker_pool_run(found, [](void *, int k) { bike_pair_find(k); }, nullptr);
-            bike_pairs_make();
+            if (apart) bike_pairs_make_apart();
+            else bike_pairs_make();
             worker_pool_set_threads(1);
         }
         std::string marks = std::to_string(contact_joints_made() - joints0) + " joints, " +
@@ -342,8 +348,15 @@ TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
             marks += "\n";
         }
         dRandSetSeed(1);
-        dWorldStep(physics_world, 1.0 / 128);
-        dJointGroupEmpty(contact_group);
+        if (apart) {
+            for (bike *b : bikes) {
+                dWorldStep(b->world, 1.0 / 128);
+                dJointGroupEmpty(b->contacts);
+            }
+        } else {
+            dWorldStep(physics_world, 1.0 / 128);
+            dJointGroupEmpty(contact_group);
+        }
         std::vector<dReal> state;
         for (bike *b : bikes)
             for (dBodyID body : b->bodies)
@@ -352,15 +365,19 @@ TEST_F(CollisionPasses, PairsFoundSideBySideMakeWhatOneThreadMakes)
         for (bike *b : bikes) bike_destroy(b);
         return std::make_pair(marks, state);
     };
-    const auto one = ride(0);
-    EXPECT_GE(bike_pairs_joined, 1);
-    EXPECT_NE(one.first.find(" 2000 "), std::string::npos) << one.first;   // some bike bumped
-    for (int threads : {1, 2, 4}) {
-        SCOPED_TRACE(threads);
-        const auto side_by_side = ride(threads);
-        EXPECT_EQ(side_by_side.first, one.first);
-        ASSERT_EQ(side_by_side.second.size(), one.second.size());
-        EXPECT_EQ(memcmp(side_by_side.second.data(), one.second.data(), one.second.size() * sizeof(dReal)), 0);
+    for (int apart : {0, 1}) {
+        SCOPED_TRACE(apart ? "a world for each bike" : "one world");
+        const long pairs0 = bike_pairs_joined;
+        const auto one = ride(0, apart);
+        EXPECT_GE(bike_pairs_joined - pairs0, 3);
+        EXPECT_NE(one.first.find(" 2000 "), std::string::npos) << one.first;   // some bike bumped
+        for (int threads : {1, 2, 4}) {
+            SCOPED_TRACE(threads);
+            const auto side_by_side = ride(threads, apart);
+            EXPECT_EQ(side_by_side.first, one.first);
+            ASSERT_EQ(side_by_side.second.size(), one.second.size());
+            EXPECT_EQ(memcmp(side_by_side.second.data(), one.second.data(), one.second.size() * sizeof(dReal)), 0);
+        }
     }
     worker_pool_stop();
     part_body_box = false;
