@@ -98,10 +98,7 @@ void world_step(dWorldID world, dReal step, bike *const *bikes, int count)
     physics_step_begin(world);
     dWorldStep(world, step);
     if (physics_call_faults() != faults) return physics_step_end(world);   // physics_world_step says so
-    if (physics_messages() == messages) {
-        __atomic_fetch_add(&world_steps.exact, 1, __ATOMIC_RELAXED);
-        return physics_step_end(world);
-    }
+    if (physics_messages() == messages) return physics_step_end(world);
     __atomic_fetch_add(&world_steps.fallback, 1, __ATOMIC_RELAXED);
     restore(bikes, count);
     physics_step_begin(world);

@@ -6,8 +6,8 @@
 
 struct bike;
 
+// Counted only when it happens: a count every step made 4 threads share one line per step.
 struct world_step_counts {
-    long exact;       // world steps made by the dense solver alone
     long fallback;    // world steps the dense solver gave up on and the iterative one made again
 };
 extern world_step_counts world_steps;
