@@ -367,6 +367,7 @@ static int start_phase(bike *b)
 // each pushing the other off its way. Between two such riders the one behind gives way: it
 // stops, or backs out when they touch, until the other has gone on.
 static const float way_reach = 8;     // ft between frames within which another rider can be in the way
+static const float way_down = 18;     // ft within which a fallen rider in the lane is ridden round (a follower stops 14 short)
 static const float way_lane = 3.5f;   // ft to either side of the bike's heading that its way takes
 static const float way_touch = 4;     // ft between frames within which the two bikes are tangled
 static const float way_walk = 3;      // ft/s up to which a tangled rider walks backward
@@ -418,6 +419,7 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         // Where the other stands is settled first: side by side, a lower slot's finish and fall
         // wait for its step to end, and most riders near enough are not in the way at all.
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        const int in_lane = ahead > 0 && std::fabs(side) < way_lane;
         if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
         // A rider who has finished stops where its path ends and never goes on: waiting for it
         // kept a robot behind it to the end of the race.
@@ -426,8 +428,17 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         // up, and the robot waiting beside it stayed within a yard of it for 7-10 s. It rides out
         // of the tangle. One lying in front of it is backed away from: ridden out of, it was
         // shoved along ahead of the robot for 7 s and could not get up.
-        if (d < way_touch && !(ahead > 0 && std::fabs(side) < way_lane) && field_down(o)) continue;
-        if (goes_first(b, o)) continue;
+        if (d < way_touch && !in_lane && field_down(o)) continue;
+        // One lying in its lane is not ridden onto, whatever the order: a robot that rode on into
+        // a bike that was down ended up on top of it, the fallen rider could not get up under it,
+        // and once up the two stayed hooked for 10 s. Touching, the robot backs away from it;
+        // further off it steers past (autopilot_recover). The fallen rider waits for nobody and
+        // gets up on its own; once up, the order holds again.
+        if (in_lane && field_down(o)) {
+            if (!(d < way_touch)) continue;
+        } else if (goes_first(b, o)) {
+            continue;
+        }
         if (!found || d < nearest) found = o, nearest = d;
     }
     if (found && distance) *distance = nearest;
@@ -533,6 +544,40 @@ static void recovery_through_gate(bike *b, line_sample *target)
     target->x = t.centre[0], target->y = t.centre[1] + 2, target->z = t.centre[2];
 }
 
+// A rider down in the robot's lane 4 to 18 ft ahead: the robot heads for a point abeam of it,
+// a bike's width clear on the side away from it, instead of riding onto it. Waiting for it
+// stood the robots that came after in a queue nose to tail behind, for as long as it lay there.
+static const float pass_clear = 8;   // ft across from the fallen frame that the robot passes
+static int pass_fallen(bike *b, line_sample *target)
+{
+    float X[3], h[2], dx, dz;
+    frame_position(b, X);
+    if (!frame_heading(b, h)) return 0;
+    bike *found = nullptr;
+    float nearest = 0, across = 0, Y[3] = {0, 0, 0};
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i) {
+        const int s = slots[i];
+        if (!offset_of(b, s, X, &dx, &dz)) continue;
+        const float d2 = dx * dx + dz * dz;
+        const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        if (!(d2 >= way_touch * way_touch && d2 < way_down * way_down && ahead > 0 && std::fabs(side) < way_lane))
+            continue;
+        bike *o = bike_slot_table[s];
+        if (!field_down(o) || (found && d2 >= nearest)) continue;
+        found = o, nearest = d2, across = side;
+        field_position(s, o, Y);
+    }
+    if (!found) return 0;
+    // Away from the side it lies on; straight ahead of the bike, toward the side of the target.
+    float way = -across;
+    if (std::fabs(across) < 0.5f) way = (target->z - X[2]) * h[0] - (target->x - X[0]) * h[1];
+    const float k = way < 0 ? -pass_clear : pass_clear;
+    // (-h[1], h[0]) is the unit across the heading along which `side` is measured.
+    target->x = Y[0] - h[1] * k, target->z = Y[2] + h[0] * k, target->y = Y[1];
+    return 1;
+}
+
 void autopilot_recover(bike *b)
 {
     const int count = path_count(b);
@@ -544,6 +589,7 @@ void autopilot_recover(bike *b)
     }
     line_sample p = sample(b, robot_look_ahead(b));
     recovery_through_gate(b, &p);
+    const int passing = pass_fallen(b, &p);
     const int n = (int)std::lround(autopilot_path_position(b));
     int k = -1;
     for (int j = std::max(n, 0); j < std::min(n + 20, count) - 1; ++j)
@@ -583,7 +629,7 @@ void autopilot_recover(bike *b)
         // A point near and off to the side lies inside the turning circle at 15 ft/s: the robot
         // rode round it 20 to 40 ft wide, past the gate it headed for. At walking pace it turns
         // onto it.
-        if (std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) target = 5;
+        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing) target = 5;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
         bike_set_steer(b, clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1));
         autopilot_speed_control(b, v, target);

@@ -66,7 +66,9 @@ void  autopilot_recover(bike *b);
 // The nearest other rider that a recovering robot gives way to, or null: within 8 ft and in
 // its way (ahead within 3.5 ft of its heading, or tangled within 4 ft unless fallen beside or
 // behind it), and further along the course (more gates passed, then further past its next gate
-// along the gate's direction, then the lower rider slot); never one that has finished.
+// along the gate's direction, then the lower rider slot); never one that has finished. Of riders
+// down ahead within 3.5 ft of its heading, one within 4 ft is given way to whatever the order and
+// one further off never (the recovery rides round it).
 // distance: the horizontal distance between frames.
 bike *autopilot_rider_in_the_way(bike *b, float *distance);
 // The nearest rider moving alongside that this robot falls back behind, or null: ahead of its

@@ -225,6 +225,53 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
     return dot3(to, frame->back) < dot3(from, of.back) ? best : nullptr;
 }
 
+// A rider down on the robot's line: the rider-ahead rule sees only a bike length or so past the
+// speed, too late to stop from 50 ft/s, and a robot that rode on onto a fallen bike stood on top
+// of it; its rider could not get up under it, and once up the two stayed hooked for 10 s. A
+// robot slows to stop short of a bike down within a lane of its path ahead, whatever the order
+// of the two. It rides on once that rider is up or out of the lane; still lying there when the
+// stall hands the robot to the recovery, it is ridden round at walking pace.
+static const float down_lane = 4;     // ft either side of the path that a fallen bike blocks
+static const float down_short = 14;   // ft between frames short of which the robot stops
+static const float down_brake = 12;   // ft/s² the robot slows at for it
+
+// How far along its path ahead (from its frame) the nearest fallen rider lies within the lane,
+// or `straight` when none does. f: the bike's place on its path; fwd: its horizontal heading.
+static float fallen_on_line(bike *b, float f, float v, const float X[3], const float fwd[2])
+{
+    const float reach = v * v / (2 * down_brake) + down_short + 4;
+    const int count = path_count(b);
+    float nearest = straight;
+    const int *slots, n = field_slots(&slots);
+    for (int r = 0; r < n; ++r) {
+        const int s = slots[r];
+        bike *o = bike_slot_table[s];
+        if (!o || o == b) continue;
+        float Y[3];
+        field_position(s, o, Y);
+        const float dx = Y[0] - X[0], dz = Y[2] - X[2];
+        // Beside or behind it is the tangle's to sort out; far off it is no matter yet.
+        if (!(dx * fwd[0] + dz * fwd[1] > 1) || dx * dx + dz * dz > (reach + down_lane) * (reach + down_lane)) continue;
+        // Asked only of riders near its line: side by side, a lower slot's fall waits for its step.
+        if (!field_down(o)) continue;
+        float ax = X[0], az = X[2], along = 0;
+        for (int j = std::max((int)std::floor(f) + 1, 0); j < count && along < std::min(reach, nearest); ++j) {
+            const line_sample &p = sample(b, j);
+            const float ex = p.x - ax, ez = p.z - az, l2 = ex * ex + ez * ez;
+            if (!(l2 > 1e-6f)) continue;
+            const float t = clampf(((Y[0] - ax) * ex + (Y[2] - az) * ez) / l2, 0, 1);
+            const float lx = ax + t * ex - Y[0], lz = az + t * ez - Y[2];
+            const float l = std::sqrt(l2);
+            if (lx * lx + lz * lz < down_lane * down_lane) {
+                nearest = std::min(nearest, along + t * l);
+                break;
+            }
+            along += l, ax = p.x, az = p.z;
+        }
+    }
+    return nearest;
+}
+
 // The friction coefficient of the surface tile under (x, z); 1 without ground.
 static float tile_friction(float x, float z)
 {
@@ -385,6 +432,19 @@ void autopilot_follow(bike *b)
         Lm += (PI_F / 8 - Lm) * clampf((3 - J) / 3, 0, 1);
     }
 
+    // After the jump's own speed: a bike down on the landing is no place to fly onto either.
+    const dReal *rot = dBodyGetRotation(b->bodies[BODY_FRAME]);
+    const float hl = (float)std::hypot(rot[2], rot[10]);
+    float held = straight;
+    if (hl > 1e-3f) {
+        const float fwd[2] = {(float)-rot[2] / hl, (float)-rot[10] / hl};
+        const float fallen = fallen_on_line(b, f, v, X, fwd);
+        if (fallen < straight) {
+            held = fallen - down_short;
+            S = std::min(S, std::sqrt(2 * down_brake * std::max(held, 0.0f)));
+        }
+    }
+
     float e = (theta - lean) * K;
     if ((lean >= 0 && e < 0) || (lean < 0 && e >= 0)) Lm *= 2;   // back toward upright
     e = clampf(e, -Lm, Lm);
@@ -400,6 +460,7 @@ void autopilot_follow(bike *b)
     bike_set_steer(b, clampf(steer, -1, 1));
 
     autopilot_speed_control(b, v, S);
+    if (held < 1 && v < 3) bike_set_dab(b, 1);   // stopped short of it, a foot down
 
     const float x = F * b->input.throttle, m = b->robot_float[ROBOT_THROTTLE];
     const float throttle = (tick_count - b->robot_stamp) * tick >= 0.125 ? clampf(x, m - 1.0f / 32, 1)

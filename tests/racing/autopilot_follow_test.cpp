@@ -2,10 +2,17 @@
 // the rider ahead, and finite outputs where the formulas divide by zero.
 #include "autopilot_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "bike/bike.h"
+#include "bike/bike_create.h"
+#include "bike/collision_passes.h"
+#include "bike/physics_step.h"
 #include "bike/setters.h"
+#include "bike/world_step.h"
 #include "shell/globals.h"
+#include "shell/startup.h"
 #include "bike/ride_harness.h"
 #include "terrain/timing_gates.h"
 
@@ -403,6 +410,63 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
         bike_slot_table[0] = nullptr;
         EXPECT_TRUE(through) << "rode on wide of the gate";
         EXPECT_EQ(b->crash_count, 0);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// A robot at 50 ft/s coming up on a bike lying on the ground. The rider-ahead rule saw it a bike
+// length past the speed, too late to stop: the robot rode on onto it and stood on top of it, and
+// the fallen rider could not get up under it. On its line, the robot stops short of it and then
+// rides round it at walking pace, never touching it; a bike lying beside the line is ridden by.
+TEST(AutopilotRide, StopsShortOfABikeDownOnItsLineAndRidesRound)
+{
+    struct placement { const char *name; float across; bool stops; };
+    const placement cases[] = {{"on its line", 1, true}, {"beside its line", 10, false}};
+    for (const placement &c : cases) {
+        SCOPED_TRACE(c.name);
+        ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+        bike *b = h.add(nullptr, 100, 950);
+        bike *o = h.add(nullptr, 0, 0);
+        bike_rotate(o, 0, 0, 1, 1.45f);   // on its side
+        bike_translate(o, 100 + c.across, 1, 450);
+        b->personality = 1, o->personality = 0;
+        b->rider_slot = 0, o->rider_slot = 1;
+        bike_slot_table[0] = b, bike_slot_table[1] = o;
+        bike *both[2] = {b, o};
+        h.run(128);   // settle on the ground
+        o->crash_counter = 512 + 128 * 60;   // down for the whole run
+        std::vector<line_sample> s;
+        for (int k = 0; k < 64; ++k) s.push_back({100, 2.2f, 942 - 12.5f * (float)k, 50, 0});
+        RobotField::set_path(b, s, 1);
+        b->gate_index = 1;
+        race_start_tick = tick_count - 128 * 10;   // the start is over
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        const int bumped = b->last_bump_tick;
+        float nearest = 1e9f, fastest = 0;
+        bool stopped = false;
+        for (int t = 0; t < 128 * 30 && b->line_record.count > 0; ++t) {
+            autopilot_step(b);
+            for (bike *k : both) bike_terrain_collide(k);
+            bike_collide_list(both, 2);
+            world_step(physics_world, tick, both, 2);
+            dJointGroupEmpty(contact_group);
+            for (bike *k : both) bike_physics_step(k);
+            tick_count += 1;
+            const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *q = dBodyGetPosition(o->bodies[BODY_FRAME]);
+            nearest = std::min(nearest, (float)std::hypot(p[0] - q[0], p[2] - q[2]));
+            fastest = std::max(fastest, ride_speed(b));
+            stopped = stopped || (fastest > 40 && ride_speed(b) < 1);
+        }
+        bike_slot_table[0] = bike_slot_table[1] = nullptr;
+        EXPECT_GT(fastest, 40) << "never got up to speed";
+        EXPECT_EQ(stopped, c.stops);
+        EXPECT_EQ(b->last_bump_tick, bumped) << "rode into it, nearest " << nearest << " ft";
+        EXPECT_GT(nearest, 4) << "ft between frames";
+        EXPECT_EQ(b->crash_count, 0);
+        EXPECT_EQ(b->line_record.count, 0) << "the path was not ridden to its end";
     }
 }
 

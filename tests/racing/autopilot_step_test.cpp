@@ -448,10 +448,12 @@ TEST_F(RobotField, RiderInTheWay)
         {"finished, ahead in the lane", 1, -6, 5, false, 1},
         {"finished, tangled a little ahead", 3.5f, -1.5f, 5, false, 1},
         // A fallen rider goes nowhere until it is up: tangled with it, the robot rides out, but
-        // not through one lying in front of it; one lying ahead in the lane is still waited for.
+        // never through one lying in front of it, whatever the order; one lying further ahead in
+        // the lane is ridden round, not waited for.
         {"fallen, tangled a little ahead", 3.5f, -1.5f, 5, false, 0, 300},
         {"fallen, tangled in front", 0.5f, -3, 5, true, 0, 300},
-        {"fallen, ahead in the lane", 1, -6, 5, true, 0, 300},
+        {"fallen, tangled in front, a gate behind", 0.5f, -3, 5, true, 0, 300, -1},
+        {"fallen, ahead in the lane", 1, -6, 5, false, 0, 300},
         // Gates passed count before where the two stand.
         {"ahead in the lane, a gate behind", 1, -6, 5, false, 0, 0, -1},
         {"tangled a little behind, a gate on", 3.5f, 1.5f, 5, true, 0, 0, 1},
