@@ -176,7 +176,7 @@ static void net_send_bike_ack(void)
         return;
     char line[64];
     snprintf(line, sizeof line, "Sending bike acknowledgment %d\n", (int)net_client.last_info_slot);
-    print(line);
+    net_print_lineup(line);
 }
 
 static bike *own_bike(void)

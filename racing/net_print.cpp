@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-enum { KIND_NETWORK, KIND_TEXT, KIND_RIDERS, KINDS };
+enum { KIND_NETWORK, KIND_TEXT, KIND_RIDERS, KIND_LINEUP, KINDS };
 
 struct net_print_slot {
     unsigned hash;        // 0: free
@@ -35,6 +35,7 @@ struct net_print_room {
     int    over;
 };
 static net_print_room g_rooms[KINDS] = {
+    {(double)NET_PRINT_BURST, -1, 1.0 / (double)NET_PRINT_REFILL, -1e300, 0},
     {(double)NET_PRINT_BURST, -1, 1.0 / (double)NET_PRINT_REFILL, -1e300, 0},
     {(double)NET_PRINT_BURST, -1, 1.0 / (double)NET_PRINT_REFILL, -1e300, 0},
     {(double)NET_PRINT_BURST, -1, 1.0 / (double)NET_PRINT_REFILL, -1e300, 0},
@@ -191,6 +192,8 @@ void net_print_text(const char *text) { print_as(KIND_TEXT, text); }
 void net_log(const char *text) { say(KIND_NETWORK, text, 0, now_seconds()); }
 
 void net_log_rider(const char *text) { say(KIND_RIDERS, text, 0, now_seconds()); }
+
+void net_print_lineup(const char *text) { print_as(KIND_LINEUP, text); }
 
 void net_print_settle(void)
 {

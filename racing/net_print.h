@@ -28,6 +28,10 @@ void net_log(const char *text);
 // The same for a line about one rider (its frames jumping): up to 159 riders each say a few in a
 // race, so these have a room of their own and never take the room of the network's other lines.
 void net_log_rider(const char *text);
+// console_print of a line about the line-up (a rider's bike acknowledged), in a room of its own:
+// a line-up of 159 said one by one left no room for the server's next complaint, or, sharing
+// theirs, for the riders' jumps.
+void net_print_lineup(const char *text);
 // Says the counts of lines left out whose time has come. net_update calls it each tick.
 void net_print_settle(void);
 // Says every count not yet said, then forgets every line (a new connection, the end of one, tests).

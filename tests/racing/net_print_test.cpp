@@ -3,6 +3,7 @@
 #include "racing/net_print.h"
 #include "data/console.h"
 #include "platform/clock.h"
+#include "platform/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -112,6 +113,24 @@ TEST_F(NetPrint, AChatLineIsSaidAfterAFlood)
     console_clear();
     for (int i = 0; i < 100; ++i) net_print_text(("chat " + std::to_string(i)).c_str());
     EXPECT_LT(tally().starting("chat "), NET_PRINT_BURST);
+}
+
+// A line-up of 159 riders, each bike acknowledged with a line of its own, leaves the network's
+// next complaint and the riders' jumps their room: after a line-up that large the wild server
+// tick went unsaid.
+TEST_F(NetPrint, ALineUpLeavesTheComplaintsAndJumpsTheirRoom)
+{
+    for (int slot = 1; slot < 160; ++slot) {
+        net_print_lineup(("Sending bike acknowledgment " + std::to_string(slot) + "\n").c_str());
+        if (slot % 20 == 0) net_print_settle();
+        advance(0.01);
+    }
+    EXPECT_GE(tally().starting("Sending bike acknowledgment "), 3);
+    net_print("Server tick 300000000 is ahead of its clock: not taken");
+    EXPECT_EQ(tally().starting("Server tick 300000000"), 1);
+    LogCapture log("lineup");
+    net_log_rider("Rider 3's frames jump at 540 ft/s: taken as a teleport");
+    EXPECT_TRUE(log.has("Rider 3's frames jump"));
 }
 
 }   // namespace
