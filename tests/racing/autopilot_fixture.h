@@ -5,8 +5,27 @@
 #include <vector>
 
 #include "race_fixture.h"
+#include "bike/bike.h"
+#include "bike/collision_passes.h"
+#include "bike/physics_step.h"
+#include "bike/world_step.h"
 #include "racing/autopilot.h"
 #include "racing/lines.h"
+#include "shell/globals.h"
+#include "shell/startup.h"
+
+// One tick of these bikes in the race step's order, the first `robots` of them ridden by their
+// robot: contacts, the world step, each bike's own physics.
+inline void field_tick(bike *const *bikes, int n, int robots)
+{
+    for (int k = 0; k < robots; ++k) autopilot_step(bikes[k]);
+    for (int k = 0; k < n; ++k) bike_terrain_collide(bikes[k]);
+    bike_collide_list(bikes, n);
+    world_step(physics_world, tick, bikes, n);
+    dJointGroupEmpty(contact_group);
+    for (int k = 0; k < n; ++k) bike_physics_step(bikes[k]);
+    tick_count += 1;
+}
 
 struct RobotField : RaceField {
     std::vector<learned_line> store;

@@ -448,13 +448,7 @@ TEST(AutopilotRide, StopsShortOfABikeDownOnItsLineAndRidesRound)
         float nearest = 1e9f, fastest = 0;
         bool stopped = false;
         for (int t = 0; t < 128 * 30 && b->line_record.count > 0; ++t) {
-            autopilot_step(b);
-            for (bike *k : both) bike_terrain_collide(k);
-            bike_collide_list(both, 2);
-            world_step(physics_world, tick, both, 2);
-            dJointGroupEmpty(contact_group);
-            for (bike *k : both) bike_physics_step(k);
-            tick_count += 1;
+            field_tick(both, 2, 1);
             const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *q = dBodyGetPosition(o->bodies[BODY_FRAME]);
             nearest = std::min(nearest, (float)std::hypot(p[0] - q[0], p[2] - q[2]));
             fastest = std::max(fastest, ride_speed(b));

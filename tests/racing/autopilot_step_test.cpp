@@ -520,13 +520,7 @@ TEST_F(RobotField, RingOfWaitingRobotsGetsGoing)
         for (int k = 0; k < n; ++k) all[k] = ring[(size_t)k];
         int moved_at[4] = {-1, -1, -1, -1};
         for (int t = 0; t < 128 * 8 && std::count(moved_at, moved_at + n, -1) > 0; ++t) {
-            for (int k = 0; k < n; ++k) autopilot_step(all[k]);
-            for (int k = 0; k < n; ++k) bike_terrain_collide(all[k]);
-            bike_collide_list(all, n);
-            world_step(physics_world, tick, all, n);
-            dJointGroupEmpty(contact_group);
-            for (int k = 0; k < n; ++k) bike_physics_step(all[k]);
-            tick_count += 1;
+            field_tick(all, n, n);
             for (int k = 0; k < n; ++k) {
                 const dReal *p = dBodyGetPosition(all[k]->bodies[BODY_FRAME]);
                 if (moved_at[k] < 0 && std::hypot(p[0] - start[k][0], p[2] - start[k][1]) > 4) moved_at[k] = t;
@@ -583,13 +577,7 @@ TEST_F(RobotField, RecoveringSideBySideTheyPart)
     bike *both[2] = {a, c};
     int close = 0, longest = 0;
     for (int t = 0; t < 128 * 30; ++t) {
-        for (bike *b : both) autopilot_step(b);
-        for (bike *b : both) bike_terrain_collide(b);
-        bike_collide_list(both, 2);
-        world_step(physics_world, tick, both, 2);
-        dJointGroupEmpty(contact_group);
-        for (bike *b : both) bike_physics_step(b);
-        tick_count += 1;
+        field_tick(both, 2, 2);
         const dReal *p = dBodyGetPosition(a->bodies[BODY_FRAME]), *q = dBodyGetPosition(c->bodies[BODY_FRAME]);
         close = std::hypot(p[0] - q[0], p[2] - q[2]) < 3 ? close + 1 : 0;
         longest = std::max(longest, close);
@@ -636,13 +624,7 @@ TEST_F(RobotField, SecondRowHoldsBackOnTheLaunch)
         z0[k] = (float)dBodyGetPosition(all[2 * k + 1]->bodies[BODY_FRAME])[2];
     }
     while (tick_count < race_start_tick + 4 * 128) {
-        for (bike *b : all) autopilot_step(b);
-        for (bike *b : all) bike_terrain_collide(b);
-        bike_collide_list(all, 2 * n);
-        world_step(physics_world, tick, all, 2 * n);
-        dJointGroupEmpty(contact_group);
-        for (bike *b : all) bike_physics_step(b);
-        tick_count += 1;
+        field_tick(all, 2 * n, 2 * n);
         for (int k = 0; k < n; ++k) {
             const dReal *p = dBodyGetPosition(all[2 * k]->bodies[BODY_FRAME]),
                         *q = dBodyGetPosition(all[2 * k + 1]->bodies[BODY_FRAME]);
