@@ -426,6 +426,14 @@ static int settle_bump(bike *a, bike *b, int touched, int front, int mode)
     return touched;
 }
 
+// Set around the contacts between two bikes: they push each other apart without dragging along,
+// and each bike stays a system of its own.
+static void between_bikes(int on)
+{
+    shape_contact_friction_scale = on ? 0.0f : 1.0f;
+    shape_contact_per_body = on;
+}
+
 // bike_collide_bikes with B's box already taken, and with both bikes' part boxes when the caller
 // has them.
 static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fork_only_test,
@@ -433,11 +441,9 @@ static int collide_bikes_bounded(bike *a, bike *b, const bike_bounds &bb, int fo
 {
     const int mode = pair_mode(a, b);
     int front;
-    shape_contact_friction_scale = 0;   // bikes push each other apart without dragging along
-    shape_contact_per_body = 1;          // and each bike stays a system of its own
+    between_bikes(1);
     const int touched = touch_bikes(a, b, bb, fork_only_test, mode, &front, a_boxes, b_boxes);
-    shape_contact_friction_scale = 1;
-    shape_contact_per_body = 0;
+    between_bikes(0);
     return settle_bump(a, b, touched, front, mode);
 }
 
@@ -567,24 +573,6 @@ void bike_pair_find(int k)
     f.end = shape_contacts_tape_end();
 }
 
-void bike_pairs_make(void)
-{
-    const pairs_plan &p = g_plan;
-    for (int k = 0; k < p.pair_count; ++k) {
-        bike *a = p.list[p.pairs[k] / LIST_MAX], *b = p.list[p.pairs[k] % LIST_MAX];
-        const pair_found &f = g_found[k];
-        const int mode = pair_mode(a, b);
-        if (f.end > f.begin) {
-            shape_contact_friction_scale = 0;
-            shape_contact_per_body = 1;
-            shape_contacts_make(f.thread, f.begin, f.end, mode);
-            shape_contact_friction_scale = 1;
-            shape_contact_per_body = 0;
-        }
-        settle_bump(a, b, f.touched, f.front, mode);
-    }
-}
-
 // The pairs with touches to make, each listed under both its bikes' places in the plan's order,
 // with the mode it was settled with. Making leaves the modes and bumps alone, and the bumps read
 // nothing making changes, so all pairs are settled first.
@@ -631,17 +619,26 @@ static void pairs_make_bike(void *, int n)
     }
 }
 
+void bike_pairs_make(void)
+{
+    pairs_settle();
+    between_bikes(1);
+    for (int k = 0; k < g_plan.pair_count; ++k) {
+        const pair_found &f = g_found[k];
+        if (f.end > f.begin) shape_contacts_make(f.thread, f.begin, f.end, g_mode[k]);
+    }
+    between_bikes(0);
+}
+
 // Fewer bikes than this make their share on the calling thread: waking the workers costs more.
 enum { MAKERS_SIDE_BY_SIDE_MIN = 4 };
 
 void bike_pairs_make_apart(void)
 {
     const int makers = pairs_settle();
-    shape_contact_friction_scale = 0;
-    shape_contact_per_body = 1;
+    between_bikes(1);
     if (makers >= MAKERS_SIDE_BY_SIDE_MIN) worker_pool_run(makers, pairs_make_bike, nullptr);
     else
         for (int n = 0; n < makers; ++n) pairs_make_bike(nullptr, n);
-    shape_contact_friction_scale = 1;
-    shape_contact_per_body = 0;
+    between_bikes(0);
 }

@@ -127,13 +127,11 @@ int other_rank(int s, const bike *o)
     return r == t_rank ? -1 : r;
 }
 
-const rank_outlook &outlook_of(int r) { return outlook[r]; }
-
 // Whether the finish or gate of a rider of rank r is read as it stands: a passer below once
 // its tail has run. Every other's is that of the take.
 bool tail_settled(int r)
 {
-    if (r > t_rank || !outlook_of(r).passes) return false;
+    if (r > t_rank || !outlook[r].passes) return false;
     wait_tails(r + 1);
     return true;
 }
@@ -206,7 +204,7 @@ int autopilot_detail::field_down(bike *o)
     const int s = o->rider_slot, r = other_rank(s, o);
     if (r < 0) return o->crash_counter > 0;
     if (r > t_rank) return field_then[s].down;
-    const int known = outlook_of(r).down_after;
+    const int known = outlook[r].down_after;
     if (known >= 0) return known;
     wait_step(r);
     return o->crash_counter > 0;
@@ -222,7 +220,7 @@ void autopilot_wait_turn(void)
 {
     if (t_rank <= 0) return;
     int below = t_rank - 1;
-    while (below >= 0 && !outlook_of(below).writes) --below;
+    while (below >= 0 && !outlook[below].writes) --below;
     wait_tails(below + 1);
 }
 
