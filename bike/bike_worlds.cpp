@@ -97,6 +97,7 @@ struct own_worlds {
     bike *bikes[STEP_LIST_MAX];
     int   stepped[STEP_LIST_MAX];
     dReal step;
+    void (*after)(bike *);
 };
 static own_worlds g_own;
 
@@ -108,6 +109,7 @@ static void step_own(void *context, int i)
     bike_guard_state(b);
     w.stepped[i] = physics_world_step(b->world, w.step, &w.bikes[i], 1);
     dJointGroupEmpty(b->contacts);
+    if (w.after) w.after(b);
 }
 
 struct ground_pass {
@@ -139,7 +141,7 @@ void bikes_terrain_collide(bike *const *list, int count, int *results)
     worker_pool_run(count, ground_one, &g);
 }
 
-int bikes_world_step(bike *const *bikes, int count, dReal step_seconds)
+int bikes_world_step(bike *const *bikes, int count, dReal step_seconds, void (*stepped)(bike *b))
 {
     static bike *shared[STEP_LIST_MAX];
     int in_shared = 0, own = 0, ok = 1;
@@ -160,6 +162,7 @@ int bikes_world_step(bike *const *bikes, int count, dReal step_seconds)
     if (physics_world && (in_shared > 0 || own == 0))
         ok &= physics_world_step(physics_world, step_seconds, shared, in_shared);
     g_own.step = step_seconds;
+    g_own.after = stepped;
     if (own < RACE_THREADS_MIN_BIKES || g_threads <= 1) {
         for (int i = 0; i < own; ++i) step_own(&g_own, i);
     } else {

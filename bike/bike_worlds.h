@@ -45,5 +45,7 @@ void bikes_terrain_collide(bike *const *list, int count, int *results);
 // bikes that live in it, on the calling thread, and each bike with a world of its own, side by
 // side on the race's threads. Each bike is guarded (bike_guard_state) just before its world's
 // step, on the thread that steps it: a bike's guard touches that bike alone. 0 when ODE faulted in any (physics_world_step); every bike is then
-// to be guarded again.
-int  bikes_world_step(bike *const *bikes, int count, dReal step_seconds);
+// to be guarded again. stepped, unless null, is called for each bike with a world of its own
+// as its step ends, on the thread that stepped it: what is read of a bike after the step is then
+// read where its bodies are still in the cache.
+int  bikes_world_step(bike *const *bikes, int count, dReal step_seconds, void (*stepped)(bike *b));

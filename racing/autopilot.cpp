@@ -377,13 +377,12 @@ static const float way_wait = 19;     // s without progress after which a waitin
 // along the gate's direction (negative before it); 0 without a next gate.
 static float gate_progress(int s, bike *o)
 {
-    const int g = field_gate_index(o);
+    const int g = field_gate_index(s, o);
     if (!lap_list || g < 0 || (g >= first_lap_count && normal_lap_count <= 0)) return 0;
     const timing_gate *gate = sequence_gate(g);
     if (!gate) return 0;
     float X[3];
-    if (s >= 0 && s < RIDER_SLOTS && bike_slot_table[s] == o) field_position(s, o, X);
-    else frame_position(o, X);
+    field_position(s, o, X);
     return (X[0] - gate->centre[0]) * gate->direction[0] + (X[2] - gate->centre[2]) * gate->direction[2];
 }
 
@@ -392,9 +391,9 @@ static float gate_progress(int s, bike *o)
 // where each stood along the other's heading, riders with crossing headings could each wait for
 // the next, a ring of two to four on the start straight that stood still to the end of the race.
 // One order that every pair agrees on has a first rider, and it goes.
-static int goes_first(bike *a, bike *b)
+static int goes_first(bike *a, int s, bike *b)
 {
-    const int ga = field_gate_index(a), gb = field_gate_index(b);
+    const int ga = field_gate_index(a->rider_slot, a), gb = field_gate_index(s, b);
     if (ga != gb) return ga > gb;
     const int sa = a->rider_slot, sb = b->rider_slot;
     const float pa = gate_progress(sa, a), pb = gate_progress(sb, b);
@@ -423,20 +422,20 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
         // A rider who has finished stops where its path ends and never goes on: waiting for it
         // kept a robot behind it to the end of the race.
-        if (field_finished(o)) continue;
+        if (field_finished(s, o)) continue;
         // Nor one lying tangled with it beside or behind: a fallen rider goes nowhere until it is
         // up, and the robot waiting beside it stayed within a yard of it for 7-10 s. It rides out
         // of the tangle. One lying in front of it is backed away from: ridden out of, it was
         // shoved along ahead of the robot for 7 s and could not get up.
-        if (d < way_touch && !in_lane && field_down(o)) continue;
+        if (d < way_touch && !in_lane && field_down(s, o)) continue;
         // One lying in its lane is not ridden onto, whatever the order: a robot that rode on into
         // a bike that was down ended up on top of it, the fallen rider could not get up under it,
         // and once up the two stayed hooked for 10 s. Touching, the robot backs away from it;
         // further off it steers past (autopilot_recover). The fallen rider waits for nobody and
         // gets up on its own; once up, the order holds again.
-        if (in_lane && field_down(o)) {
+        if (in_lane && field_down(s, o)) {
             if (!(d < way_touch)) continue;
-        } else if (goes_first(b, o)) {
+        } else if (goes_first(b, s, o)) {
             continue;
         }
         if (!found || d < nearest) found = o, nearest = d;
@@ -471,8 +470,8 @@ bike *autopilot_rider_alongside(bike *b)
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > -alongside_behind && ahead < alongside_ahead && std::fabs(side) < alongside_across)) continue;
         // Asked only of riders close by: side by side, a lower slot's answer waits for its tail.
-        if (field_finished(o) || field_down(o)) continue;
-        if (goes_first(b, o)) continue;
+        if (field_finished(s, o) || field_down(s, o)) continue;
+        if (goes_first(b, s, o)) continue;
         const float d2 = dx * dx + dz * dz;
         if (!found || d2 < nearest) found = o, nearest = d2;
     }
@@ -564,7 +563,7 @@ static int pass_fallen(bike *b, line_sample *target)
         if (!(d2 >= way_touch * way_touch && d2 < way_down * way_down && ahead > 0 && std::fabs(side) < way_lane))
             continue;
         bike *o = bike_slot_table[s];
-        if (!field_down(o) || (found && d2 >= nearest)) continue;
+        if (!field_down(s, o) || (found && d2 >= nearest)) continue;
         found = o, nearest = d2, across = side;
         field_position(s, o, Y);
     }

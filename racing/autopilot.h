@@ -36,6 +36,13 @@ void  autopilot_step(bike *b);
 // from the bodies.
 void  autopilot_field_take(void);
 void  autopilot_field_drop(void);
+// The take in parts, around a world step: autopilot_field_begin before it lists the riders;
+// autopilot_field_take_rider reads a rider as its world's step ends (on the thread that stepped
+// it), and with outlooks set tells what its step and tail can change for
+// autopilot_side_by_side; autopilot_field_take then reads the riders not yet read. Nothing may
+// change a rider between its reading and the take's end.
+void  autopilot_field_begin(int outlooks);
+void  autopilot_field_take_rider(bike *b);
 // The riders' steps of a tick side by side on the race's threads, between take and drop: each
 // rider's step (its robot and its physics) on any thread, each rider's tail (what it learns, the
 // standings) in slot order, one at a time, after its step. Every result is that of one thread

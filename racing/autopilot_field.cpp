@@ -7,7 +7,10 @@
 // and those of a lower slot once they are settled. What the tails change (the standings, the
 // learned lines, the log) is read in the step's turn.
 //
-// Every rank's outlook is told first, in a run of its own: what its step and tail can change.
+// Every rank's outlook is told first: what its step and tail can change. It is told as the
+// rank's world step ends, on the thread that stepped it, and the rider is read for the take
+// there too: read by the race's thread or by the other riders' steps, every rider's bodies came
+// from another core's cache. Otherwise (the take on its own) it is told in a run of its own.
 // Most tails pass no gate and note no mishap, and most steps pick no line: such a rank changes
 // nothing another step reads but its own fall. Its finish and gate are those of the take (a
 // side-by-side tick keeps every rider short of the finish, so no step finishes one), and its
@@ -30,8 +33,10 @@
 using namespace autopilot_detail;
 
 namespace {
-float field_at[RIDER_SLOTS][3], field_speeds[RIDER_SLOTS];
+float field_at[RIDER_SLOTS][3], field_speeds[RIDER_SLOTS], field_velocities[RIDER_SLOTS][3];
 int field_taken;
+int field_begun, tell_in_take, outlooks_told;
+unsigned take_stamp, taken_at[RIDER_SLOTS];   // a rider read for the take carries its stamp
 int in_play[RIDER_SLOTS], in_play_count;   // the slots holding a rider, ascending, while the field is taken
 int rank_of[RIDER_SLOTS];                   // a slot's index in in_play
 struct taken_state {
@@ -151,6 +156,17 @@ void tell_outlook(void *, int k)
     o.down_after = c >= 2 ? 1 : c == 0 && bike_crash_test_clear(b) ? 0 : -1;
 }
 
+void take_rider(int s, bike *o)
+{
+    frame_position(o, field_at[s]);
+    field_speeds[s] = frame_speed(o);
+    const dReal *v = dBodyGetLinearVel(o->bodies[BODY_FRAME]);
+    for (int k = 0; k < 3; ++k) field_velocities[s][k] = (float)v[k];
+    field_then[s] = {o->finished, o->crash_counter > 0, o->gate_index};
+    taken_at[s] = take_stamp;
+    if (tell_in_take) tell_outlook(nullptr, rank_of[s]);
+}
+
 void side_job(void *, int k)
 {
     bike *b = bike_slot_table[in_play[k]];
@@ -162,19 +178,33 @@ void side_job(void *, int k)
 }
 }   // namespace
 
-void autopilot_field_take(void)
+void autopilot_field_begin(int outlooks)
 {
+    ++take_stamp;
     in_play_count = 0;
     for (int s = 0; s < RIDER_SLOTS; ++s) {
-        bike *o = bike_slot_table[s];
-        if (!o) continue;
+        if (!bike_slot_table[s]) continue;
         rank_of[s] = in_play_count;
         in_play[in_play_count++] = s;
-        frame_position(o, field_at[s]);
-        field_speeds[s] = frame_speed(o);
-        field_then[s] = {o->finished, o->crash_counter > 0, o->gate_index};
     }
-    field_taken = 1;
+    field_begun = 1, tell_in_take = outlooks, field_taken = 0;
+}
+
+void autopilot_field_take_rider(bike *b)
+{
+    const int s = b ? b->rider_slot : -1;
+    if (field_begun && s >= 0 && s < RIDER_SLOTS && bike_slot_table[s] == b) take_rider(s, b);
+}
+
+void autopilot_field_take(void)
+{
+    if (!field_begun) autopilot_field_begin(0);
+    for (int k = 0; k < in_play_count; ++k) {
+        const int s = in_play[k];
+        if (taken_at[s] != take_stamp) take_rider(s, bike_slot_table[s]);
+    }
+    outlooks_told = tell_in_take;
+    field_begun = 0, field_taken = 1;
 }
 
 int autopilot_detail::field_slots(const int **slots)
@@ -183,25 +213,39 @@ int autopilot_detail::field_slots(const int **slots)
     return field_taken ? in_play_count : RIDER_SLOTS;
 }
 
-void autopilot_field_drop(void) { field_taken = 0; }
+void autopilot_field_drop(void) { field_taken = 0, outlooks_told = 0; }
+
+namespace {
+bool in_take(int s, const bike *o) { return field_taken && s >= 0 && s < RIDER_SLOTS && bike_slot_table[s] == o; }
+}   // namespace
 
 void autopilot_detail::field_position(int s, bike *o, float out[3])
 {
-    if (!field_taken) return frame_position(o, out);
+    if (!in_take(s, o)) return frame_position(o, out);
     out[0] = field_at[s][0], out[1] = field_at[s][1], out[2] = field_at[s][2];
 }
 
-float autopilot_detail::field_speed(int s, bike *o) { return field_taken ? field_speeds[s] : frame_speed(o); }
+float autopilot_detail::field_speed(int s, bike *o) { return in_take(s, o) ? field_speeds[s] : frame_speed(o); }
 
-int autopilot_detail::field_finished(bike *o)
+void autopilot_detail::field_velocity(int s, bike *o, float out[3])
 {
-    const int s = o->rider_slot, r = other_rank(s, o);
+    if (in_take(s, o)) {
+        out[0] = field_velocities[s][0], out[1] = field_velocities[s][1], out[2] = field_velocities[s][2];
+        return;
+    }
+    const dReal *v = dBodyGetLinearVel(o->bodies[BODY_FRAME]);
+    out[0] = (float)v[0], out[1] = (float)v[1], out[2] = (float)v[2];
+}
+
+int autopilot_detail::field_finished(int s, bike *o)
+{
+    const int r = other_rank(s, o);
     return r < 0 || tail_settled(r) ? o->finished : field_then[s].finished;
 }
 
-int autopilot_detail::field_down(bike *o)
+int autopilot_detail::field_down(int s, bike *o)
 {
-    const int s = o->rider_slot, r = other_rank(s, o);
+    const int r = other_rank(s, o);
     if (r < 0) return o->crash_counter > 0;
     if (r > t_rank) return field_then[s].down;
     const int known = outlook[r].down_after;
@@ -210,9 +254,9 @@ int autopilot_detail::field_down(bike *o)
     return o->crash_counter > 0;
 }
 
-int autopilot_detail::field_gate_index(bike *o)
+int autopilot_detail::field_gate_index(int s, bike *o)
 {
-    const int s = o->rider_slot, r = other_rank(s, o);
+    const int r = other_rank(s, o);
     return r < 0 || tail_settled(r) ? o->gate_index : field_then[s].gate_index;
 }
 
@@ -229,7 +273,7 @@ void autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *))
     g_side.step = step, g_side.tail = tail;
     ++g_side.stamp;
     g_side.tails_done.store(0);
-    worker_pool_run(in_play_count, tell_outlook, nullptr);
+    if (!outlooks_told) worker_pool_run(in_play_count, tell_outlook, nullptr);
     worker_pool_run(in_play_count, side_job, nullptr);
     run_tails();   // every step has ended: the tails not yet run
 }

@@ -26,10 +26,9 @@ using namespace autopilot_detail;
 static const float straight = 1000000;   // the radius of a straight run, and the time to no jump
 static const float lost_line = 20;       // ft from the path's samples about the bike: off its line
 
-void velocity_frame_of(bike *b, velocity_frame *out)
+static void velocity_frame_from(const float v[3], velocity_frame *out)
 {
-    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
-    const float vx = (float)v[0], vy = (float)v[1], vz = (float)v[2];
+    const float vx = v[0], vy = v[1], vz = v[2];
     const float s = std::sqrt(vx * vx + vy * vy + vz * vz);
     out->up[0] = 0, out->up[1] = 1, out->up[2] = 0;
     if (!(s > 0)) {
@@ -39,6 +38,21 @@ void velocity_frame_of(bike *b, velocity_frame *out)
     }
     out->side[0] = -vz / s, out->side[1] = 0, out->side[2] = vx / s;
     out->back[0] = -vx / s, out->back[1] = -vy / s, out->back[2] = -vz / s;
+}
+
+void velocity_frame_of(bike *b, velocity_frame *out)
+{
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    const float u[3] = {(float)v[0], (float)v[1], (float)v[2]};
+    velocity_frame_from(u, out);
+}
+
+// Another rider's, as the field holds it.
+static void field_velocity_frame(int s, bike *o, velocity_frame *out)
+{
+    float u[3];
+    field_velocity(s, o, u);
+    velocity_frame_from(u, out);
 }
 
 void autopilot_speed_control(bike *b, float v, float target)
@@ -157,15 +171,16 @@ float autopilot_neighbour_speed(bike *b, float R, const velocity_frame *frame, f
     const float w = clampf((r - 3) / 2, 0, 1) * clampf((120 - r) / 100, 0, 1);
     float own[3], pos[3];
     frame_position(b, own);
-    frame_position(other, pos);
+    const int os = other->rider_slot;
+    field_position(os, other, pos);
     float q[3], dd = 0;
     for (int k = 0; k < 3; ++k) {
         dd += (pos[k] - own[k]) * (pos[k] - own[k]);
         q[k] = pos[k] - (own[k] + R * frame->side[k]);
     }
     const float d = std::sqrt(dd);
-    const dReal *uv = dBodyGetLinearVel(other->bodies[BODY_FRAME]);
-    const float u[3] = {(float)uv[0], (float)uv[1], (float)uv[2]};
+    float u[3];
+    field_velocity(os, other, u);
     // The other's motion along the turn: its velocity without the part toward the turn's centre.
     float ut[3] = {u[0], u[1], u[2]};
     const float q2 = dot3(q, q);
@@ -196,6 +211,7 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
     const float at[3] = {own[0], 0, own[2]};
     autopilot_footprint(mine, at, frame, -2, -(4 + v), 2, 4);
     bike *best = nullptr;
+    int best_s = -1;
     float best_d2 = 0;
     const int *slots, n = field_slots(&slots);
     for (int i = 0; i < n; ++i) {
@@ -209,17 +225,17 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
         const float reach = 8 + v + field_speed(s, o) + 4;
         if (d2 > reach * reach) continue;
         velocity_frame of;
-        velocity_frame_of(o, &of);
+        field_velocity_frame(s, o, &of);
         const float oat[3] = {pos[0], 0, pos[2]};
         autopilot_footprint(theirs, oat, &of, -2, -(4 + field_speed(s, o)), 2, 4);
         if (!autopilot_footprints_cross(mine, theirs)) continue;
-        if (!best || d2 < best_d2) best = o, best_d2 = d2;
+        if (!best || d2 < best_d2) best = o, best_s = s, best_d2 = d2;
     }
     if (!best) return nullptr;
     float pos[3];
-    frame_position(best, pos);
+    field_position(best_s, best, pos);
     velocity_frame of;
-    velocity_frame_of(best, &of);
+    field_velocity_frame(best_s, best, &of);
     const float to[3] = {pos[0] - own[0], pos[1] - own[1], pos[2] - own[2]};
     const float from[3] = {-to[0], -to[1], -to[2]};
     return dot3(to, frame->back) < dot3(from, of.back) ? best : nullptr;
@@ -253,7 +269,7 @@ static float fallen_on_line(bike *b, float f, float v, const float X[3], const f
         // Beside or behind it is the tangle's to sort out; far off it is no matter yet.
         if (!(dx * fwd[0] + dz * fwd[1] > 1) || dx * dx + dz * dz > (reach + down_lane) * (reach + down_lane)) continue;
         // Asked only of riders near its line: side by side, a lower slot's fall waits for its step.
-        if (!field_down(o)) continue;
+        if (!field_down(s, o)) continue;
         float ax = X[0], az = X[2], along = 0;
         for (int j = std::max((int)std::floor(f) + 1, 0); j < count && along < std::min(reach, nearest); ++j) {
             const line_sample &p = sample(b, j);
@@ -363,8 +379,8 @@ void autopilot_follow(bike *b)
     // gives way (the rider further on goes first) drops back until they are apart.
     float apart = 0;
     bike *beside = autopilot_rider_in_the_way(b, &apart);
-    if (beside && apart < 4) S = std::min(S, 0.875f * frame_speed(beside));
-    if (bike *level = autopilot_rider_alongside(b)) S = std::min(S, 0.875f * frame_speed(level));
+    if (beside && apart < 4) S = std::min(S, 0.875f * field_speed(beside->rider_slot, beside));
+    if (bike *level = autopilot_rider_alongside(b)) S = std::min(S, 0.875f * field_speed(level->rider_slot, level));
 
     float A[3], K = lean_gain;
     if (b->gate_index < 1) {

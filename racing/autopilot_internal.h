@@ -21,18 +21,23 @@ inline float frame_speed(bike *b)
     return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-// Rider slot s's frame position and speed, as autopilot_field_take read them or from its bodies.
+// Rider o's frame position, speed and velocity, as autopilot_field_take read them when it is
+// the rider of slot s, else from its bodies. Side by side, another rider's bodies sit in the
+// cache of the thread that stepped its world: a robot reading them for every rider near it paid
+// a miss for each.
 void field_position(int s, bike *o, float out[3]);
 float field_speed(int s, bike *o);
+void field_velocity(int s, bike *o, float out[3]);
 // The slots a scan of other riders visits, ascending: those holding a rider when
 // autopilot_field_take ran this tick (no rider joins or leaves within the robots' steps), else
 // all 160. Slots may still be empty.
 int field_slots(const int **slots);
 // Another rider's finish, fall (crash counter above 0) and gate index, as one thread stepping the
 // riders in slot order would see them when the riders step side by side; as they stand otherwise.
-int field_finished(bike *o);
-int field_down(bike *o);
-int field_gate_index(bike *o);
+// s is o's slot, as the scans have it: o's own record is not read for it.
+int field_finished(int s, bike *o);
+int field_down(int s, bike *o);
+int field_gate_index(int s, bike *o);
 
 inline line_sample *path(bike *b) { return (line_sample *)b->line_record.items; }
 inline int path_count(const bike *b) { return b->line_record.count; }

@@ -305,10 +305,10 @@ static int riders_side_by_side(void)
     return most_gates + 4 <= last;
 }
 
-static void riders_step(void)
+static void riders_step(int side_by_side)
 {
     const int online = net_socket >= 0;
-    if (riders_side_by_side()) {
+    if (side_by_side) {
         bike_step_turn = autopilot_wait_turn;
         autopilot_side_by_side(robot_and_physics, autopilot_learn);
         bike_step_turn = nullptr;
@@ -398,15 +398,21 @@ void race_step(void)
 
     collide_riders();
     wheel_particles();
+    // Nothing the world step or the erosion changes decides it.
+    const int side_by_side = riders_side_by_side();
     // A bike that is not finite, or flies, would make ODE assert inside the step: it is calmed
     // first (each on the thread that steps its world), and again when ODE left the step after a
-    // fault all the same.
-    if (!bikes_world_step(bike_slot_table, RIDER_SLOTS, tick))
+    // fault all the same. The riders are read for the robots as their worlds' steps end; the
+    // erosion changes the ground alone.
+    autopilot_field_begin(side_by_side);
+    if (!bikes_world_step(bike_slot_table, RIDER_SLOTS, tick, autopilot_field_take_rider)) {
         for (bike *b : bike_slot_table) bike_guard_state(b);
+        autopilot_field_begin(side_by_side);
+    }
     bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
     erosion();
     autopilot_field_take();
-    riders_step();
+    riders_step(side_by_side);
     autopilot_field_drop();
     particles_update();
     start_gates();

@@ -477,6 +477,42 @@ TEST_F(RobotField, RiderInTheWay)
     lap_list = nullptr, first_lap_count = 0;
 }
 
+// The robots read the field as the world step left it. A race reads each rider as its world's
+// step ends; the take reads every rider that was not read so (a rider in the shared world):
+// read from an older take, a rider who had come into the robot's lane was not seen there.
+TEST_F(RobotField, TakeReadsTheRidersTheWorldStepDidNot)
+{
+    bike *b = robot(3, 1, 60, 60);
+    bike *o = robot(5, 1, 60, 60);
+    const float still[3] = {0, 0, 0};
+    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
+    timing_gate ahead_gate = {{X[0], X[1], X[2] - 100}, {0, 0, -1}, 20, 0};
+    int laps[3] = {0, 0, 0};
+    gates = &ahead_gate, gate_count = 1;
+    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+    b->gate_index = o->gate_index = 1;
+    const float far[3] = {X[0] + 40, X[1], X[2]}, ahead[3] = {X[0] + 1, X[1], X[2] - 6};
+    pose(o, far, still);
+    dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
+    autopilot_field_take();
+    EXPECT_EQ(autopilot_rider_in_the_way(b, nullptr), nullptr);
+    autopilot_field_drop();
+
+    pose(o, ahead, still);
+    for (int read_by_step : {0, 1}) {
+        SCOPED_TRACE(read_by_step);
+        autopilot_field_begin(0);
+        autopilot_field_take_rider(b);
+        if (read_by_step) autopilot_field_take_rider(o);
+        autopilot_field_take();
+        EXPECT_EQ(autopilot_rider_in_the_way(b, nullptr), o);
+        autopilot_field_drop();
+    }
+    gates = nullptr, gate_count = 0;
+    lap_list = nullptr, first_lap_count = 0;
+}
+
 // Three or four robots getting going again in a ring, each facing the next a few feet ahead,
 // their headings crossing. Deciding by where each stood along the other's heading, every one of
 // them waited for the one in front of it for good; one order of the whole field lets the first
