@@ -23,6 +23,36 @@
 
 namespace {
 
+// Two robots at rest at one place facing -z, b in slot 3 and o in slot 5, both past gate 0 of a
+// lap whose next gate lies 100 ft ahead of them along -z.
+struct robots_before_a_gate {
+    bike *b, *o;
+    float X[3];   // b's frame
+    timing_gate gate;
+    int laps[3] = {0, 0, 0};
+    explicit robots_before_a_gate(RobotField &f) : b(f.robot(3, 1, 60, 60)), o(f.robot(5, 1, 60, 60))
+    {
+        const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        for (int k = 0; k < 3; ++k) X[k] = (float)at[k];
+        gate = {{X[0], X[1], X[2] - 100}, {0, 0, -1}, 20, 0};
+        gates = &gate, gate_count = 1;
+        lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+        b->gate_index = o->gate_index = 1;
+    }
+    ~robots_before_a_gate()
+    {
+        gates = nullptr, gate_count = 0;
+        lap_list = nullptr, first_lap_count = 0;
+    }
+    // o's frame at (dx, 0, dz) from b's at that velocity, turned as b's.
+    void place_other(float dx, float dz, const float v[3]) const
+    {
+        const float p[3] = {X[0] + dx, X[1], X[2] + dz};
+        RobotField::pose(o, p, v);
+        dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
+    }
+};
+
 TEST_F(RobotField, Advance)
 {
     struct Case {
@@ -347,15 +377,8 @@ TEST_F(RobotField, FinishersRollOutToTheSides)
 // finished, nor one far across or behind.
 TEST_F(RobotField, FallsBackBehindRiderAlongside)
 {
-    bike *b = robot(3, 1, 60, 60);
-    bike *o = robot(5, 1, 60, 60);
-    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
-    timing_gate ahead_gate = {{X[0], X[1], X[2] - 100}, {0, 0, -1}, 20, 0};
-    int laps[3] = {0, 0, 0};
-    gates = &ahead_gate, gate_count = 1;
-    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
-    b->gate_index = o->gate_index = 1;
+    const robots_before_a_gate t(*this);
+    bike *b = t.b, *o = t.o;
     struct {
         const char *name;
         float dx, dz, speed;   // the other's frame from this one's (both face -z), its speed
@@ -378,13 +401,10 @@ TEST_F(RobotField, FallsBackBehindRiderAlongside)
         o->rider_slot = c.slot;
         o->finished = c.finished;
         o->crash_counter = c.crash;
-        const float p[3] = {X[0] + c.dx, X[1], X[2] + c.dz}, v[3] = {0, 0, -c.speed};
-        pose(o, p, v);
-        dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
+        const float v[3] = {0, 0, -c.speed};
+        t.place_other(c.dx, c.dz, v);
         EXPECT_EQ(autopilot_rider_alongside(b) == o, c.falls_back);
     }
-    gates = nullptr, gate_count = 0;
-    lap_list = nullptr, first_lap_count = 0;
 }
 
 }   // namespace
@@ -416,16 +436,9 @@ namespace {
 // gate (100 ft ahead along -z here), then the lower rider slot.
 TEST_F(RobotField, RiderInTheWay)
 {
-    bike *b = robot(3, 1, 60, 60);
-    bike *o = robot(5, 1, 60, 60);
+    const robots_before_a_gate t(*this);
+    bike *b = t.b, *o = t.o;
     const float still[3] = {0, 0, 0};
-    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
-    timing_gate ahead_gate = {{X[0], X[1], X[2] - 100}, {0, 0, -1}, 20, 0};
-    int laps[3] = {0, 0, 0};
-    gates = &ahead_gate, gate_count = 1;
-    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
-    b->gate_index = 1;
     struct {
         const char *name;
         float dx, dz;   // the other's frame from this one's (both face -z)
@@ -464,17 +477,13 @@ TEST_F(RobotField, RiderInTheWay)
         o->finished = c.finished;
         o->crash_counter = c.crash;
         o->gate_index = b->gate_index + c.gates;
-        const float p[3] = {X[0] + c.dx, X[1], X[2] + c.dz};
-        pose(o, p, still);
-        dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
+        t.place_other(c.dx, c.dz, still);
         float d = -1;
         EXPECT_EQ(autopilot_rider_in_the_way(b, &d) == o, c.waits);
         if (c.waits) {
             EXPECT_NEAR(d, std::hypot(c.dx, c.dz), 1e-3);
         }
     }
-    gates = nullptr, gate_count = 0;
-    lap_list = nullptr, first_lap_count = 0;
 }
 
 // The robots read the field as the world step left it. A race reads each rider as its world's
@@ -482,24 +491,15 @@ TEST_F(RobotField, RiderInTheWay)
 // read from an older take, a rider who had come into the robot's lane was not seen there.
 TEST_F(RobotField, TakeReadsTheRidersTheWorldStepDidNot)
 {
-    bike *b = robot(3, 1, 60, 60);
-    bike *o = robot(5, 1, 60, 60);
+    const robots_before_a_gate t(*this);
+    bike *b = t.b, *o = t.o;
     const float still[3] = {0, 0, 0};
-    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
-    timing_gate ahead_gate = {{X[0], X[1], X[2] - 100}, {0, 0, -1}, 20, 0};
-    int laps[3] = {0, 0, 0};
-    gates = &ahead_gate, gate_count = 1;
-    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
-    b->gate_index = o->gate_index = 1;
-    const float far[3] = {X[0] + 40, X[1], X[2]}, ahead[3] = {X[0] + 1, X[1], X[2] - 6};
-    pose(o, far, still);
-    dBodySetRotation(o->bodies[BODY_FRAME], dBodyGetRotation(b->bodies[BODY_FRAME]));
+    t.place_other(40, 0, still);
     autopilot_field_take();
     EXPECT_EQ(autopilot_rider_in_the_way(b, nullptr), nullptr);
     autopilot_field_drop();
 
-    pose(o, ahead, still);
+    t.place_other(1, -6, still);   // ahead in its lane
     for (int read_by_step : {0, 1}) {
         SCOPED_TRACE(read_by_step);
         autopilot_field_begin(0);
@@ -509,8 +509,6 @@ TEST_F(RobotField, TakeReadsTheRidersTheWorldStepDidNot)
         EXPECT_EQ(autopilot_rider_in_the_way(b, nullptr), o);
         autopilot_field_drop();
     }
-    gates = nullptr, gate_count = 0;
-    lap_list = nullptr, first_lap_count = 0;
 }
 
 // Three or four robots getting going again in a ring, each facing the next a few feet ahead,
