@@ -43,7 +43,7 @@ void bikes_terrain_collide(bike *const *list, int count, int *results);
 
 // The world step of a tick for bikes (count entries, nulls skipped): physics_world with the
 // bikes that live in it, on the calling thread, and each bike with a world of its own, side by
-// side on the race's threads. Each bike is guarded (bike_guard_state) just before its world's
+// side on the race's threads, its contacts dropped after its step (contact_group's are left). Each bike is guarded (bike_guard_state) just before its world's
 // step, on the thread that steps it: a bike's guard touches that bike alone. 0 when ODE faulted in any (physics_world_step); every bike is then
 // to be guarded again. stepped, unless null, is called for each bike with a world of its own
 // as its step ends, on the thread that stepped it: what is read of a bike after the step is then

@@ -409,7 +409,7 @@ void race_step(void)
         for (bike *b : bike_slot_table) bike_guard_state(b);
         autopilot_field_begin(side_by_side);
     }
-    bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
+    bikes_contacts_empty(nullptr, 0);   // the shared world's: each own world's went with its step
     erosion();
     autopilot_field_take();
     riders_step(side_by_side);
