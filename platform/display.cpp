@@ -230,6 +230,13 @@ int kubl_window_set_mode(display *d, int width, int height, int flags)
     return 1;
 }
 
+int kubl_window_mode_refused(display *d)
+{
+    if (!d || !d->mode_refused) return 0;
+    d->mode_refused = 0;
+    return 1;
+}
+
 void kubl_display_size_message(display *d, int width, int height)
 {
     if (d->gl) {
@@ -262,7 +269,9 @@ void kubl_display_mode_message(display *d, int message, int width, int height)
     kubl_set_suspended(d, 1);
     if (message == KUBL_MSG_FULLSCREEN) {
         // A switch that did not happen leaves the window as it was, and a window it stays.
-        d->fullscreen_active = kubl_enter_fullscreen(d, width, height) || !d->mode_switching;
+        int entered = kubl_enter_fullscreen(d, width, height);
+        d->fullscreen_active = entered || !d->mode_switching;
+        if (!entered && d->mode_switching) d->mode_refused = 1;
     } else {
         d->fullscreen_active = 0;
         if (d->mode_switching) os_window_windowed(d, width, height);

@@ -37,6 +37,9 @@ const char *kubl_display_error(void);
 // Asks the window for fullscreen (flags has KUBL_OPEN_FULLSCREEN) or a window of the given
 // client size; returns 1 at once, the change happens at the window's next message pump.
 int         kubl_window_set_mode(display *d, int width, int height, int flags);
+// 1 once after a switch to fullscreen that the window system refused (the game stays in its
+// window), so the page that asked can say so and show the mode in use; then 0 again.
+int         kubl_window_mode_refused(display *d);
 
 // Handles the window's pending messages: input events, size, activation, close requests and
 // mode changes. Every event read does this; long operations call it to keep the window alive.

@@ -31,6 +31,7 @@ struct display {
     int          mode_switching;        // may change the screen's display mode
     int          threaded;
     int          fullscreen_active;     // the screen is in the display's fullscreen mode
+    volatile int mode_refused;          // a switch to fullscreen did not happen; the menu tells
     kubl_gl_record *gl;                 // present on an OpenGL display
     // What the OpenGL display asks of the window's pixel format; set before the window exists,
     // because the system picks the format when it makes the window.

@@ -144,7 +144,7 @@ static const option_help option_helps[] = {
     {"--depth", "N", "colour bits of the window"},
     {"--zdepth", "N", "depth-buffer bits of the window"},
     {"--nosound", "", "no sound"},
-    {"--record-audio", "FILE", "write what the game plays into FILE (raw 16-bit stereo)"},
+    {"--record-audio", "FILE", "write what the game plays into FILE (raw unsigned 8-bit stereo, 88320 Hz, no header)"},
     {"--record-video", "", "write the frames to standard output"},
     {"--draw-fps", "N", "frames per second on the HUD (0 off)"},
     {"--draw-time", "N", "race time on the HUD (0 off)"},

@@ -1,5 +1,6 @@
 // Graphics/Sound Setup and Advanced Graphics Setup: the presets, the video mode switch and the
 // options they hold; and the hit lists of every setup and settings page.
+#include <cstdio>
 #include "ui/menu.h"
 #include "ui/menu_settings.h"
 #include "graphics/glcaps.h"
@@ -18,10 +19,15 @@ menu_button advanced_graphics_back = {"Back to Graphics/Sound Menu", {}};
 
 enum { RENDER_HARDWARE_DIRECT = 2 };
 
+enum { VIDEO_MODE_WINDOWED = 1 };
+
+static char g_video_mode_notice[96];
+
 void video_mode_switch(void)
 {
     int index = video_mode_choice.current;
-    if (index == 1) {
+    g_video_mode_notice[0] = 0;
+    if (index == VIDEO_MODE_WINDOWED) {
         kubl_window_set_mode(g_display, xres, yres, 0);
     } else {
         // "Default Fullscreen" is 0 x 0: the desktop's own mode.
@@ -31,6 +37,17 @@ void video_mode_switch(void)
     }
     video_mode_index = index;
 }
+
+void video_mode_follow(void)
+{
+    if (!kubl_window_mode_refused(g_display)) return;
+    video_mode_choice.current = VIDEO_MODE_WINDOWED;
+    video_mode_index = VIDEO_MODE_WINDOWED;
+    snprintf(g_video_mode_notice, sizeof g_video_mode_notice,
+             "Can't switch to full screen: the game stays in its window");
+}
+
+const char *video_mode_notice(void) { return g_video_mode_notice; }
 
 int render_method_available(void)
 {

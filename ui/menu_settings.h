@@ -67,6 +67,10 @@ void pots_watch_start(int row);
 
 // Page 11: the chosen "Video Mode" item becomes the window's mode and the mode in force.
 void video_mode_switch(void);
+// Page 11, each frame it is drawn: a switch the window system refused shows "Windowed", the mode
+// in use, and the page says why until the next switch. The notice is "" while there is none.
+void        video_mode_follow(void);
+const char *video_mode_notice(void);
 // Page 12's mark beside "Terrain Rendering Method": 0 only for "Hardware/Direct" without the
 // framebuffer objects it draws into.
 int render_method_available(void);

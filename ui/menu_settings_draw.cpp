@@ -172,6 +172,7 @@ void menu_draw_graphics_setup(void)
 {
     layout_pen pen;
     layout_scale scale;
+    video_mode_follow();
     page_begin("Graphics/Sound Setup", &pen, &scale);
     int item = focused_item;
     char text[300];
@@ -196,7 +197,9 @@ void menu_draw_graphics_setup(void)
         widget_draw_slider(&config_sliders[CONFIG_FOV + row - 10], item == row, pen, scale, wide_row, 0, 0.5f);
         rows_down(&pen, 1);
     }
-    draw_text_shadowed(1, 1, 1, 1, "Some settings will not take effect until next restart");
+    // A refused switch is said in place of this line, so the rows stay where they were.
+    if (video_mode_notice()[0]) draw_text_shadowed(1, 1, 0.25f, 1, video_mode_notice());
+    else draw_text_shadowed(1, 1, 1, 1, "Some settings will not take effect until next restart");
     glTranslatef(0, -1, 0);
     draw_text_shadowed(0.75f, 0.75f, 0.75f, 1, "Driver info:");
     static const char *const labels[3] = {"Vendor: ", "Renderer: ", "Version: "};

@@ -263,6 +263,9 @@ TEST_F(WindowFixture, FullscreenAndBackKeepTheWindowDrawable)
     EXPECT_EQ(d->fullscreen_active, 0);
     EXPECT_EQ(d->suspended, 0);
     EXPECT_TRUE(log.has("] Error: Can't switch to full screen: the game stays in its window\n")) << log.text();
+    // The page that asked hears of the refusal once.
+    EXPECT_EQ(kubl_window_mode_refused(d), 1);
+    EXPECT_EQ(kubl_window_mode_refused(d), 0);
     frame_size *still = kubl_gl_frame_begin(d);
     ASSERT_NE(still, nullptr);
     EXPECT_EQ(still->width, 320);
@@ -279,6 +282,7 @@ TEST_F(WindowFixture, FullscreenAndBackKeepTheWindowDrawable)
     SDL_Delay(50);
     kubl_pump_messages(d);
     EXPECT_EQ(d->fullscreen_active, 0);
+    EXPECT_EQ(kubl_window_mode_refused(d), 0);   // a window asked for is no refusal
     frame_size *f = kubl_gl_frame_begin(d);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->width, 200);

@@ -7,7 +7,8 @@
 # the settings written at shutdown hold both. A second run, full screen at 1280x720, shows Bike
 # Setup, Suspension and Gearing and Graphics/Sound Setup as their wide references, then switches
 # to "Windowed" and gets a 640x480 window. Full screen asked for from that window, which the X
-# server without a window manager does not carry out, leaves it a 640x480 window, said so.
+# server without a window manager does not carry out, leaves it a 640x480 window; the page
+# says so and shows "Windowed", which the settings then keep.
 # Usage: settings_pages.sh PATH-TO-RUTLINE [--remake]   (--remake writes the references instead)
 set -uo pipefail
 rutline=$1
@@ -18,6 +19,9 @@ source "$here/menu_rows.bash"
 find_closer
 make_temp_home home
 fail_log_lines=40
+# Where the Graphics/Sound page's line under its rows stands in a 640x480 window: the only
+# place the page after a refused switch to full screen may differ from the windowed page.
+refused_notice_box=0,378,639,402
 
 start_xvfb
 mkdir -p "$home/Rutline"
@@ -108,28 +112,29 @@ echo "$geometry" | grep -q 'Geometry: 640x480' || fail "the window did not becom
 close_game
 grep -qx 'video_mode=Windowed' "$config" || fail "the chosen mode was not kept"
 # Full screen again from the window: with no window manager to carry the request out, the
-# window keeps its size, and the game lays the page out for the window it has and says so. The
-# page then looks as it did before the switch; laid out for 1280x720 in the 640x480 window, its
-# top rows would be off the window.
+# window keeps its size, and the game lays the page out for the window it has. The page says
+# the switch did not happen in place of its "Some settings..." line and shows "Windowed", the
+# mode in use; laid out for 1280x720 in the 640x480 window, its top rows would be off the window.
 printf 'video_mode=Windowed\nxres=640\nyres=480\n' >"$config"
 start_game
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the third run did not finish starting"
 loop_running
-send_keys Down Down Down Down Down Down Return Down Down Down Down Down Down Left Down
+send_keys Down Down Down Down Down Down Return Down Down Down Down Down Down Down
 capture_window "$root/windowed.xwd"
 [ -n "$(selected_y "$root/windowed.xwd")" ] || fail "no row is selected on the windowed page"
 # The switch is asked for at the tick that takes Return and made at the window's next message
 # pump; the frames after that are drawn at the size the game then takes.
-send_keys Return
-loop_running
-capture_stable "$shot"
-python3 "$here/picture.py" same "$shot" "$root/windowed.xwd" >/dev/null || {
-    cp "$shot" "$kept/settings_fullscreen_refused_failed.xwd"
-    fail "the page is not laid out for the window after the switch that did not happen (kept as $kept/settings_fullscreen_refused_failed.xwd)"; }
-geometry=$(xdotool getwindowgeometry "$window")
-echo "$geometry" | grep -q 'Geometry: 640x480' || fail "the window is no longer 640x480: $geometry"
+send_keys Up Left Down Return
 wait_for_log "Can't switch to full screen: the game stays in its window" 30 ||
     fail "the switch to full screen that did not happen was not reported"
+loop_running
+capture_stable "$shot"
+python3 "$here/picture.py" differs "$shot" "$root/windowed.xwd" 1 $refused_notice_box || {
+    cp "$shot" "$kept/settings_fullscreen_refused_failed.xwd"
+    fail "after the switch that did not happen the page is not the windowed page with its notice (kept as $kept/settings_fullscreen_refused_failed.xwd)"; }
+geometry=$(xdotool getwindowgeometry "$window")
+echo "$geometry" | grep -q 'Geometry: 640x480' || fail "the window is no longer 640x480: $geometry"
 close_game
+grep -qx 'video_mode=Windowed' "$config" || fail "the mode in use after the refused switch was not kept"
 echo "settings_pages: ok"
