@@ -370,8 +370,11 @@ void kubl_limit_block(mix_limiter *l, int *left, int *right, int n, int rate, in
     }
     l->gain = (int)to;
     if (from == unity && to == unity) return;
-    for (int k = 0; k < n; ++k) {
-        long long g = from + (to - from) * k / n;
+    // The ramp in 32.16 steps, so a sample costs no division.
+    const long long step = ((to - from) << 16) / n;
+    long long ramp = from << 16;
+    for (int k = 0; k < n; ++k, ramp += step) {
+        const long long g = ramp >> 16;
         left[k] = (int)(left[k] * g / unity);
         if (right) right[k] = (int)(right[k] * g / unity);
     }
