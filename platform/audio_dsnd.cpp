@@ -97,6 +97,9 @@ static void sample_release(dsnd_sample *s)
 
 static std::int16_t to_s16(int a) { return (std::int16_t)(a > 32767 ? 32767 : a < -32768 ? -32768 : a); }
 
+// A sum in 16-bit steps; held well inside an int (no count of voices reaches that).
+static int to_steps(float x) { return !(x > -2e9f) ? -2000000000 : x < 2e9f ? (int)x : 2000000000; }
+
 // The device's thread: read every playing buffer at its own rate into the output.
 static void dsnd_callback(void *user, unsigned char *out, int bytes)
 {
@@ -138,10 +141,10 @@ static void dsnd_callback(void *user, unsigned char *out, int bytes)
         for (int k = 0; k < frames; ++k) {
             float l = r->mix[2 * k], rt = r->mix[2 * k + 1];
             if (!right) {
-                left[k] = (int)std::fmax(std::fmin((l + rt) * 128.0f, 2e9f), -2e9f);
+                left[k] = to_steps((l + rt) * 128.0f);
             } else {
-                left[k] = (int)std::fmax(std::fmin(l * 256.0f, 2e9f), -2e9f);
-                right[k] = (int)std::fmax(std::fmin(rt * 256.0f, 2e9f), -2e9f);
+                left[k] = to_steps(l * 256.0f);
+                right[k] = to_steps(rt * 256.0f);
             }
         }
         kubl_limit_block(&r->limiter, left, right, frames, r->format.rate, MIX_PEAK << 8);
