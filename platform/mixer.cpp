@@ -343,7 +343,7 @@ static int block_peak(const int *acc, int n)
     return peak;
 }
 
-void kubl_limiter_init(mix_limiter *l) { l->gain = 1 << 16; }
+void kubl_limiter_init(mix_limiter *l) { l->gain = 1 << 30; }
 
 // Many voices at once sum far past full scale (eight centred engines reach four times it). The
 // sum is scaled so its peak stays within the limit: down at once for the block that needs it, up
@@ -358,7 +358,8 @@ void kubl_limit_block(mix_limiter *l, int *left, int *right, int n, int rate, in
         int r = block_peak(right, n);
         if (r > most) most = r;
     }
-    const long long unity = 1 << 16;
+    // Fine enough that even a sum at the edge of an int keeps a gain above 0.
+    const long long unity = 1 << 30;
     long long allowed = most > peak ? (long long)peak * unity / most : unity;
     long long from = l->gain > 0 && l->gain <= unity ? l->gain : unity, to;
     if (allowed < from) {

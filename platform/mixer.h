@@ -18,7 +18,7 @@ struct mixer_voice;
 // and back up over about a third of a second. A 16-bit output holds MIX_PEAK << 8.
 enum { MIX_PEAK = 123 };
 
-// The limiter's state, one per output: its gain on the sum, 16.16; 1.0 while nothing is held.
+// The limiter's state, one per output: its gain on the sum, 2.30; 1.0 while nothing is held.
 struct mix_limiter {
     int gain;
 };
