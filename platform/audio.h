@@ -63,5 +63,9 @@ int    kubl_stream_write(voice *v, int length, const unsigned char *data, int of
 // Amplitude 0..0x7FFF to millibels (-10000..0), through a 1025-entry logarithm table.
 int kubl_millibels(int amplitude);
 
+// "dsnd" only: mixes bytes of output (signed 16-bit frames of the device's channels) from the
+// playing voices, as the device's own thread does, advancing them; for tests and benchmarks.
+void kubl_dsound_mix(audio_handle *h, unsigned char *out, int bytes);
+
 // "dsnd" only: the millibels last applied to a voice and its rate, for tests and diagnostics.
 void kubl_dsound_levels(voice *v, int *volume_mb, int *pan_mb, int *rate);

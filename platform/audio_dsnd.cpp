@@ -1,9 +1,11 @@
 // The "dsnd" driver: every voice is a buffer of its own at its own frequency, with volume and
 // pan applied as millibel attenuations; the sound device's thread reads each playing buffer at
 // its play cursor, so a stream voice is a ring the game writes ahead of that cursor. No
-// software mixer, no level budget. Voice calls and the device thread share the driver's lock.
+// software mixer, no level budget; the sum goes through the mixer's limiter like every other
+// output. Voice calls and the device thread share the driver's lock.
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/mixer.h"
 #include "platform/mutex.h"
 #include "platform/os/os_audio.h"
 #include <cmath>
@@ -46,7 +48,9 @@ struct dsnd_record {
     kubl_mutex    *mutex;
     dsnd_voice    *voices;
     float         *mix;          // 2 floats a frame
+    int           *sum;          // the frames' sum in 16-bit steps: left, then right
     int            mix_frames;
+    mix_limiter    limiter;
 };
 
 // T[0] = -10000, T[k] = 2000 log10(k / 1024) truncated, T[1024] = 0.
@@ -91,6 +95,11 @@ static void sample_release(dsnd_sample *s)
     }
 }
 
+static std::int16_t to_s16(int a) { return (std::int16_t)(a > 32767 ? 32767 : a < -32768 ? -32768 : a); }
+
+// A sum in 16-bit steps; held well inside an int (no count of voices reaches that).
+static int to_steps(float x) { return !(x > -2e9f) ? -2000000000 : x < 2e9f ? (int)x : 2000000000; }
+
 // The device's thread: read every playing buffer at its own rate into the output.
 static void dsnd_callback(void *user, unsigned char *out, int bytes)
 {
@@ -127,28 +136,35 @@ static void dsnd_callback(void *user, unsigned char *out, int bytes)
             }
             v->cursor = cursor;
         }
+        // A byte's step is 256 steps of the 16-bit output; a mono device hears both sides' mean.
+        int *left = r->sum, *right = channels == 1 ? nullptr : r->sum + r->mix_frames;
         for (int k = 0; k < frames; ++k) {
             float l = r->mix[2 * k], rt = r->mix[2 * k + 1];
-            if (channels == 1) {
-                float m = (l + rt) * 128.0f;
-                *o++ = (std::int16_t)(m > 32767.0f ? 32767 : m < -32768.0f ? -32768 : m);
+            if (!right) {
+                left[k] = to_steps((l + rt) * 128.0f);
             } else {
-                l *= 256.0f;
-                rt *= 256.0f;
-                *o++ = (std::int16_t)(l > 32767.0f ? 32767 : l < -32768.0f ? -32768 : l);
-                *o++ = (std::int16_t)(rt > 32767.0f ? 32767 : rt < -32768.0f ? -32768 : rt);
+                left[k] = to_steps(l * 256.0f);
+                right[k] = to_steps(rt * 256.0f);
             }
+        }
+        kubl_limit_block(&r->limiter, left, right, frames, r->format.rate, MIX_PEAK << 8);
+        for (int k = 0; k < frames; ++k) {
+            *o++ = to_s16(left[k]);
+            if (right) *o++ = to_s16(right[k]);
         }
         frames_left -= frames;
     }
     kubl_mutex_unlock(r->mutex);
 }
 
+void kubl_dsound_mix(audio_handle *h, unsigned char *out, int bytes) { dsnd_callback(h, out, bytes); }
+
 static void dsnd_release(dsnd_record *r)
 {
     if (r->device) os_audio_close(r->device);   // no callback runs after this
     if (r->mutex) kubl_mutex_close(r->mutex);
     free(r->mix);
+    free(r->sum);
     free(r);
 }
 
@@ -167,8 +183,10 @@ static audio_handle *dsnd_open(display *)
     if (r->device) {
         r->mix_frames = r->format.samples > 0 ? r->format.samples : DSND_DEVICE_SAMPLES;
         r->mix = (float *)malloc(sizeof(float) * 2 * (size_t)r->mix_frames);
+        r->sum = (int *)malloc(sizeof(int) * 2 * (size_t)r->mix_frames);
+        kubl_limiter_init(&r->limiter);
     }
-    if (!r->mix) {
+    if (!r->mix || !r->sum) {
         dsnd_release(r);
         os_audio_quit();
         return nullptr;

@@ -42,7 +42,7 @@ void kubl_mix_target_init(mix_target *t, int rate, int block_samples, int stereo
     t->left = left;
     t->right = right;
     t->output = output;
-    t->gain = 1 << 16;
+    kubl_limiter_init(&t->limiter);
 }
 
 static int cursor_channel(const voice_cursor *c) { return c == &c->voice->right; }
@@ -336,40 +336,48 @@ static int block_peak(const int *acc, int n)
 {
     int peak = 0;
     for (int k = 0; k < n; ++k) {
-        int a = acc[k] < 0 ? -acc[k] : acc[k];
+        // INT_MIN has no positive twin: counted as INT_MAX.
+        int a = acc[k] < 0 ? (acc[k] == INT_MIN ? INT_MAX : -acc[k]) : acc[k];
         if (a > peak) peak = a;
     }
     return peak;
 }
 
+void kubl_limiter_init(mix_limiter *l) { l->gain = 1 << 30; }
+
 // Many voices at once sum far past full scale (eight centred engines reach four times it). The
-// sum is scaled so its peak stays within MIX_PEAK: down at once for the block that needs it, up
+// sum is scaled so its peak stays within the limit: down at once for the block that needs it, up
 // again gradually, ramped across each block so the rise does not step. A lone voice never
 // reaches the limit and keeps its level.
-static void limit_block(mix_target *t)
+void kubl_limit_block(mix_limiter *l, int *left, int *right, int n, int rate, int peak)
 {
-    const int n = t->block_samples;
-    int peak = block_peak(t->left, n);
-    if (t->stereo) {
-        int right = block_peak(t->right, n);
-        if (right > peak) peak = right;
+    if (n <= 0) return;
+    if (peak < 1) peak = 1;
+    int most = block_peak(left, n);
+    if (right) {
+        int r = block_peak(right, n);
+        if (r > most) most = r;
     }
-    const long long unity = 1 << 16;
-    long long allowed = peak > MIX_PEAK ? (long long)MIX_PEAK * unity / peak : unity;
-    long long from = t->gain > 0 && t->gain <= unity ? t->gain : unity, to;
+    // Fine enough that even a sum at the edge of an int keeps a gain above 0.
+    const long long unity = 1 << 30;
+    long long allowed = most > peak ? (long long)peak * unity / most : unity;
+    long long from = l->gain > 0 && l->gain <= unity ? l->gain : unity, to;
     if (allowed < from) {
         from = to = allowed;
     } else {
         // At most a third of a second from silence back to unity.
-        long long step = unity * n / (t->rate > 0 ? t->rate / 3 + 1 : 1) + 1;
+        long long step = unity * n / (rate > 0 ? rate / 3 + 1 : 1) + 1;
         to = from + step < allowed ? from + step : allowed;
     }
-    t->gain = (int)to;
+    l->gain = (int)to;
     if (from == unity && to == unity) return;
-    for (int k = 0; k < n; ++k) {
-        long long g = from + (to - from) * k / n;
-        t->left[k] = (int)(t->left[k] * g / unity);
-        if (t->stereo) t->right[k] = (int)(t->right[k] * g / unity);
+    // The ramp in 32.16 steps, so a sample costs no division.
+    const long long step = ((to - from) << 16) / n;
+    long long ramp = from << 16;
+    for (int k = 0; k < n; ++k, ramp += step) {
+        const long long g = ramp >> 16;
+        left[k] = (int)(left[k] * g / unity);
+        if (right) right[k] = (int)(right[k] * g / unity);
     }
 }
 
@@ -417,7 +425,7 @@ void kubl_mix_block(mix_target *t)
         }
     }
 
-    limit_block(t);
+    kubl_limit_block(&t->limiter, t->left, t->stereo ? t->right : nullptr, n, t->rate, MIX_PEAK);
     unsigned char *o = t->output;
     for (int k = 0; k < n; ++k) {
         int a = t->left[k];

@@ -12,6 +12,22 @@ enum { MIX_LEVELS = 32 };
 
 struct mixer_voice;
 
+// The most a mixed sample reaches either side of the midpoint, in 8-bit steps: what one voice
+// alone reaches at full level, short of full scale. Every output's mix goes through the one
+// limiter below, which turns the whole sum down at once when the voices together would pass it,
+// and back up over about a third of a second. A 16-bit output holds MIX_PEAK << 8.
+enum { MIX_PEAK = 123 };
+
+// The limiter's state, one per output: its gain on the sum, 2.30; 1.0 while nothing is held.
+struct mix_limiter {
+    int gain;
+};
+
+void kubl_limiter_init(mix_limiter *l);
+// Scales n samples of summed voices in left (and right, unless null) in place so that none
+// passes ±peak, at an output rate of rate Hz. Whatever the input, no result is beyond ±peak.
+void kubl_limit_block(mix_limiter *l, int *left, int *right, int n, int rate, int peak);
+
 // Where a voice sits while playing: one per channel, in the level list of its current level.
 struct voice_cursor {
     mixer_voice  *voice;
@@ -33,13 +49,8 @@ struct mix_target {
     int            rate;         // output rate, Hz
     int            block_samples;
     voice_cursor  *lists[2][MIX_LEVELS];   // heads of the level lists: [0] left, [1] right
-    int            gain;         // the limiter's gain on the sum, 16.16; 1.0 while nothing is held
+    mix_limiter    limiter;
 };
-
-// The most a mixed sample reaches either side of the midpoint: what one voice alone reaches at
-// full level, short of full scale. The limiter turns the whole sum down at once when the voices
-// together would pass it, and back up over about a third of a second.
-enum { MIX_PEAK = 123 };
 
 struct sound_sample {
     int            references;

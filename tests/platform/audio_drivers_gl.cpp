@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/mixer.h"
 #include "platform/options.h"
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -209,4 +212,53 @@ TEST(AudioDevices, DsndVoiceLevelsAndRateControl)
     dsnd_driver.free_voice(fixed);
     dsnd_driver.free_voice(free_rate);
     dsnd_driver.close(h);
+}
+
+// The device driver's own mix: however many loud voices play at once, its output never reaches
+// full scale, held at the limit the software mixer keeps; a lone voice is not turned down.
+TEST(AudioDevices, DsndMixNeverClips)
+{
+    struct Case { const char *name; int voices, pan_a, pan_b, most_at_least, most_at_most; };
+    const int limit = MIX_PEAK << 8;
+    const Case cases[] = {
+        {"twenty centred engines", 20, 0, 0, limit - 256, limit},
+        {"twenty on both sides", 20, -0x8000, 0x7FFF, limit - 256, limit},
+        {"eight hard left", 8, -0x8000, -0x8000, limit - 256, limit},
+        // -603 mB of 128 steps of 256 (the square's low byte is 0): its own level, untouched.
+        {"one centred voice", 1, 0, 0, 16300, 16400},
+    };
+    std::vector<unsigned char> wave;
+    for (int p = 0; p < 64; ++p) {
+        wave.insert(wave.end(), 20, 255);
+        wave.insert(wave.end(), 20, 0);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        audio_handle *h = dsnd_driver.open(nullptr);
+        ASSERT_NE(h, nullptr);
+        std::vector<voice *> voices;
+        for (int i = 0; i < c.voices; ++i) {
+            voice *v = dsnd_driver.create(h, (int)wave.size(), wave.data(), 0);
+            ASSERT_NE(v, nullptr);
+            dsnd_driver.set_loop(v, 1);
+            dsnd_driver.set_volume(v, 0x7FFF);
+            dsnd_driver.set_pan(v, i & 1 ? c.pan_b : c.pan_a);
+            voices.push_back(v);
+        }
+        for (voice *v : voices) dsnd_driver.play(v);
+        std::vector<std::int16_t> out(2048);
+        int most = 0, full = 0;
+        for (int block = 0; block < 40; ++block) {
+            kubl_dsound_mix(h, (unsigned char *)out.data(), (int)(out.size() * 2));
+            for (std::int16_t s : out) {
+                most = std::max(most, std::abs((int)s));
+                full += s == 32767 || s == -32768;
+            }
+        }
+        EXPECT_EQ(full, 0);
+        EXPECT_GE(most, c.most_at_least);
+        EXPECT_LE(most, c.most_at_most);
+        for (voice *v : voices) dsnd_driver.free_voice(v);
+        dsnd_driver.close(h);
+    }
 }

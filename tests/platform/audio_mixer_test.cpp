@@ -3,6 +3,7 @@
 #include "platform/audio.h"
 #include "platform/mixer.h"
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -293,4 +294,37 @@ TEST(Mixer, UnequalRatesAndRateZero)
     kubl_mix_block(&t);
     for (int k = 0; k < 16; ++k) EXPECT_EQ(out[k], 128);
     kubl_mixer_sound_free(v);
+}
+
+// The limiter alone, as each output calls it: whatever the sums, nothing passes the peak, on one
+// side or two, down to the extremes an int holds.
+TEST(Mixer, LimiterBoundsAnySum)
+{
+    struct Case { const char *name; int value, peak; bool stereo; };
+    const Case cases[] = {
+        {"8-bit sum of many voices", 5000, MIX_PEAK, true},
+        {"16-bit sum of many voices", -3000000, MIX_PEAK << 8, true},
+        {"largest int, mono", INT_MAX, MIX_PEAK << 8, false},
+        {"smallest int", INT_MIN, MIX_PEAK << 8, true},
+        {"a peak of 0 is taken as 1", 1000, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mix_limiter l;
+        kubl_limiter_init(&l);
+        const int bound = c.peak < 1 ? 1 : c.peak;
+        for (int block = 0; block < 3; ++block) {
+            std::vector<int> left(256), right(256);
+            for (int k = 0; k < 256; ++k) left[k] = k & 1 ? c.value : -(c.value / 2), right[k] = -(left[k] / 3);
+            left[17] = c.value;
+            kubl_limit_block(&l, left.data(), c.stereo ? right.data() : nullptr, 256, 44100, c.peak);
+            for (int k = 0; k < 256; ++k) {
+                ASSERT_LE(std::abs((long long)left[k]), bound) << k;
+                if (c.stereo) {
+                    ASSERT_LE(std::abs((long long)right[k]), bound) << k;
+                }
+            }
+            EXPECT_GE(std::abs((long long)left[17]), bound - 1 - bound / 1000) << "held at the peak, not below";
+        }
+    }
 }

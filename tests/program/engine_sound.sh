@@ -6,7 +6,8 @@
 # once the gate has dropped, the bike is ridden at full throttle and left to coast: riding peaks
 # within 10 dB of full scale (a single voice at the middle of the stereo field can reach about
 # -6 dBFS) and coasting stays above -30 dBFS, well above the grain of the 8-bit output. The capture
-# is kept as a WAV file beside the build (engine_sound.wav) to listen to.
+# is kept as a WAV file beside the build (engine_sound.wav) to listen to. On the sound device
+# (SDL's disk driver) full throttle peaks within 10 dB of full scale too.
 # Usage: engine_sound.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -84,6 +85,39 @@ riding, coasting = peak_dbfs(ticks(2300, 3000)), peak_dbfs(ticks(3100, 3800))
 print('full throttle peak %.1f dBFS, coasting peak %.1f dBFS' % (riding, coasting))
 if riding < -10: sys.exit('full throttle peaks at only %.1f dBFS' % riding)
 if coasting < -30: sys.exit('coasting peaks at only %.1f dBFS' % coasting)
+PY
+
+# What the sound device plays of one engine at full throttle, through SDL's disk driver (signed
+# 16-bit stereo at 44100 Hz, written in real time): from the press of the throttle once the gate
+# has dropped to the pause 6.25 s of race later it peaks within 10 dB of full scale, and nothing
+# the device plays reaches it. The stretch is found by the file's size at those two moments.
+home=$root/device
+mkdir -p "$home"
+device=$root/device.raw
+size_at() { local s; s=$(stat -c %s "$1" 2>/dev/null || echo 0); echo $((s / 4 * 4)); }
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$device start_game --track ridgeback --lock-fps 32 --pause-at 2200,3000
+wait_for_window
+wait_for_log 'Max loading delay was' 90
+send_keys Escape
+wait_paused 2200
+xdotool keydown x
+from=$(size_at "$device")
+ride_to 3000
+to=$(size_at "$device")
+xdotool keyup x
+close_game
+python3 - "$device" "$from" "$to" <<'PY' || fail "the engine at full throttle is wrong on the sound device"
+import array, math, sys
+data = array.array('h')
+data.frombytes(open(sys.argv[1], 'rb').read())
+if sys.byteorder != 'little': data.byteswap()
+riding = data[int(sys.argv[2]) // 2:int(sys.argv[3]) // 2]
+if len(riding) < 44100: sys.exit('only %.1f s of the device output at full throttle' % (len(riding) / 2 / 44100))
+full = sum(1 for v in data if v >= 32767 or v <= -32768)
+peak = 20 * math.log10(max(max(abs(v) for v in riding), 1) / 32768)
+print('device, full throttle peak %.1f dBFS over %.1f s; %d samples at full scale' % (peak, len(riding) / 2 / 44100, full))
+if full: sys.exit('%d samples of the device output at full scale' % full)
+if peak < -10: sys.exit('full throttle peaks at only %.1f dBFS on the device' % peak)
 PY
 
 # Without sound the same start runs and ends cleanly.
