@@ -1,7 +1,7 @@
 // Arbitrary bytes as a demo file someone sent: the head read into the race as the playback's reset
 // takes it (start tick, time limit, laps), two replayed riders on headless kinematic bikes, race
-// steps that play the packets into them, the standings, and the chain walked back and played
-// again. Ticks stay bounded: a few hundred steps from wherever the demo's clock puts the race.
+// steps that play the packets into them and pass the gates the demo keeps, the standings, and
+// the chain walked back and played again. Ticks stay bounded: a few hundred steps from wherever the demo's clock puts the race.
 #include "fuzz_input.h"
 #include "track_fuzz.h"
 #include "bike/bike.h"
@@ -15,6 +15,7 @@
 #include "racing/state_history.h"
 #include "shell/startup.h"
 #include "terrain/erosion.h"
+#include "terrain/timing_gates.h"
 #include "shell/track_list.h"
 #include "tests/bike/frame_bike.h"
 #include "tests/fixtures/temp_folders.h"
@@ -37,6 +38,11 @@ static void setup(void)
     static char *folders[1] = {(char *)"t"};
     track_list.folders = folders;
     track_list.count = 1;
+    // Three gates, the lap round them: the riders' gate passing takes the gates a demo keeps.
+    static timing_gate three[3] = {{{64, 0, 64}, {1, 0, 0}, 8, 0}, {{128, 0, 128}, {0, 0, 1}, 8, 0}, {{192, 0, 64}, {-1, 0, 0}, 8, 0}};
+    static int lap[6] = {0, 1, 2, 0, 1, 2};
+    gates = three, gate_count = 3, lap_list = lap;
+    first_lap_count = normal_lap_count = 3;
 }
 
 // What the race reset leaves for a playback before the demo's riders are placed.

@@ -11,8 +11,13 @@
 //     0  u32  payload length XOR the previous packet's payload length (0 before the first)
 //     4  i32  tick
 //     8  u8   type: 1 rider states (n records of ordinal u8, tick i32, 39-byte frame),
-//                   2 a chat or console line, 3 "erode %d", 5 one erosion packet
+//                   2 a chat or console line, 3 "erode %d", 5 one erosion packet,
+//                   6 gates passed (n records of ordinal u8, gate i32, tick i32)
 //     9       payload
+// A recording made offline opens with an empty type-6 packet: its riders' gates are timed from
+// the gates it keeps, not found again on bikes posed between states kept every 4 ticks, where a
+// crossing can come out a tick early or late. Older recordings have no type 6 and are timed
+// from their states; older games skip the type.
 // The XORed lengths let the chain be walked back from any packet whose length is known.
 // Versions 4 and 5 are read only: no name line per rider, and the body is one raw frame (26 or
 // 39 bytes) per rider per tick, no packet headers.
@@ -23,7 +28,8 @@ enum {
     DEMO_RIDERS_MAX = 160,
     DEMO_RECORD_BYTES = 44,            // ordinal, tick, frame
     DEMO_PACKET_HEAD_BYTES = 9,
-    DEMO_STATES = 1, DEMO_TEXT = 2, DEMO_ERODE_LEVEL = 3, DEMO_ERODE = 5,
+    DEMO_STATES = 1, DEMO_TEXT = 2, DEMO_ERODE_LEVEL = 3, DEMO_ERODE = 5, DEMO_GATES = 6,
+    DEMO_GATE_BYTES = 9,               // ordinal, gate, tick
     DEMO_LOOKAHEAD_TICKS = 64,         // playback reads this far ahead of the race
     DEMO_OLD_LOOKAHEAD_TICKS = 8,
     DEMO_PACKETS_PER_TICK = 128,
@@ -43,6 +49,12 @@ int  demo_recording(void);            // 1 while a recording is open
 void demo_record_packet(int type, const void *payload, int length);
 // The name the recording is kept under when it stops ("@demos/" + name); null or "" clears it.
 void demo_record_set_name(const char *name);
+// The rider of the slot passed running gate number `gate`, timed at_tick. Noted whether or not a
+// recording is open (the time trial's lap gate is taken just before the next lap's recording
+// starts, which keeps what was taken on its first tick); the recording writes it with the tick's
+// states. Called from the rider's gate passing, which may run off the main thread: a slot's
+// notes are its own rider's.
+void demo_record_gate(int slot, int gate, int at_tick);
 
 // Playback.
 void demo_play_set_name(const char *name);   // the demo demo_play_open reads; null for none
@@ -59,6 +71,11 @@ int  demo_play_take_rider(int slot, const char **model, const char **number, con
                           const char **name);
 // Ordinal k of the demo plays into the slot (-1: nowhere).
 void demo_play_map(int ordinal, int slot);
+// 1 when the demo being played keeps its riders' gates (a type-6 packet was read).
+int  demo_play_keeps_gates(void);
+// The running gate number the slot's rider passed at the tick in the recording, or -1. Gates
+// read for earlier ticks are dropped; those of later ticks wait for theirs.
+int  demo_play_gate_at(int slot, int at_tick);
 // The model name a recording of an older version of the game stored, as the catalogue calls it now.
 const char *demo_current_model_name(const char *name);
 

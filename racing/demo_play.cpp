@@ -22,6 +22,34 @@
 #include "terrain/track_load.h"
 
 demo_playback g_play;
+
+// Gates read ahead of the race, per slot, in the order of their ticks. Playback reads at most
+// 64 ticks and one packet ahead, and a rider passes one gate a tick: a ring of 128 never fills
+// but with damaged data, whose surplus is dropped.
+enum { GATES_AHEAD = 128 };
+struct gates_ahead {
+    int gates[GATES_AHEAD], ticks[GATES_AHEAD];
+    int first, count;
+};
+static gates_ahead g_gates_ahead[RIDER_SLOTS];
+
+void demo_play_gates_clear(void)
+{
+    for (gates_ahead &a : g_gates_ahead) a.first = a.count = 0;
+}
+
+int demo_play_keeps_gates(void) { return g_play.in && g_play.keeps_gates; }
+
+int demo_play_gate_at(int slot, int at_tick)
+{
+    if (slot < 0 || slot >= RIDER_SLOTS) return -1;
+    gates_ahead &a = g_gates_ahead[slot];
+    while (a.count > 0 && a.ticks[a.first] < at_tick) a.first = (a.first + 1) % GATES_AHEAD, --a.count;
+    if (a.count == 0 || a.ticks[a.first] != at_tick) return -1;
+    const int gate = a.gates[a.first];
+    a.first = (a.first + 1) % GATES_AHEAD, --a.count;
+    return gate;
+}
 static char g_chosen[512];   // the demo chosen on the command line or in the menu
 // More laps than any race runs (the menus give 50, a series a few hundred): the gate counts of
 // the race stay well inside an int.
@@ -190,6 +218,8 @@ int demo_play_open(void)
     g_play.next_tick = 1;
     g_play.old_started = 0;
     g_play.erosion_applied = -1;
+    g_play.keeps_gates = 0;
+    demo_play_gates_clear();
     return 1;
 }
 
@@ -241,6 +271,28 @@ static void states_read(data_stream *s, std::uint32_t length)
     }
 }
 
+// Gates passed, for the riders' gate passing to take at their ticks. A ghost's are placed by
+// its clock, which its first states set: the recording writes none before them.
+static void gates_read(data_stream *s, std::uint32_t length)
+{
+    if (length % DEMO_GATE_BYTES) return;
+    std::uint8_t record[DEMO_GATE_BYTES];
+    for (std::uint32_t n = length / DEMO_GATE_BYTES; n > 0; --n) {
+        if (data_read(s, record, sizeof record) < (int)sizeof record) return;
+        const int ordinal = record[0];
+        const std::int32_t gate = (std::int32_t)get_u32(record + 1), t = (std::int32_t)get_u32(record + 5);
+        if (ordinal >= g_play.rider_count || gate < 0 || !tick_valid(t) || g_play.first_tick < 0) continue;
+        const int slot = g_play.riders[ordinal].slot;
+        const std::int64_t at = t + g_play.time_offset;
+        if (slot < 0 || slot >= RIDER_SLOTS || at < 0 || at > INT32_MAX) continue;
+        gates_ahead &a = g_gates_ahead[slot];
+        if (a.count == GATES_AHEAD) continue;
+        const int i = (a.first + a.count) % GATES_AHEAD;
+        a.gates[i] = gate, a.ticks[i] = (int)at;
+        ++a.count;
+    }
+}
+
 static void packet_apply(data_stream *s, int type, std::uint32_t length, std::int32_t t)
 {
     char text[1024];
@@ -262,6 +314,9 @@ static void packet_apply(data_stream *s, int type, std::uint32_t length, std::in
         int level;
         if (payload_text(s, length, text) && sscanf(text, "erode %d", &level) == 1)
             erode_level = level > DEMO_ERODE_MAX ? DEMO_ERODE_MAX : level;
+    } else if (type == DEMO_GATES) {
+        g_play.keeps_gates = 1;
+        gates_read(s, length);
     } else if (type == DEMO_ERODE) {
         // Applied once: a rewound demo does not dig its ruts again.
         std::uint8_t bytes[1024];

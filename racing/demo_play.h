@@ -29,8 +29,12 @@ struct demo_playback {
     std::int64_t  next_tick;           // tick of the next packet, with the offset
     int           old_started;         // older demos: the first tick was taken
     std::int64_t  erosion_applied;     // offset of the last erosion packet applied, -1 none
+    int           keeps_gates;         // a type-6 packet was read: gates are the recording's
 };
 extern demo_playback g_play;
+
+// Forgets the gates read ahead (the playback is put back or goes elsewhere).
+void demo_play_gates_clear(void);
 
 // Puts the playback stream at an offset: 1, or 0 when it cannot get there.
 int demo_stream_to(std::int64_t offset);

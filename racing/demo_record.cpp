@@ -30,8 +30,43 @@ struct demo_recorder {
     char          keep_name[DEMO_NAME_MAX + 1];   // "namedemo"
     char          file_name[512];                 // as opened, for the message when a write fails
     int           write_error;                    // errno of the first write that fell short; 0 none
+    int           keeps_gates;                    // the riders' gates go into the recording
 };
 static demo_recorder g_record;
+
+// Gates passed and not yet written, per slot. A rider passes at most one gate a tick and the
+// notes are written every tick, so a few are room enough.
+enum { GATE_NOTES = 4 };
+struct gate_notes {
+    int gates[GATE_NOTES], ticks[GATE_NOTES];
+    int count;
+};
+static gate_notes g_gate_notes[RIDER_SLOTS];
+
+void demo_record_gate(int slot, int gate, int at_tick)
+{
+    if (slot < 0 || slot >= RIDER_SLOTS) return;
+    gate_notes &n = g_gate_notes[slot];
+    if (n.count >= GATE_NOTES) return;
+    n.gates[n.count] = gate, n.ticks[n.count] = at_tick;
+    ++n.count;
+}
+
+// Only what was passed on this very tick is kept: the gate a new recording opens with.
+static void gate_notes_keep_this_tick(void)
+{
+    for (gate_notes &n : g_gate_notes) {
+        int kept = 0;
+        for (int i = 0; i < n.count; ++i)
+            if (n.ticks[i] == tick_count) n.gates[kept] = n.gates[i], n.ticks[kept] = n.ticks[i], ++kept;
+        n.count = kept;
+    }
+}
+
+static void gate_notes_clear(void)
+{
+    for (gate_notes &n : g_gate_notes) n.count = 0;
+}
 
 int demo_recording(void) { return g_record.out != nullptr; }
 
@@ -141,6 +176,7 @@ static void head_write(void)
 void demo_record_start(void)
 {
     demo_record_stop();
+    gate_notes_keep_this_tick();
     char name[512];
     if (time_trial) {
         snprintf(name, sizeof name, "@%s/lastlap.rldemo", text_or_empty(track_name));
@@ -157,6 +193,13 @@ void demo_record_start(void)
     // its recording, before it is played.
     if (g_record.is_default) demo_list_add(default_demo);
     head_write();
+    // Offline every recorded rider's gates are passed here and are kept; online the remote
+    // riders' come from the server, and the demo's riders are timed from their states. A
+    // recording of nobody stays a head alone.
+    g_record.keeps_gates = net_socket < 0 && g_record.rider_count > 0;
+    static const std::uint8_t none[1] = {0};
+    if (g_record.keeps_gates) demo_record_packet(DEMO_GATES, none, 0);
+    if (!g_record.out) return;
     // A state of this very tick that went into the recording just stopped (a time-trial lap
     // ends where the next begins) opens this one too.
     for (int k = 0; k < g_record.rider_count; ++k) {
@@ -173,9 +216,43 @@ void demo_record_start(void)
     if (g_record.out) record_flush();
 }
 
+static void states_write(int force);
+
+// The gates passed since the last tick's packet, after its states: a ghost's clock is set by
+// the first states it reads.
+static void gates_write(void)
+{
+    int n = 0;
+    for (int k = 0; k < g_record.rider_count; ++k) n += g_gate_notes[g_record.ordinal_slots[k]].count;
+    if (g_record.keeps_gates && n > 0) {
+        packet_head(DEMO_GATES, (std::uint32_t)(DEMO_GATE_BYTES * n));
+        std::uint8_t record[DEMO_GATE_BYTES];
+        for (int k = 0; k < g_record.rider_count; ++k) {
+            const gate_notes &notes = g_gate_notes[g_record.ordinal_slots[k]];
+            for (int i = 0; i < notes.count; ++i) {
+                record[0] = (std::uint8_t)k;
+                put_u32(record + 1, (std::uint32_t)notes.gates[i]);
+                put_u32(record + 5, (std::uint32_t)notes.ticks[i]);
+                record_write(record, sizeof record);
+            }
+        }
+        record_flush();
+    }
+    gate_notes_clear();
+}
+
 void demo_record_tick(int force)
 {
-    if (!g_record.out) return;
+    if (!g_record.out) {
+        gate_notes_clear();
+        return;
+    }
+    states_write(force);
+    if (g_record.out) gates_write();
+}
+
+static void states_write(int force)
+{
     if (force || tick_count % 4 == 0) {
         std::uint8_t frame[BIKE_FRAME_BYTES];
         for (int slot = 0; slot < RIDER_SLOTS; ++slot) {

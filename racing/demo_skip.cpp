@@ -56,6 +56,8 @@ int demo_play_seek(int target)
         g_play.old_started = 1;
     }
     g_play.next_tick = target;
+    // Read again from the packet reached, as the states are.
+    demo_play_gates_clear();
     return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "bike/bike_record.h"
 #include "bike/setters.h"
+#include "racing/demo.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
@@ -81,6 +82,21 @@ static int gate_search(bike *b, float reach, int *taken_u)
     return -1;
 }
 
+// The gate the recording has the rider pass at this tick, where the search could have taken it;
+// -1 for none. Put back to this tick, the race has it timed already.
+static int kept_gate(bike *b, int slot, int *taken_u)
+{
+    const int g = demo_play_gate_at(slot, tick_count);
+    if (g < 0 || bike_get_gate_time(b, g) == tick_count) return -1;
+    const int u = g - b->gate_index;
+    for (int step : steps)
+        if (u == step) {
+            *taken_u = u;
+            return g;
+        }
+    return -1;
+}
+
 int autopilot_learn_outlook(bike *b)
 {
     if (gate_count <= 0 || !lap_list || first_lap_count + normal_lap_count <= 0 || b->finished) return 0;
@@ -106,19 +122,25 @@ void autopilot_learn(bike *b)
         learn_mishap(b);
     }
 
+    int slot = b->rider_slot >= 0 && b->rider_slot < RIDER_SLOTS && bike_slot_table[b->rider_slot] == b ? b->rider_slot : -1;
+    for (int s = 0; s < RIDER_SLOTS && slot < 0; ++s)
+        if (bike_slot_table[s] == b) slot = s;
+    const int posed = slot >= 0 && net_socket < 0 && controller_kind[slot] == CONTROLLER_REMOTE;
+    // A replay that kept its race's gates passes them at their ticks. Found again on a bike posed
+    // between states kept every 4 ticks, a crossing could come out a tick off.
+    const int kept = posed && demo_play_keeps_gates();
     int taken_u = 0;
-    const int taken = gate_search(b, 0, &taken_u);
+    const int taken = kept ? kept_gate(b, slot, &taken_u) : gate_search(b, 0, &taken_u);
     if (taken < 0) return;
 
-    // A rider posed from recorded states (a replay, the time trial's ghost) stands where the
-    // step before this one left him, as a state is stamped after the step that made it: timed
-    // by this tick, a replay would come out a tick behind its race at every gate.
-    int posed = 0;
-    for (int slot = 0; slot < RIDER_SLOTS && net_socket < 0; ++slot)
-        if (bike_slot_table[slot] == b) posed = controller_kind[slot] == CONTROLLER_REMOTE;
+    // A rider posed from states without their gates (an older recording) stands where the step
+    // before this one left him, as a state is stamped after the step that made it: timed by this
+    // tick, a replay would come out a tick behind its race at every gate.
+    const int at = tick_count - (posed && !kept);
     learn_gate_spoil(b);
     b->gate_index = taken;
-    bike_record_gate_time(b, taken, tick_count - posed);
+    bike_record_gate_time(b, taken, at);
+    demo_record_gate(slot, taken, at);
     learn_section_end(b, taken, taken_u);
     b->gate_index++;
     finish_check(b);

@@ -227,25 +227,14 @@ static void build_results(void)
     heap_sort(results, n, sizeof results[0], compare_standings);
 }
 
-// A tick count in whole milliseconds, to the nearest and a half to the even one: every time in
-// "@results.txt" is rounded the one way "%8.3f" rounds the gate times, so a total and the gate
-// it ends at read the same.
-static long long result_ms(int ticks)
-{
-    const long long scaled = (long long)ticks * 1000;
-    long long ms = scaled / TICKS_PER_SECOND, rest = scaled % TICKS_PER_SECOND;
-    if (rest < 0) rest += TICKS_PER_SECOND, --ms;
-    if (rest > 64 || (rest == 64 && ms % 2 != 0)) ++ms;
-    return ms;
-}
+long long result_ms(int ticks) { return (long long)ticks * 1000 / TICKS_PER_SECOND; }
 
-// Minutes, seconds and milliseconds of a tick count.
-static void clock_parts(int ticks, int *minutes, int *seconds, int *ms)
+void format_result_time(char *text, int size, int ticks, int minute_width)
 {
-    const long long total = result_ms(ticks);
-    *minutes = (int)(total / 60000);
-    *seconds = (int)(total / 1000 % 60);
-    *ms = (int)(total % 1000);
+    const long long ms = result_ms(ticks), a = ms < 0 ? -ms : ms;
+    char minutes[24];
+    snprintf(minutes, sizeof minutes, "%s%lld", ms < 0 ? "-" : "", a / 60000);
+    snprintf(text, (size_t)size, "%*s:%02d.%03d", minute_width, minutes, (int)(a / 1000 % 60), (int)(a % 1000));
 }
 
 static void write_gate_times(data_stream *s, const standings_entry &e)
@@ -273,13 +262,14 @@ static void write_results(void)
     for (int i = 0; i < standings_count; ++i) {
         bike *b = slot_bike(results[i].slot);
         if (!bike_update_finished(b)) continue;
-        int m, sec, ms, best_ticks;
-        clock_parts(results[i].last_gate_tick - race_start_tick, &m, &sec, &ms);
-        data_printf(s, "%4s | %12s | %4d | %3d:%02d.%03d | ", bike_get_number_text(b), bike_get_model_name(b),
-                    lap_of(results[i].gates), m, sec, ms);
+        int best_ticks;
+        char total[32], best_time[32];
+        format_result_time(total, sizeof total, results[i].last_gate_tick - race_start_tick, 3);
+        data_printf(s, "%4s | %12s | %4d | %s | ", bike_get_number_text(b), bike_get_model_name(b),
+                    lap_of(results[i].gates), total);
         const int best = best_lap(b, &best_ticks, 0);
-        clock_parts(best_ticks, &m, &sec, &ms);
-        data_printf(s, "%4d | %3d:%02d.%03d\r\n", best, m, sec, ms);
+        format_result_time(best_time, sizeof best_time, best_ticks, 3);
+        data_printf(s, "%4d | %s\r\n", best, best_time);
     }
     for (int i = 0; i < standings_count; ++i)
         if (bike_update_finished(slot_bike(results[i].slot))) write_gate_times(s, results[i]);

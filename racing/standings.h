@@ -17,6 +17,12 @@ int  standings_penalty(int slot, int gates);
 // first lap starts from the gate and is no measure of the lap, so laps 2 and up count, and lap 1
 // only when it is the only lap the rider completed (a one-lap race).
 inline int results_lap_counts(int lap, int laps_completed) { return lap >= 2 || (lap == 1 && laps_completed == 1); }
+// A time of the race as people read it, on the board and in "@results.txt" alike: whole
+// milliseconds, the rest of a millisecond dropped (toward zero), so 7650 ticks (59.765625 s)
+// read 0:59.765 everywhere.
+long long result_ms(int ticks);
+// "m:ss.mmm", the minutes right-aligned to minute_width; a time before the start reads "-m:ss.mmm".
+void format_result_time(char *text, int size, int ticks, int minute_width);
 // Clears the results-final flag and the estimate of a race run by time (the race reset).
 void standings_reset(void);
 

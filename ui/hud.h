@@ -26,9 +26,9 @@ struct hud_race {
 // The race as the game holds it now.
 void hud_race_current(hud_race *out);
 
-// Lap texts: m:ss.t and the results' m:ss.mmm, from ticks.
+// Lap texts, m:ss.t from ticks; the results' m:ss.mmm is format_result_time (racing/standings.h),
+// the one the results file prints with.
 void format_lap_time(char *text, int size, int ticks);
-void format_result_time(char *text, int size, int ticks);
 // "%d laps", "%d minutes" or "%d minutes + %d laps"; minutes rounded to nearest.
 void format_race_length(char *text, int size, int time_limit_ticks, int laps);
 

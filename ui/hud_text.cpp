@@ -10,14 +10,8 @@
 
 void format_lap_time(char *text, int size, int ticks)
 {
-    const long long ms = (long long)ticks * 1000 / TICKS_PER_SECOND;
+    const long long ms = result_ms(ticks);
     snprintf(text, (size_t)size, "%d:%02d.%d", (int)(ms / 60000), (int)(ms / 1000 % 60), (int)(ms % 1000 / 100));
-}
-
-void format_result_time(char *text, int size, int ticks)
-{
-    const long long ms = (long long)ticks * 1000 / TICKS_PER_SECOND;
-    snprintf(text, (size_t)size, "%d:%02d.%03d", (int)(ms / 60000), (int)(ms / 1000 % 60), (int)(ms % 1000));
 }
 
 void format_race_length(char *text, int size, int time_limit_ticks, int laps)
@@ -167,12 +161,12 @@ void hud_results_text(const hud_race *r, results_board_text *out)
             best = hud_lap_ticks(r, e.slot, 1);
             lap = best > 0 ? 1 : 0;
         }
-        format_result_time(row.best, sizeof row.best, best);
+        format_result_time(row.best, sizeof row.best, best, 1);
         snprintf(row.best_lap, sizeof row.best_lap, "(%d)", lap);
     }
     if (!r->results_final) return;
     char time[32];
-    format_result_time(time, sizeof time, r->standings[0].last_gate_tick - r->start_tick);
+    format_result_time(time, sizeof time, r->standings[0].last_gate_tick - r->start_tick, 1);
     snprintf(out->total, sizeof out->total, "Total Race Time: %s", time);
     for (int i = 0; i < r->count; ++i) {
         const standings_entry &e = r->standings[i];

@@ -71,14 +71,17 @@ TEST_F(DemoRecord, HeadAndPacketsEvery16TicksWithAForcedWrite)
     std::size_t rest;
     const auto packets = demo_packets(file, head.size(), &rest);
     EXPECT_EQ(rest, 0u);
-    // Forced at 0 (one state each), then at 16 and 32 four each (4, 8, ... 32), forced at 37
-    // (36 and 37).
+    // An empty gates packet first: the riders' gates are kept. Forced at 0 (one state each), then
+    // at 16 and 32 four each (4, 8, ... 32), forced at 37 (36 and 37).
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets[0].type, DEMO_GATES);
+    EXPECT_EQ(packets[0].length, 0u);
     struct Want { int tick; std::vector<int> stamps; };
     const Want want[] = {{0, {0}}, {16, {4, 8, 12, 16}}, {32, {20, 24, 28, 32}}, {37, {36, 37}}};
-    ASSERT_EQ(packets.size(), std::size(want));
-    for (std::size_t i = 0; i < packets.size(); ++i) {
+    ASSERT_EQ(packets.size(), std::size(want) + 1);
+    for (std::size_t i = 0; i < std::size(want); ++i) {
         SCOPED_TRACE(want[i].tick);
-        const demo_packet_view &p = packets[i];
+        const demo_packet_view &p = packets[i + 1];
         EXPECT_EQ(p.type, DEMO_STATES);
         EXPECT_EQ(p.tick, want[i].tick);
         ASSERT_EQ(p.length, 44u * 2 * want[i].stamps.size());
@@ -92,6 +95,61 @@ TEST_F(DemoRecord, HeadAndPacketsEvery16TicksWithAForcedWrite)
                 EXPECT_EQ(p.payload.substr(at + 5, 39), packed[slots[ordinal]][stamp]) << "ordinal " << ordinal;
                 at += 44;
             }
+    }
+}
+
+// Gates passed go into the recording with the tick's states, after them; a replayed rider's
+// are not kept, and a gate passed just before a recording starts opens it only when it was
+// passed on that very tick (the time trial's lap gate).
+TEST_F(DemoRecord, GatesPassedFollowTheTicksStates)
+{
+    bike *a = rider(0, CONTROLLER_LOCAL, 10, 20);
+    rider(1, CONTROLLER_REMOTE, 30, 20);
+    bike *b = rider(2, CONTROLLER_ROBOT, 40, 20);
+    bike *riders[2] = {a, b};
+    const int slots[2] = {0, 2};
+    race_time_limit = 0, race_laps_chosen = 1, race_start_tick = 100;
+    tick_count = 40;
+    demo_record_gate(0, 3, 39);   // before the recording, on another tick: dropped
+    demo_record_gate(2, 5, 40);   // on the recording's first tick: kept
+    demo_record_start();
+    demo_record_tick(1);
+    advance(44, riders, slots, 2);
+    demo_record_gate(0, 0, 44), demo_record_gate(1, 7, 44), demo_record_gate(2, 6, 44);
+    advance(46, riders, slots, 2);   // written with tick 45's, as the race step notes them
+    ++tick_count;
+    demo_record_gate(2, 7, 47);
+    demo_record_tick(0);
+    advance(48, riders, slots, 2, 48);
+    demo_record_stop();
+
+    const std::string file = read("demos/default.rldemo");
+    const auto packets = demo_packets(file, demo_head_bytes(file, 2));
+    struct Want { int type, tick; std::vector<int> gates; };   // ordinal, gate, tick per gate
+    const Want want[] = {{DEMO_GATES, 40, {}},
+                         {DEMO_STATES, 40, {}},
+                         {DEMO_GATES, 40, {1, 5, 40}},
+                         {DEMO_GATES, 45, {0, 0, 44, 1, 6, 44}},
+                         {DEMO_GATES, 47, {1, 7, 47}},
+                         {DEMO_STATES, 48, {}}};
+    std::vector<int> types;
+    for (const demo_packet_view &p : packets) types.push_back(p.type * 1000 + p.tick);
+    ASSERT_EQ(packets.size(), std::size(want)) << ::testing::PrintToString(types);
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        const demo_packet_view &p = packets[i];
+        EXPECT_EQ(p.type, want[i].type);
+        if (p.type != DEMO_GATES) continue;
+        EXPECT_EQ(p.tick, want[i].tick);
+        ASSERT_EQ(p.length, 9u * want[i].gates.size() / 3);
+        for (std::size_t k = 0; k < want[i].gates.size() / 3; ++k) {
+            std::int32_t gate, at;
+            memcpy(&gate, p.payload.data() + 9 * k + 1, 4);
+            memcpy(&at, p.payload.data() + 9 * k + 5, 4);
+            EXPECT_EQ((unsigned char)p.payload[9 * k], want[i].gates[3 * k]);
+            EXPECT_EQ(gate, want[i].gates[3 * k + 1]);
+            EXPECT_EQ(at, want[i].gates[3 * k + 2]);
+        }
     }
 }
 

@@ -241,4 +241,93 @@ TEST_F(DemoSkip, SkipAndRewindMatchAStraightPlay)
     EXPECT_FALSE(std::equal(dug.begin(), dug.end(), t->heights));
 }
 
+// A replay's gates are its race's to the tick, and so is its results file. The riders here move
+// in jumps on every fourth tick, from before a gate's line to past it: the crossing lies between
+// the states a demo keeps, which a bike posed by interpolating them crosses in the middle of the
+// jump, not on the tick the race saw it. Played straight, rewound to the start and played again,
+// or put back to before the last gates, the replay times every gate as the race did.
+TEST_F(DemoSkip, ReplayTimesTheGatesOfItsRace)
+{
+    if (!fixture_file_exists(fixture_game_dir() + "ridgeback-practice/timing_gates")) GTEST_SKIP() << "no generated content";
+    ASSERT_GE(scan_tracks(), 1);
+    ASSERT_TRUE(track_choice_select("ridgeback-practice"));
+    g_options.erosion_rate = 0;
+    for (int slot = 0; slot < 3; ++slot) codes[slot] = 2;
+    ASSERT_EQ(reset_race(codes, 0, 1, 0, 1, 0), 1);
+    ASSERT_GT(first_lap_count, 2);
+
+    // From the start, leg g of a rider: half of it before gate g's line, half past it, a tenth of
+    // the radius either side of the centre, the front wheel put there and the bike at rest.
+    const int pace[3] = {48, 56, 64};
+    auto wheel_to = [](bike *b, int g, float side) {
+        const int f = first_lap_count, p = normal_lap_count;
+        const int entry = g < f ? lap_list[g] : lap_list[f + (g - f) % p];
+        const timing_gate &gate = gates[entry % LAP_NO_SWITCH];
+        const float d = std::hypot(gate.direction[0], gate.direction[2]);
+        const float x = gate.centre[0] + gate.direction[0] / d * gate.radius * 0.1f * side;
+        const float z = gate.centre[2] + gate.direction[2] / d * gate.radius * 0.1f * side;
+        const dReal *w = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+        const dReal *f0 = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        carry(b, (float)(f0[0] + x - w[0]), (float)(f0[2] + z - w[2]), 4);
+    };
+    auto ride = [&](bike *b, int i) {
+        const int since = tick_count - race_start_tick, t = since - since % 4, leg = t / pace[i];
+        if (since < 0 || bike_update_finished(b) || since % 4) return;
+        wheel_to(b, leg, t % pace[i] < pace[i] / 2 ? -1.0f : 1.0f);
+    };
+    while (tick_count < 20000 && !results_final) {
+        for (int i = 0; i < 3; ++i) ride(bike_slot_table[i], i);
+        race_step();
+    }
+    ASSERT_TRUE(results_final);
+    auto gate_times = [] {
+        std::vector<std::vector<int>> all;
+        for (int slot = 0; slot < 3; ++slot) {
+            std::vector<int> t;
+            for (int g = 0; g < bike_get_gate_index(bike_slot_table[slot]); ++g) t.push_back(bike_get_gate_time(bike_slot_table[slot], g));
+            all.push_back(t);
+        }
+        return all;
+    };
+    char path[4096];
+    ASSERT_TRUE(file_save_path("@results.txt", path, sizeof path));
+    // Everything but the date, at the first line's end.
+    auto results = [&] {
+        std::string text = fixture_read_file(path);
+        const std::size_t date = text.find("|Date=");
+        return date == std::string::npos ? text : text.substr(0, date) + text.substr(text.find('\r'));
+    };
+    const auto raced = gate_times();
+    const std::string raced_results = results();
+    ASSERT_NE(raced_results.find("Total Time"), std::string::npos);
+    const int end = tick_count;
+
+    for (int &c : codes) c = 0;
+    demo_play_set_name("@demos/default.rldemo");
+    ASSERT_EQ(reset_race(codes, 1, 0, 0, 1, 0), 1);
+    remove(path);
+    while (tick_count < end + 256 && !results_final) race_step();
+    {
+        SCOPED_TRACE("played straight");
+        EXPECT_EQ(gate_times(), raced);
+        EXPECT_EQ(results(), raced_results);
+    }
+    remove(path);
+    demo_skip(-(float)tick_count / 128 - 1);
+    while (tick_count < end + 256 && !results_final) race_step();
+    {
+        SCOPED_TRACE("rewound to the start");
+        EXPECT_EQ(gate_times(), raced);
+        EXPECT_EQ(results(), raced_results);
+    }
+    remove(path);
+    demo_skip(-3);
+    while (tick_count < end + 256 && !results_final) race_step();
+    {
+        SCOPED_TRACE("put back 3 s");
+        EXPECT_EQ(gate_times(), raced);
+        EXPECT_EQ(results(), raced_results);
+    }
+}
+
 }   // namespace

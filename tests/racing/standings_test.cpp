@@ -231,14 +231,14 @@ TEST_F(Standings, ResultsFileGolden)
     const std::string want = std::string("Time=0.00|Laps=2|Track=timing|Date=\r\n") +
                              " No. |         Bike | Laps | Total Time | BLap |  Best Time\r\n" + row[0] + row[1] + row[2] +
                              "\r\n5\r\n"
-                             "  10.312   20.469\r\n"
-                             "  29.062   39.219   49.375\r\n"
+                             "  10.312   20.468\r\n"
+                             "  29.062   39.218   49.375\r\n"
                              "\r\n5\r\n"
                              "  10.000   20.000\r\n"
                              "  30.000   40.000   50.000\r\n"
                              "\r\n5\r\n"
-                             "  11.094   21.250\r\n"
-                             "  29.844       -1   36.875\r\n";
+                             "  11.093   21.250\r\n"
+                             "  29.843       -1   36.875\r\n";
     EXPECT_EQ(got, want);
     EXPECT_FALSE(fixture_file_exists(home + "results.txt.tmp"));
 }
@@ -261,17 +261,20 @@ TEST_F(Standings, AOneLapRaceGivesEachRiderItsOnlyLapAsTheBest)
     EXPECT_NE(got.find(row), std::string::npos) << got;
 }
 
-TEST_F(Standings, EveryTimeInTheResultsIsRoundedAlike)
+TEST_F(Standings, EveryTimeInTheResultsReadsAlike)
 {
     // The total and best lap in the table and the last gate below end at the same tick: they
-    // must read the same, to the nearest millisecond (a half to the even one, as "%8.3f" does).
+    // read the same, in whole milliseconds with the rest dropped, as the board shows them.
     struct Case { int ticks; const char *table, *gate; };
     const Case cases[] = {
-        {1, "0:00.008", "   0.008"},           // 7.8125 ms
-        {8, "0:00.062", "   0.062"},           // 62.5 ms, a half: to the even one
-        {24, "0:00.188", "   0.188"},          // 187.5 ms, a half: to the even one
-        {6690, "0:52.266", "  52.266"},        // 52265.6 ms
-        {15366, "2:00.047", " 120.047"},       // 120046.9 ms
+        {1, "0:00.007", "   0.007"},            // 7.8125 ms
+        {8, "0:00.062", "   0.062"},            // 62.5 ms
+        {24, "0:00.187", "   0.187"},           // 187.5 ms
+        {7650, "0:59.765", "  59.765"},         // 59765.625 ms
+        {7679, "0:59.992", "  59.992"},         // the last tick of the minute
+        {7680, "1:00.000", "  60.000"},
+        {15366, "2:00.046", " 120.046"},        // 120046.875 ms
+        {76927, "10:00.992", " 600.992"},       // 600992.1875 ms
     };
     race_start_tick = 1280;
     race_laps = race_laps_chosen = 1;

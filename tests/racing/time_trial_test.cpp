@@ -119,6 +119,18 @@ TEST_F(TimeTrial, FastestLapIsKeptAndBeaten)
     for (const Lap &lap : laps) {
         SCOPED_TRACE(lap.pace);
         const std::string before = fastlap();
+        if (lap.pace == 60) {
+            // The ghost rides its lap as it was timed: it takes the gates the lap kept, on their
+            // ticks, and comes in 192 ticks after it set off.
+            ride_to(lap_end - 1, lap.pace);
+            for (int k = 0; k < 7; ++k) {   // the rest of the gate's pace, past it
+                carry(gate(lap_end - 1).centre[0] + 1, gate(lap_end - 1).centre[2]);
+                race_step();
+            }
+            ASSERT_NE(bike_slot_table[1], nullptr);
+            ASSERT_EQ(bike_get_gate_index(bike_slot_table[1]), lap_end + 1);
+            EXPECT_EQ(time_trial_lap_ticks(bike_slot_table[1]), 192);
+        }
         ride_to(lap_end, lap.pace);
         EXPECT_EQ(last_lap_ticks, lap.last);
         EXPECT_EQ(best_lap_ticks, lap.best);

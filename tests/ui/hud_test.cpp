@@ -4,6 +4,7 @@
 #include <climits>
 #include "racing/race.h"
 #include "racing/race_state.h"
+#include "racing/standings.h"
 #include "racing/net_client.h"
 
 #include <cmath>
@@ -80,6 +81,10 @@ TEST(HudFormat, TimesAndRaceLength)
     } times[] = {
         {0, "0:00.0", "0:00.000"},
         {1, "0:00.0", "0:00.007"},
+        {24, "0:00.1", "0:00.187"},               // 187.5 ms: the half is dropped
+        {7650, "0:59.7", "0:59.765"},             // 59765.625 ms, as "@results.txt" has it
+        {7679, "0:59.9", "0:59.992"},
+        {7680, "1:00.0", "1:00.000"},
         {128 * 61 + 64, "1:01.5", "1:01.500"},
         {128 * 600 + 127, "10:00.9", "10:00.992"},
     };
@@ -88,9 +93,13 @@ TEST(HudFormat, TimesAndRaceLength)
         SCOPED_TRACE(c.ticks);
         format_lap_time(text, sizeof text, c.ticks);
         EXPECT_STREQ(text, c.lap);
-        format_result_time(text, sizeof text, c.ticks);
+        format_result_time(text, sizeof text, c.ticks, 1);
         EXPECT_STREQ(text, c.result);
     }
+    // A gate passed before the start (a demo's clock, a rider let go early) reads as a time, not
+    // as minus signs inside it; the file pads the minutes to three.
+    format_result_time(text, sizeof text, -1419, 3);
+    EXPECT_STREQ(text, " -0:11.085");
     struct Length {
         int limit, laps;
         const char *want;
