@@ -298,20 +298,36 @@ static const float lane_half = 1.6f;     // ft to either side: half the gates' s
 static const float launch_gap = 12;      // ft ahead within which the rider ahead is watched
 static const float launch_brake = 6;     // ft ahead within which a robot closing on it brakes
 
+// A rider standing in the lane ahead (a player held at a gate he pushed on, one stalled on the
+// line) is waited for: the robot behind launched into it, slowed on the brakes with the bars at
+// full lock behind it and went over on its side. It stays on the line, upright on its brakes
+// with a foot down, until the rider ahead is on its way; the path follower then takes it on.
+static const float launch_standing = 3;   // ft/s below which the rider ahead stands
+
 static void launch_behind(bike *b)
 {
     float X[3], h[2], dx, dz;
     frame_position(b, X);
     if (!frame_heading(b, h)) return;
     const float v = frame_speed(b);
-    float nearest = launch_gap, slower = 0;
+    float nearest = launch_gap, slower = 0, theirs = 0;
     const int *slots, n = field_slots(&slots);
     for (int i = 0; i < n; ++i) {
         const int s = slots[i];
         if (!offset_of(b, s, X, &dx, &dz)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > 0 && ahead < nearest && std::fabs(side) < lane_half)) continue;
-        nearest = ahead, slower = v - field_speed(s, bike_slot_table[s]);
+        theirs = field_speed(s, bike_slot_table[s]);
+        nearest = ahead, slower = v - theirs;
+    }
+    if (nearest < launch_gap && theirs < launch_standing) {
+        bike_set_throttle(b, 0);
+        bike_set_clutch(b, 0);
+        bike_set_front_brake(b, 1);
+        bike_set_rear_brake(b, 1);
+        bike_set_dab(b, 1);
+        bike_set_steer(b, bike_steer_toward_angle(b, 0));
+        return;
     }
     if (!(nearest < launch_gap) || !(slower > 0)) return;
     bike_set_throttle(b, 0);

@@ -170,3 +170,41 @@ TEST_F(RobotRace, BackFromFiftyFeetOff)
 }
 
 }   // namespace
+
+// A player who holds the throttle at gate 1 from before the drop drives into the gate and holds
+// it up: he stands there while the field leaves. The robot behind him in the second row, and
+// every other robot, rides round him or waits; none goes down in the 5 s after the drop.
+TEST_F(RobotRace, SecondRowLeavesPastAPlayerHeldAtTheGate)
+{
+    const int gates = 20;   // the track's start gates: the 21st rider starts behind the first
+    int codes[160] = {};
+    codes[0] = 1;   // the player, at gate 1
+    for (int i = 1; i <= gates; ++i) codes[i] = 2;
+    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(start_count, gates);
+    bike *player = bike_slot_table[0], *behind = bike_slot_table[start_count];
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(behind, nullptr);
+    ASSERT_EQ(start_row[start_count], 1);
+    const int end = race_start_tick + 5 * 128;
+    int falls[RIDER_SLOTS] = {}, was_down[RIDER_SLOTS] = {};
+    while (tick_count < end) {
+        if (tick_count >= race_start_tick - 128) {
+            bike_set_throttle(player, 1);
+            bike_set_clutch(player, 1);
+        }
+        race_step();
+        for (int s = 1; s <= start_count; ++s) {
+            const int down = bike_slot_table[s]->crash_counter > 0;
+            if (tick_count > race_start_tick) falls[s] += down && !was_down[s];
+            was_down[s] = down;
+        }
+    }
+    // The player stood at the gate all along: the case this is about.
+    const dReal *p = dBodyGetPosition(player->bodies[BODY_FRAME]);
+    EXPECT_LT(std::hypot(p[0] - start_position[0], p[2] - start_position[2]), 6.0);
+    for (int s = 1; s <= start_count; ++s) EXPECT_EQ(falls[s], 0) << "robot in slot " << s;
+    const dReal *q = dBodyGetPosition(behind->bodies[BODY_FRAME]);
+    printf("robot behind the player: %.1f ft from its place after 5 s\n",
+           std::hypot(q[0] - p[0], q[2] - p[2]));
+}
