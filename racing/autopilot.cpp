@@ -11,6 +11,7 @@
 #include "bike/setters.h"
 #include "bike/small_ops.h"
 #include "bike/steering.h"
+#include "data/shape.h"
 #include "data/util.h"
 #include "platform/log.h"
 #include "racing/autopilot_internal.h"
@@ -19,7 +20,6 @@
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "shell/globals.h"
-#include "data/shape.h"
 #include "terrain/statues.h"
 #include "terrain/timing_gates.h"
 
