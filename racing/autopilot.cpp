@@ -11,6 +11,7 @@
 #include "bike/setters.h"
 #include "bike/small_ops.h"
 #include "bike/steering.h"
+#include "data/shape.h"
 #include "data/util.h"
 #include "platform/log.h"
 #include "racing/autopilot_internal.h"
@@ -19,6 +20,7 @@
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "shell/globals.h"
+#include "terrain/statues.h"
 #include "terrain/timing_gates.h"
 
 using namespace autopilot_detail;
@@ -298,20 +300,36 @@ static const float lane_half = 1.6f;     // ft to either side: half the gates' s
 static const float launch_gap = 12;      // ft ahead within which the rider ahead is watched
 static const float launch_brake = 6;     // ft ahead within which a robot closing on it brakes
 
+// A rider standing in the lane ahead (a player held at a gate he pushed on, one stalled on the
+// line) is waited for: the robot behind launched into it, slowed on the brakes with the bars at
+// full lock behind it and went over on its side. It stays on the line, upright on its brakes
+// with a foot down, until the rider ahead is on its way; the path follower then takes it on.
+static const float launch_standing = 3;   // ft/s below which the rider ahead stands
+
 static void launch_behind(bike *b)
 {
     float X[3], h[2], dx, dz;
     frame_position(b, X);
     if (!frame_heading(b, h)) return;
     const float v = frame_speed(b);
-    float nearest = launch_gap, slower = 0;
+    float nearest = launch_gap, slower = 0, theirs = 0;
     const int *slots, n = field_slots(&slots);
     for (int i = 0; i < n; ++i) {
         const int s = slots[i];
         if (!offset_of(b, s, X, &dx, &dz)) continue;
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > 0 && ahead < nearest && std::fabs(side) < lane_half)) continue;
-        nearest = ahead, slower = v - field_speed(s, bike_slot_table[s]);
+        theirs = field_speed(s, bike_slot_table[s]);
+        nearest = ahead, slower = v - theirs;
+    }
+    if (nearest < launch_gap && theirs < launch_standing) {
+        bike_set_throttle(b, 0);
+        bike_set_clutch(b, 0);
+        bike_set_front_brake(b, 1);
+        bike_set_rear_brake(b, 1);
+        bike_set_dab(b, 1);
+        bike_set_steer(b, bike_steer_toward_angle(b, 0));
+        return;
     }
     if (!(nearest < launch_gap) || !(slower > 0)) return;
     bike_set_throttle(b, 0);
@@ -519,6 +537,7 @@ static void give_way(bike *b, float distance)
 // traded: a robot long stuck is sent on to another stretch of its path, often gates ahead, and
 // one stuck after a fall at the first corner rode 60 ft wide of two gates and kept both gaps.
 static const float lost_reach = 250;   // ft from the gate
+static const float gate_overshoot = 8;  // ft past the gate's centre that the robot heads for
 static void recovery_through_gate(bike *b, line_sample *target)
 {
     const int g = b->gate_index;
@@ -540,7 +559,13 @@ static void recovery_through_gate(bike *b, line_sample *target)
         const float cx = X[0] + u * (target->x - X[0]) - t.centre[0], cz = X[2] + u * (target->z - X[2]) - t.centre[2];
         if (cx * cx + cz * cz <= t.radius * t.radius) return;
     }
-    target->x = t.centre[0], target->y = t.centre[1] + 2, target->z = t.centre[2];
+    // A point just past the centre: heading for the centre itself, a robot that reached it a
+    // foot short of the gate's line stood there for 20 s, its target beside its front wheel and
+    // its path's next sample out of reach.
+    const float dl = std::sqrt(t.direction[0] * t.direction[0] + t.direction[2] * t.direction[2]);
+    const float past = dl > 0 ? gate_overshoot / dl : 0;
+    target->x = t.centre[0] + t.direction[0] * past, target->y = t.centre[1] + 2;
+    target->z = t.centre[2] + t.direction[2] * past;
 }
 
 // A rider down in the robot's lane 4 to 18 ft ahead: the robot heads for a point abeam of it,
@@ -575,6 +600,57 @@ static int pass_fallen(bike *b, line_sample *target)
     // (-h[1], h[0]) is the unit across the heading along which `side` is measured.
     target->x = Y[0] - h[1] * k, target->z = Y[2] + h[0] * k, target->y = Y[1];
     return 1;
+}
+
+// A robot getting going again at walking pace stood for 10 to 60 s with the throttle open and
+// the bars near full lock: asked to lean toward a target off to its side, at a standstill it
+// cannot lean, so the lean error held the bars over and the front wheel ploughed sideways, or
+// its nose stood against a tuff block or hay bale outside a turn. Below walking pace it turns in
+// place toward its target, backing off (the back-up aid yaws the bike as it walks it backward),
+// whenever the target lies more than 45 degrees off its nose or a track object stands just in
+// front of it; otherwise it rides off with the bars near straight until it has way on.
+static const float walk_pace = 3;          // ft/s below which the robot stands
+static const float walk_backing = 5;       // ft/s up to which it keeps walking backward
+static const float nose_room = 2.5f;       // ft clear of an object's shape ahead of the front wheel
+static const float walk_steer = 0.25f;     // the bars' travel while it pulls away
+static const float stuck_after = 6;        // s without progress after which a standing robot rocks
+static const int rock_period = 512;        // ticks of one rock: back, then forward
+static const int rock_back = 192;          // ticks of it walking backward
+
+// Whether a track object with a shape stands within nose_room of the front wheel, ahead of the
+// frame; its side of the bike's axis (positive to the right) in *side.
+static int object_at_nose(bike *b, float *side)
+{
+    float h[2];
+    if (!frame_heading(b, h)) return 0;
+    const dReal *fw = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+    float X[3];
+    frame_position(b, X);
+    const statue *list = (const statue *)statues.items;
+    for (int i = 0; i < statues.count; ++i) {
+        const statue &o = list[i];
+        if (!o.shape) continue;
+        const float reach = shape_get_bounding_radius(o.shape) + nose_room;
+        const float dx = o.x - (float)fw[0], dz = o.z - (float)fw[2];
+        if (dx * dx + dz * dz > reach * reach) continue;
+        const float ax = o.x - X[0], az = o.z - X[2];
+        if (!(ax * h[0] + az * h[1] > 0)) continue;
+        *side = -(az * h[0] - ax * h[1]);   // across the heading, positive to the right
+        return 1;
+    }
+    return 0;
+}
+
+// Walking backward and turning toward `turn` (positive: the nose swings right).
+static void walk_back(bike *b, float turn)
+{
+    bike_set_back_up(b, 1);
+    bike_set_throttle(b, 0);
+    bike_set_clutch(b, 0);
+    bike_set_front_brake(b, 0);
+    bike_set_rear_brake(b, 0);
+    bike_set_dab(b, 1);
+    bike_set_steer(b, turn >= 0 ? 1.0f : -1.0f);
 }
 
 void autopilot_recover(bike *b)
@@ -630,7 +706,31 @@ void autopilot_recover(bike *b)
         // onto it.
         if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing) target = 5;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
-        bike_set_steer(b, clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1));
+        float steer = clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1);
+        if (v < walk_backing) {
+            float side = 0;
+            const int blocked = object_at_nose(b, &side);
+            // Once walking backward it turns on until the target is within 15 degrees of its nose.
+            const dReal *r9 = dBodyGetRotation(frame);
+            const int backing = lv[0] * -r9[2] + lv[1] * -r9[6] + lv[2] * -r9[10] < -0.5;
+            const int off_nose = std::fabs(rx) > (backing ? 0.27f : 1.0f) * -rz;
+            // Standing with the throttle open and nothing seen in the way (a wheel against the
+            // side of an object, in a rut): 1.5 s of every 4 s it walks backward, turning toward
+            // the target, or each time the other way when the target is dead ahead.
+            const int stuck_ticks = tick_count - robot_last_advance(b) - (int)(stuck_after / tick);
+            const int rock = stuck_ticks >= 0 && stuck_ticks % rock_period < rock_back;
+            if (v < walk_pace || backing) {
+                if (blocked || off_nose || rock) {
+                    // Toward the target; straight ahead beyond the object, away from it.
+                    float turn = off_nose || !blocked ? rx : -side;
+                    if (!off_nose && !blocked) turn = (stuck_ticks / rock_period) % 2 ? 1.0f : -1.0f;
+                    walk_back(b, turn);
+                    return;
+                }
+            }
+            if (v < walk_pace) steer = clampf(steer, -walk_steer, walk_steer);
+        }
+        bike_set_steer(b, steer);
         autopilot_speed_control(b, v, target);
         return;
     }

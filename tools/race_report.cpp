@@ -48,12 +48,21 @@
 //
 // other is the robot within 3 ft then; since_advance_s the time since its path last moved on.
 //
+// With --trace-stands every time a robot stood (frame slower than 3 ft/s, upright, not finished)
+// for more than 10 s on end, from 5 s after the gate drop, prints when it got going again:
+//
+//   stand robot=K t_s=T stood_s=S entry=E pos=X,Z recovery=R near_ft=F throttle=.. clutch=.. brakes=F,R
+//         steer=.. dab=.. back_up=.. gear=G lean=L ground=F,R
+//
+// t_s is when it began to stand; near_ft how far the nearest other frame was, and the controls,
+// gear, lean and which wheels touched the ground, 10 s into the stand.
+//
 // The seed shuffles the robots' order, hence their bikes, personalities and start places, and with
 // it every random draw of the race, so each seed is a race of its own.
 //
 // usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S]
 //                          [--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]
-//                          [--trace-close]
+//                          [--trace-close] [--trace-stands]
 // --threads sets the threads the physics steps on (default 1; 0 chooses from the cores): the
 // report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
@@ -76,6 +85,7 @@
 #include "bike/bike_worlds.h"
 #include "bike/frame.h"
 #include "bike/setters.h"
+#include "bike/small_ops.h"
 #include "data/shape.h"
 #include "data/file_index.h"
 #include "data/mem.h"
@@ -116,6 +126,7 @@ struct options {
     bool trace_falls = false;
     bool trace_gates = false;
     bool trace_close = false;
+    bool trace_stands = false;
     int threads = 1;
 };
 
@@ -133,6 +144,9 @@ struct robot_tally {
     int entry = -1, fall_tick = -1;
     float nearest = 0, nearest_at[3] = {};
     int nearest_recovery = 0, nearest_tick = 0;
+    int stand_from = -1;   // the tick it began to stand, -1 while it moves
+    float stand_near = 0;   // ft to the nearest other frame 10 s into the stand
+    char stand_how[160] = "";   // the robot's controls then
 };
 
 int gate_of_entry(int n);
@@ -201,7 +215,7 @@ int usage(const char *why)
     fprintf(stderr, "race_report: %s\n", why);
     fprintf(stderr, "usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S] "
                     "[--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]\n"
-                    "                   [--trace-close]\n");
+                    "                   [--trace-close] [--trace-stands]\n");
     return 2;
 }
 
@@ -230,6 +244,10 @@ int parse(int argc, char **argv, options *o)
         }
         if (a == "--trace-gates") {
             o->trace_gates = true;
+            continue;
+        }
+        if (a == "--trace-stands") {
+            o->trace_stands = true;
             continue;
         }
         if (a == "--trace-close") {
@@ -283,6 +301,39 @@ std::string build_game_dir()
     std::string s = exe;
     s = s.substr(0, s.rfind('/'));
     return s.substr(0, s.rfind('/') + 1) + "game/";
+}
+
+// Follows a robot's standing still and prints a stand that lasted (see the file's head).
+void trace_stand(bike *b, int robot, int down, const std::vector<bike *> &field, robot_tally *t, int race_end)
+{
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    const bool stands = !down && tick_count < race_end && !b->finished && tick_count > race_start_tick + (int)(5 / tick) &&
+                        std::hypot(v[0], v[2]) < 3.0;
+    if (stands && t->stand_from < 0) t->stand_from = tick_count;
+    if (stands && tick_count - t->stand_from != (int)(10 / tick)) return;
+    if (!stands && t->stand_from >= 0 && tick_count - t->stand_from > (int)(10 / tick)) {
+        const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        printf("stand robot=%d t_s=%.1f stood_s=%.1f entry=%d pos=%.0f,%.0f recovery=%d near_ft=%.1f %s\n", robot,
+               (t->stand_from - race_start_tick) * tick, (tick_count - t->stand_from) * tick, bike_get_gate_index(b),
+               p[0], p[2], robot_recovery(b), t->stand_near, t->stand_how);
+    }
+    if (!stands) {
+        t->stand_from = -1;
+        return;
+    }
+    // 10 s into a stand: who is near now.
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    t->stand_near = 1e9f;
+    for (bike *o : field)
+        if (o && o != b) {
+            const dReal *q = dBodyGetPosition(o->bodies[BODY_FRAME]);
+            t->stand_near = std::min(t->stand_near, (float)std::hypot(p[0] - q[0], p[2] - q[2]));
+        }
+    const bike_inputs &in = b->input;
+    snprintf(t->stand_how, sizeof t->stand_how,
+             "throttle=%.2f clutch=%.2f brakes=%.2f,%.2f steer=%.2f dab=%.2f back_up=%.2f gear=%d lean=%.2f ground=%d,%d",
+             in.throttle, in.clutch, in.front_brake, in.rear_brake, in.steer, in.dab, in.back_up, b->gear,
+             bike_get_lean_angle(b->bodies[BODY_FRAME]), b->wheels[WHEEL_FRONT].depth > 0, b->wheels[WHEEL_REAR].depth > 0);
 }
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
@@ -440,6 +491,7 @@ int main(int argc, char **argv)
                     }
                 }
                 t.down = down;
+                if (o.trace_stands) trace_stand(b, i + 1, down, field, &t, bound);
                 if (o.trace_falls) take_pose(b, &t);
                 if (o.trace_gates) trace_gate(b, i + 1, &t);
                 const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
@@ -485,6 +537,9 @@ int main(int argc, char **argv)
             }
         }
 
+        if (o.trace_stands)   // stands still going as the race ends
+            for (int i = 0; i < o.robots; ++i)
+                if (field[(std::size_t)i]) trace_stand(field[(std::size_t)i], i + 1, 0, field, &tally[(std::size_t)i], tick_count);
         int falls = 0, laps_done = 0, finished = 0, missing = 0, gates_timed = 0, worst_lap_falls = 0, longest_close = 0;
         int winner = -1, winner_end = -1, last_end = -1;
         for (int i = 0; i < o.robots; ++i) {

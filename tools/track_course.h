@@ -45,6 +45,8 @@ struct course_spec {
     double finish_s;                    // finish line along the loop
     double sand_from, sand_to;          // a stretch of the loop in sand (-1 none)
     std::vector<feature_kind> wanted;   // features in the order they are tried
+    double objects_out = 6.5;           // ft beyond the edge that tuff blocks stand outside a turn
+    double blocks_every = 3.4;          // ft along the middle line from one tuff block to the next
 };
 
 struct course {

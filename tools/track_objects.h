@@ -359,8 +359,8 @@ inline void place_statues(track_objects &o, const course &c)
         double kappa = std::fabs(k.curvature);
         double out_side = k.curvature > 0 ? -1 : 1;   // the right normal is the outside of a left turn
         double nx = -k.tz * out_side, nz = k.tx * out_side;
-        double off = k.half_width + 6.5;
-        if (kappa > 1.0 / 70.0 && k.s - last_block >= 3.4) {
+        double off = k.half_width + c.spec->objects_out;
+        if (kappa > 1.0 / 70.0 && k.s - last_block >= c.spec->blocks_every) {
             add_statue(o, k.x + nx * off, k.z + nz * off, heading_along(k.tx, k.tz), "tuffblock");
             last_block = k.s;
         } else if (kappa > 1.0 / 160.0 && kappa <= 1.0 / 70.0 && k.s - last_bale >= 12) {

@@ -120,6 +120,12 @@ inline track_plan practice_track()
     t.course.loop_gates = 8;   // as before the loop grew: with a 9th, a switch point of the lines
                                // came out of the hairpin, and the robots fell there
     t.course.corner_reach = 70;   // turns wide enough that a robot does not all but stop and topple in them
+    // A robot run wide in a turn, or finding its way back after a fall, stood against the tuff
+    // blocks outside it for up to a minute: 6.5 ft beyond the edge, one every 3.4 ft, they made a
+    // wall it could not turn in front of, nor come back through once it had gone round its end.
+    // Here they stand further out, with gaps a bike passes through.
+    t.course.objects_out = 11;
+    t.course.blocks_every = 9;
     t.course.spur_join_s = 0;
     t.course.finish_s = 0;
     t.course.sand_from = t.course.sand_to = -1;

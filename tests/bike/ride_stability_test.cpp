@@ -210,9 +210,20 @@ struct open_turn {
     int crashes = 0;
 };
 
-open_turn ride_open_turn(const char *model, float speed_mph, float steer)
+// A surface of the default track: its tile's friction at the first and last keys, and its
+// rolling resistance.
+struct surface {
+    const char *name;
+    float friction[2], roll[2];
+};
+const surface dirt = {"dirt", {1.00f, 0.92f}, {5, 15}};
+
+open_turn ride_open_turn(const char *model, float speed_mph, float steer, const surface &ground = dirt)
 {
     ride_harness h(9, 2.0f, flat);
+    terrain_field *t = h.ground.t;
+    t->friction[0][0] = ground.friction[0], t->friction[0][1] = ground.friction[1];
+    t->roll_resist[0][0][0] = ground.roll[0], t->roll_resist[0][0][1] = ground.roll[1];
     bike *b = h.add(model, 1024, 1024);
     setup_init();
     setup_select_bike(model);
@@ -269,6 +280,33 @@ TEST(RideStability, HeldThrottleTurnTable)
                     EXPECT_GT(std::fmax(r.front_side, r.rear_side), 10) << "down only with a tyre sliding";
                 }
             }
+}
+
+// The same turn on the track's other surfaces. Every model leans as asked at first; on grass
+// (friction 0.78 falling to 0.68) the 0.6 rad asked wants about tan 0.6 = 0.68 of the tyres'
+// grip, and every model goes down 2.8 to 4.3 s in, at 52 to 65 mph; on sand (0.82 to 0.76) the
+// 450 and, turning one way, the 125. Each goes down with a tyre sliding sideways at 5 to 11
+// ft/s: the tyre lets go, the steering does not lean it over. The figures are in the README.
+TEST(RideStability, HeldThrottleTurnBySurface)
+{
+    const surface grounds[] = {dirt, {"grass", {0.78f, 0.68f}, {7, 20}}, {"sand", {0.82f, 0.76f}, {12, 34}}};
+    for (const surface &ground : grounds) {
+        for (const char *model : {"450sxf(2018)", "yz250f(2017)", "kx125", "rs50cr"}) {
+            for (float steer : {-1.0f, 1.0f}) {
+                SCOPED_TRACE(testing::Message() << model << " on " << ground.name << ", steer " << steer);
+                const open_turn r = ride_open_turn(model, 45, steer, ground);
+                if (full_tables())
+                    printf("%-6s %-14s 45 mph steer %+.0f open: down at %.2f s, %.1f mph then, lean at 1 s %.3f, "
+                           "rear slide side %.2f along %.2f, front side %.2f ft/s\n",
+                           ground.name, model, steer, r.down_s, r.mph_then, r.lean_1s, r.rear_side, r.rear_along,
+                           r.front_side);
+                EXPECT_NEAR(-steer * r.lean_1s, 0.6f, 0.05f) << "the asked lean, held";
+                if (r.down_s >= 0) {
+                    EXPECT_GT(std::fmax(r.front_side, r.rear_side), 4) << "down only with a tyre sliding";
+                }
+            }
+        }
+    }
 }
 
 }   // namespace

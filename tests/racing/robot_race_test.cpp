@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,3 +171,113 @@ TEST_F(RobotRace, BackFromFiftyFeetOff)
 }
 
 }   // namespace
+
+// A player who holds the throttle at gate 1 from before the drop drives into the gate and holds
+// it up: he stands there while the field leaves. The robot behind him in the second row, and
+// every other robot, rides round him or waits; none goes down in the 5 s after the drop.
+TEST_F(RobotRace, SecondRowLeavesPastAPlayerHeldAtTheGate)
+{
+    const int gates = 20;   // the track's start gates: the 21st rider starts behind the first
+    int codes[160] = {};
+    codes[0] = 1;   // the player, at gate 1
+    for (int i = 1; i <= gates; ++i) codes[i] = 2;
+    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(start_count, gates);
+    bike *player = bike_slot_table[0], *behind = bike_slot_table[start_count];
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(behind, nullptr);
+    ASSERT_EQ(start_row[start_count], 1);
+    const int end = race_start_tick + 5 * 128;
+    int falls[RIDER_SLOTS] = {}, was_down[RIDER_SLOTS] = {};
+    while (tick_count < end) {
+        if (tick_count >= race_start_tick - 128) {
+            bike_set_throttle(player, 1);
+            bike_set_clutch(player, 1);
+        }
+        race_step();
+        for (int s = 1; s <= start_count; ++s) {
+            const int down = bike_slot_table[s]->crash_counter > 0;
+            if (tick_count > race_start_tick) falls[s] += down && !was_down[s];
+            was_down[s] = down;
+        }
+    }
+    // The player stood at the gate all along: the case this is about.
+    const dReal *p = dBodyGetPosition(player->bodies[BODY_FRAME]);
+    EXPECT_LT(std::hypot(p[0] - start_position[0], p[2] - start_position[2]), 6.0);
+    for (int s = 1; s <= start_count; ++s) EXPECT_EQ(falls[s], 0) << "robot in slot " << s;
+    const dReal *q = dBodyGetPosition(behind->bodies[BODY_FRAME]);
+    printf("robot behind the player: %.1f ft from its place after 5 s\n",
+           std::hypot(q[0] - p[0], q[2] - p[2]));
+}
+
+namespace {
+
+// Every body turned by `turn` rad about the vertical through the frame (positive turns the nose
+// toward -x from -z) and moved by (dx, dz), standing on the ground there, at rest.
+void turn_by_and_move(bike *b, float turn, float dx, float dz)
+{
+    float snap[BIKE_SNAPSHOT_FLOATS];
+    bike_snapshot(b, snap);
+    const dReal *c = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float cx = (float)c[0], cz = (float)c[2];
+    const float lift = bike_terrain_height(g_terrain, cx + dx, cz + dz) - bike_terrain_height(g_terrain, cx, cz) + 0.5f;
+    const float co = std::cos(turn), si = std::sin(turn), hw = std::cos(turn / 2), hy = std::sin(turn / 2);
+    for (int i = 0; i < BIKE_BODIES; ++i) {
+        float *p = snap + 7 * i, *q = p + 3;
+        const float rx = p[0] - cx, rz = p[2] - cz;
+        p[0] = cx + co * rx + si * rz + dx, p[2] = cz - si * rx + co * rz + dz, p[1] += lift;
+        // (cos t/2, 0, sin t/2, 0) times q.
+        const float w = q[0], x = q[1], y = q[2], z = q[3];
+        q[0] = hw * w - hy * y, q[1] = hw * x + hy * z, q[2] = hw * y + hy * w, q[3] = hw * z - hy * x;
+    }
+    bike_restore_snapshot(b, snap);
+    for (int i = 0; i < BIKE_BODIES; ++i) {
+        dBodySetLinearVel(b->bodies[i], 0, 0, 0);
+        dBodySetAngularVel(b->bodies[i], 0, 0, 0);
+    }
+}
+
+}   // namespace
+
+// A robot that has run wide in a turn, past the tuff blocks outside it, and stands with its nose
+// against one, its path beyond the block, gets going again: it backs off, turns and rides round
+// before the recovery's help comes (19 s without progress). Pushing on toward its path with the
+// bars at full lock, it stood at the block.
+TEST_F(RobotRace, NoseAgainstATuffBlockGetsFree)
+{
+    start(1, 3);
+    bike *b = bike_slot_table[0];
+    while (tick_count < race_start_tick + 20 * 128) race_step();
+    ASSERT_GT(b->line_record.count, 0);
+    // The tuff block nearest the robot's path ahead.
+    const line_sample *s = (const line_sample *)b->line_record.items;
+    const statue *list = (const statue *)statues.items;
+    int block = -1, at = -1;
+    float best = 1e30f;
+    for (int k = robot_look_ahead(b); k < b->line_record.count; ++k)
+        for (int i = 0; i < statues.count; ++i) {
+            if (!list[i].shape || !list[i].shape_name || !strstr(list[i].shape_name, "tuffblock")) continue;
+            const float d = std::hypot(list[i].x - s[k].x, list[i].z - s[k].z);
+            if (d < best) best = d, block = i, at = k;
+        }
+    ASSERT_GE(block, 0) << "no tuff block by the path";
+    // The frame 5 ft from the block, on the side away from the path, facing it.
+    const float ox = list[block].x, oz = list[block].z;
+    const float ux = (s[at].x - ox) / best, uz = (s[at].z - oz) / best;
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+    const float heading = std::atan2((float)-r[2], (float)-r[10]), wanted = std::atan2(ux, uz);
+    turn_by_and_move(b, wanted - heading, ox - ux * 5 - (float)p[0], oz - uz * 5 - (float)p[2]);
+    robot_recovery(b) = 3;
+    robot_last_advance(b) = tick_count - 4 * 128;
+    const int from = tick_count;
+    float away = 0;
+    while (tick_count < from + 13 * 128) {
+        race_step();
+        const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        away = std::max(away, (float)std::hypot(f[0] - ox, f[2] - oz));
+        ASSERT_EQ(b->crash_counter, 0) << "went down at the block";
+    }
+    EXPECT_GT(away, 15.0f) << "still at the block";
+    printf("away from the block: %.1f ft at most in 13 s\n", away);
+}
