@@ -90,7 +90,11 @@ void race_threads_set(int threads)
     worker_pool_set_threads(g_threads);
 }
 
-int race_threads(void) { return g_threads; }
+int race_threads(void)
+{
+    const int used = worker_pool_threads_used();
+    return used < g_threads ? used : g_threads;
+}
 
 enum { STEP_LIST_MAX = RIDER_SLOTS };
 

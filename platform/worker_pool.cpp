@@ -17,11 +17,13 @@
 // A race runs the pool several times a tick, tens to hundreds of microseconds apart. Between
 // runs a worker spins a few microseconds, then yields its core a while (to anyone else who
 // wants it), then sleeps on a futex of its own, rung only when a run wants it. The caller
-// waits for the last jobs the same way.
+// waits for the last jobs the same way. Spinning 4000 rounds between runs, the workers took
+// the cores of the threads they waited for when there were fewer free cores than threads.
 //
-// The pool uses fewer threads than it was given while runs find workers late: a run in which
-// a share was taken by others before its thread came, or whose end the caller had to sleep
-// for, was waiting on threads the machine did not run. The count comes back one at a time
+// The pool uses fewer threads than it was given while runs find workers missing: a run that a
+// worker it rang never came to, or whose end the caller had to sleep for, was waiting on
+// threads the machine did not run. A worker that came late but came still helped: waking from
+// its futex takes tens of microseconds even on an idle machine. The count comes back one at a time
 // after a long stretch of runs that waited on nobody.
 #include "platform/worker_pool.h"
 
@@ -32,6 +34,7 @@
 
 #include <atomic>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <thread>
 
@@ -66,7 +69,6 @@ struct pool_state {
     share_state             share[WORKER_POOL_MAX];
     alignas(64) std::atomic<int> finished;
     std::atomic<int>        caller_asleep;
-    std::atomic<int>        late;                 // a share's job was taken before its thread came
     worker_slot             slot[WORKER_POOL_MAX];
     void (*start_hook)(void);
     void (*end_hook)(void);
@@ -75,10 +77,37 @@ struct pool_state {
 pool_state g_pool;
 thread_local int g_thread_index;   // 0 off the workers
 
-// A few microseconds of pauses (a pause is 10 to 50 ns), then yields: the gaps between a
-// tick's runs are mostly covered before a worker sleeps, and a worker that waits gives its
-// core to whoever else is ready to run on it.
-constexpr int spin_rounds = 200, yield_rounds = 100;
+// A few microseconds of pauses, then yields until 200 microseconds have gone: a race's runs
+// within a tick, and its ticks run back to back, come sooner, so that on free cores a worker is
+// awake for every run (a futex's wake takes tens of microseconds, as long as a whole run), while
+// a worker that waits on a busy core gives it to whoever else is ready to run there. Between
+// the game's frames the workers sleep. Counted in time: a pause takes 10 to 150 cycles, and a
+// yield from under a microsecond to a whole time slice, by machine and load.
+constexpr long long spin_ns = 5000, yield_ns = 200000;
+
+enum wait_phase { WAIT_SPIN, WAIT_YIELD, WAIT_SLEEP };
+
+long long now_ns(void)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// How long a thread has waited, read from the clock only every few rounds of its spin.
+struct patience {
+    long long since = now_ns();
+    int       rounds = 0;
+    wait_phase phase = WAIT_SPIN;
+
+    wait_phase next(void)
+    {
+        if (phase == WAIT_SLEEP || (phase == WAIT_SPIN && (++rounds & 31))) return phase;
+        const long long waited = now_ns() - since;
+        phase = waited < spin_ns ? WAIT_SPIN : waited < spin_ns + yield_ns ? WAIT_YIELD : WAIT_SLEEP;
+        return phase;
+    }
+};
 
 inline void cpu_relax(void)
 {
@@ -117,7 +146,7 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, 
     if (own >= 0) g_pool.share[own].claimed.store(run, std::memory_order_release);
     for (;;) {
         if (g_pool.run.load(std::memory_order_acquire) != run) return;
-        int pick = -1, pick_late = 0;
+        int pick = -1;
         long long best = INT_MAX;
         unsigned long long best_ticket = 0, ticket;
         if (own >= 0) {
@@ -127,17 +156,16 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, 
         for (int k = 0; k < shares; ++k) {
             if (k == own || g_pool.share[k].claimed.load(std::memory_order_acquire) == run) continue;
             const long long n = share_next(k, run, jobs, shares, &ticket);
-            if (n < best) best = n, pick = k, best_ticket = ticket, pick_late = 1;
+            if (n < best) best = n, pick = k, best_ticket = ticket;
         }
         if (pick < 0) {   // the rest of the shares whose threads came
             for (int k = 0; k < shares; ++k) {
                 const long long n = share_next(k, run, jobs, shares, &ticket);
-                if (n < best) best = n, pick = k, best_ticket = ticket, pick_late = 0;
+                if (n < best) best = n, pick = k, best_ticket = ticket;
             }
             if (pick < 0) return;
         }
         if (!g_pool.share[pick].next.compare_exchange_strong(best_ticket, best_ticket + 1, std::memory_order_acq_rel)) continue;
-        if (pick_late) g_pool.late.store(1, std::memory_order_relaxed);
         job(context, (int)best);
         if (g_pool.finished.fetch_add(1) + 1 == jobs && g_pool.caller_asleep.load()) futex_wake(&g_pool.finished);
     }
@@ -157,19 +185,21 @@ void worker_main(int index, unsigned seen)
     if (g_pool.start_hook) g_pool.start_hook();
     bool in_use = true;
     for (;;) {
-        int round = in_use ? 0 : spin_rounds + yield_rounds;
-        for (;; ++round) {
+        patience wait;
+        if (!in_use) wait.phase = WAIT_SLEEP;
+        for (;;) {
             if (g_pool.quit.load(std::memory_order_relaxed)) break;
             const unsigned run = g_pool.run.load(std::memory_order_acquire);
             if (run != seen) {
                 if (called(index, seen)) break;
                 seen = run;   // a run without this worker: wait for the next
                 in_use = false;
-                round = spin_rounds + yield_rounds;
+                wait.phase = WAIT_SLEEP;
             }
-            if (round < spin_rounds) {
+            const wait_phase phase = wait.next();
+            if (phase == WAIT_SPIN) {
                 cpu_relax();
-            } else if (round < spin_rounds + yield_rounds) {
+            } else if (phase == WAIT_YIELD) {
                 sched_yield();
             } else {
                 // Counted asleep before the run's number is read again: a caller that does not
@@ -216,16 +246,20 @@ int worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited)
     if (++pace->runs < WORKER_POOL_WINDOW) return active;
     const int waits = pace->waits;
     pace->runs = pace->waits = 0;
+    const int need = pace->need > 0 ? pace->need : WORKER_POOL_CALM_WINDOWS;
     if (waits >= WORKER_POOL_WINDOW_WAITS) {
-        pace->calm = 0;
+        if (pace->trial > 0) pace->need = need * 2 < WORKER_POOL_CALM_WINDOWS_MAX ? need * 2 : WORKER_POOL_CALM_WINDOWS_MAX;
+        pace->calm = pace->trial = 0;
         return active > 1 ? active - 1 : 1;
     }
+    if (pace->trial > 0 && ++pace->trial > WORKER_POOL_TRIAL_WINDOWS) pace->trial = 0, pace->need = 0;
     if (waits > 0 || active >= wanted) {
         pace->calm = 0;
         return active;
     }
-    if (++pace->calm < WORKER_POOL_CALM_WINDOWS) return active;
+    if (++pace->calm < need) return active;
     pace->calm = 0;
+    pace->trial = 1;
     return active + 1;
 }
 
@@ -293,15 +327,16 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
     g_pool.jobs.store(jobs, std::memory_order_release);
     g_pool.shares.store(shares, std::memory_order_release);
     g_pool.finished.store(0, std::memory_order_relaxed);
-    g_pool.late.store(0, std::memory_order_relaxed);
     g_pool.run.store(run);
     for (int i = 1; i < shares; ++i) ring(i);
     take_jobs(run, job, context, jobs, shares);
-    int waited = g_pool.late.load(std::memory_order_relaxed);
-    for (int round = 0; g_pool.finished.load(std::memory_order_acquire) != jobs; ++round) {
-        if (round < spin_rounds) {
+    int waited = 0;
+    patience wait;
+    while (g_pool.finished.load(std::memory_order_acquire) != jobs) {
+        const wait_phase phase = wait.next();
+        if (phase == WAIT_SPIN) {
             cpu_relax();
-        } else if (round < spin_rounds + yield_rounds) {
+        } else if (phase == WAIT_YIELD) {
             sched_yield();
         } else {
             waited = 1;
@@ -311,5 +346,6 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
             g_pool.caller_asleep.store(0);
         }
     }
+    for (int k = 1; k < shares; ++k) waited |= g_pool.share[k].claimed.load(std::memory_order_relaxed) != run;
     g_pool.active = worker_pool_pace_step(&g_pool.pace, g_pool.active, g_pool.wanted, waited);
 }

@@ -24,12 +24,23 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
 int  worker_pool_threads_used(void);
 
 // How the count in use follows the runs: over each window of WORKER_POOL_WINDOW runs, one
-// thread fewer when at least WORKER_POOL_WINDOW_WAITS of them waited (a share taken by others
-// before its thread came, or an end the caller slept for); one more, up to the count set, after
-// WORKER_POOL_CALM_WINDOWS windows in a row without a wait.
-enum { WORKER_POOL_WINDOW = 32, WORKER_POOL_WINDOW_WAITS = 8, WORKER_POOL_CALM_WINDOWS = 8 };
+// thread fewer when at least WORKER_POOL_WINDOW_WAITS of them waited (a worker that never came
+// to the run, or an end the caller slept for); one more, up to the count set, after
+// WORKER_POOL_CALM_WINDOWS windows in a row without a wait. A thread taken back and given up
+// again within WORKER_POOL_TRIAL_WINDOWS windows doubles the calm windows the next try waits
+// for, up to WORKER_POOL_CALM_WINDOWS_MAX: on a machine that stays busy the tries cost little.
+// A try that holds sets them back to WORKER_POOL_CALM_WINDOWS.
+enum {
+    WORKER_POOL_WINDOW = 32,
+    WORKER_POOL_WINDOW_WAITS = 8,
+    WORKER_POOL_CALM_WINDOWS = 8,
+    WORKER_POOL_CALM_WINDOWS_MAX = 256,
+    WORKER_POOL_TRIAL_WINDOWS = 4,
+};
 struct pool_pace {
     int runs, waits, calm;
+    int need;    // calm windows before the next try; 0 for WORKER_POOL_CALM_WINDOWS
+    int trial;   // windows since a thread was taken back, 1.. while on trial, 0 otherwise
 };
 // The count to use after a run that waited or not, from the count used and the count set.
 int  worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited);

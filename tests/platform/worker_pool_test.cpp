@@ -2,6 +2,7 @@
 // however many threads take them and however the count changes between runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -169,6 +170,33 @@ TEST(WorkerPool, CountInUseFollowsTheWaits)
             for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, c.wanted, r < c.waits_per_window);
         EXPECT_EQ(active, c.expected);
     }
+}
+
+// On a machine that stays busy every try at one more thread fails at once: each waits twice the
+// calm windows of the one before, up to the most, so the tries take a shrinking share of the
+// runs. A try that holds brings the short wait back.
+TEST(WorkerPool, FailedTriesWaitLonger)
+{
+    pool_pace pace = {};
+    int active = 1, calm = 0;
+    std::vector<int> waited;   // calm windows before each try
+    for (int w = 0; w < 2000; ++w) {
+        const int before = active;
+        for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, 4, before > 1);
+        if (before == 1) ++calm;
+        if (active > before) waited.push_back(calm), calm = 0;
+    }
+    ASSERT_GE(waited.size(), 6u);
+    EXPECT_EQ(waited[0], WORKER_POOL_CALM_WINDOWS);
+    for (size_t i = 1; i < waited.size(); ++i) EXPECT_EQ(waited[i], std::min(2 * waited[i - 1], (int)WORKER_POOL_CALM_WINDOWS_MAX)) << "try " << i;
+    // A calm machine: the try holds, and the next thread comes after the short wait again.
+    int windows = 0;
+    while (active < 4 && windows < 10 * WORKER_POOL_CALM_WINDOWS_MAX) {
+        for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, 4, 0);
+        ++windows;
+    }
+    EXPECT_EQ(active, 4);
+    EXPECT_LE(windows, WORKER_POOL_CALM_WINDOWS_MAX + 2 * (WORKER_POOL_CALM_WINDOWS + WORKER_POOL_TRIAL_WINDOWS));
 }
 
 // The start and end hooks run once on each worker, and stopping ends them all.
