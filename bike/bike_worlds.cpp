@@ -75,6 +75,8 @@ static int g_threads = 1;
 
 static void worker_start(void) { dAllocateODEDataForThread(dAllocateMaskAll); }
 
+void bike_worlds_register(void) { worker_pool_thread_hooks(worker_start, physics_guard_thread_end); }
+
 int race_threads_default(void)
 {
     const int cores = worker_pool_cores();
@@ -85,11 +87,14 @@ void race_threads_set(int threads)
 {
     g_threads_setting = threads;
     g_threads = threads <= 0 ? race_threads_default() : threads > WORKER_POOL_MAX ? WORKER_POOL_MAX : threads;
-    worker_pool_thread_hooks(worker_start, physics_guard_thread_end);
     worker_pool_set_threads(g_threads);
 }
 
-int race_threads(void) { return g_threads; }
+int race_threads(void)
+{
+    const int used = worker_pool_threads_used();
+    return used < g_threads ? used : g_threads;
+}
 
 enum { STEP_LIST_MAX = RIDER_SLOTS };
 

@@ -33,8 +33,15 @@ void bikes_contacts_empty(bike *const *bikes, int count);
 // the race's thread whatever the count: waking workers costs more than they save there.
 enum { RACE_THREADS_MIN_BIKES = 8, RACE_THREADS_AUTO_MAX = 4 };
 void race_threads_set(int threads);
-int  race_threads(void);            // the count in use, 1..WORKER_POOL_MAX
+// The threads the race uses now: the count set (1..WORKER_POOL_MAX), or fewer while the pool
+// finds some of them not running (worker_pool_threads_used). The contacts and the riders'
+// steps go side by side only with more than one; the world step always asks the pool, whose
+// runs tell it when to try more threads again.
+int  race_threads(void);
 int  race_threads_default(void);    // the machine's cores, at most RACE_THREADS_AUTO_MAX
+// Gives each worker thread ODE's per-thread data as it starts, and lets it go as it ends (the
+// worker pool's thread hooks). hooks_install calls it.
+void bike_worlds_register(void);
 
 // bike_terrain_collide of each bike of list into results, side by side on the race's threads
 // when every bike has a world of its own: each bike's ground contacts then touch that bike and

@@ -1,54 +1,75 @@
-// The job counter carries the run's number in its high half: a worker that wakes late, after
-// its run is over and the next one has begun, cannot take a job of the new run with the old
-// run's function. The caller returns only when every job has finished, so nothing of a run
-// outlives it.
-//
 // Each thread has a share of a run's jobs, the same numbers every run: a race numbers its bikes
 // alike in every run of a tick, so a bike's bodies, joints and solver memory stay in one core's
 // cache from its contacts through its world step to its rider's step. Taken by whichever thread
 // came first, each run moved most bikes to another core, and a rider's step on 4 threads cost
 // 2 to 2.5 times its cost on one. Thread k's share is every jobs k, k + n, k + 2n .. of n
 // threads, taken in that order, so that the threads go up the numbers side by side, as jobs that
-// wait on lower numbers need. A thread done with its share takes jobs from the others'.
+// wait on lower numbers need.
 //
-// A race runs the pool several times a tick, a few hundred microseconds apart: a worker that
-// slept on the condition variable between them took longer to wake than its share of the jobs
-// took to run. Workers and the caller spin a short while on the run's counters first, and
-// only the sleepers are woken through the lock.
+// A share is its thread's only once that thread has come to the run. Until then the threads
+// that are running take its jobs, each before any higher job of its own: a worker the system
+// has not woken, or has handed the core to another program, holds up nobody. With the shares
+// fixed when the run began, a job waiting on a lower one of a thread that was not running
+// waited for the system to run that thread, and on a machine with fewer free cores than
+// threads a race stepped slower on 4 threads than on 1. A thread done with what it may take
+// first takes the rest of the others' shares, lowest job first.
+//
+// A race runs the pool several times a tick, tens to hundreds of microseconds apart. Between
+// runs a worker spins a few microseconds, then yields its core a while (to anyone else who
+// wants it), then sleeps on a futex of its own, rung only when a run wants it. The caller
+// waits for the last jobs the same way. Spinning 4000 rounds between runs, the workers took
+// the cores of the threads they waited for when there were fewer free cores than threads.
+//
+// The pool uses fewer threads than it was given while runs find workers missing: a run that a
+// worker it rang never came to, or whose end the caller had to sleep for, was waiting on
+// threads the machine did not run. A worker that came late but came still helped: waking from
+// its futex takes tens of microseconds even on an idle machine. The count comes back one at a time
+// after a long stretch of runs that waited on nobody.
 #include "platform/worker_pool.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <ctime>
 #include <cstdlib>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
 
+struct alignas(64) share_state {
+    // The run's number << 32 | how many of the share's jobs are taken.
+    std::atomic<unsigned long long> next;
+    // The run its thread came to; a share not of the current run is free to every thread.
+    std::atomic<unsigned> claimed;
+};
+
+struct alignas(64) worker_slot {
+    std::atomic<int> bell;     // the futex a sleeping worker waits on; rung by adding 1
+    std::atomic<int> asleep;   // 1 while the worker is at or near its futex
+};
+
 struct pool_state {
-    std::mutex              lock;
-    std::condition_variable wake, done;
     std::thread             workers[WORKER_POOL_MAX];
     int                     started;              // workers running
     int                     wanted = 1;           // threads, the caller's included
+    int                     active = 1;           // threads the runs use now, 1 .. wanted
+    pool_pace               pace;
     std::atomic<bool>       quit;
     std::atomic<unsigned>   run;                  // the run's number; workers wait for a new one
-    // The run's job, published after the ticket has moved to its run and before its number: a
-    // worker late by a run may read a newer run's, and then finds the ticket not of its run.
+    // The run's job, published after the shares have moved to its run and before its number: a
+    // worker late by a run may read a newer run's, and then finds the shares not of its run.
     std::atomic<void (*)(void *, int)> job;
     std::atomic<void *>     context;
     std::atomic<int>        jobs;
     std::atomic<int>        shares;               // threads the jobs are shared among
-    // Per share, run << 32 | how many of its jobs are taken.
-    struct alignas(64) share_ticket {
-        std::atomic<unsigned long long> next;
-    } ticket[WORKER_POOL_MAX];
-    std::atomic<int>        finished;
-    std::atomic<int>        sleeping;             // workers waiting on wake
-    std::atomic<bool>       caller_sleeping;
+    share_state             share[WORKER_POOL_MAX];
+    alignas(64) std::atomic<int> finished;
+    std::atomic<int>        caller_asleep;
+    worker_slot             slot[WORKER_POOL_MAX];
     void (*start_hook)(void);
     void (*end_hook)(void);
 };
@@ -56,9 +77,37 @@ struct pool_state {
 pool_state g_pool;
 thread_local int g_thread_index;   // 0 off the workers
 
-// About 20-60 microseconds of pauses: longer than the race's work between two runs of a tick,
-// far shorter than a frame, when a waiting race thread lets the workers sleep.
-constexpr int spin_rounds = 4000;
+// A few microseconds of pauses, then yields until 200 microseconds have gone: a race's runs
+// within a tick, and its ticks run back to back, come sooner, so that on free cores a worker is
+// awake for every run (a futex's wake takes tens of microseconds, as long as a whole run), while
+// a worker that waits on a busy core gives it to whoever else is ready to run there. Between
+// the game's frames the workers sleep. Counted in time: a pause takes 10 to 150 cycles, and a
+// yield from under a microsecond to a whole time slice, by machine and load.
+constexpr long long spin_ns = 5000, yield_ns = 200000;
+
+enum wait_phase { WAIT_SPIN, WAIT_YIELD, WAIT_SLEEP };
+
+long long now_ns(void)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// How long a thread has waited, read from the clock only every few rounds of its spin.
+struct patience {
+    long long since = now_ns();
+    int       rounds = 0;
+    wait_phase phase = WAIT_SPIN;
+
+    wait_phase next(void)
+    {
+        if (phase == WAIT_SLEEP || (phase == WAIT_SPIN && (++rounds & 31))) return phase;
+        const long long waited = now_ns() - since;
+        phase = waited < spin_ns ? WAIT_SPIN : waited < spin_ns + yield_ns ? WAIT_YIELD : WAIT_SLEEP;
+        return phase;
+    }
+};
 
 inline void cpu_relax(void)
 {
@@ -69,54 +118,101 @@ inline void cpu_relax(void)
 #endif
 }
 
-// Takes jobs of one share until none is left in it or the run is over; false when the run is over.
-bool take_share(unsigned run, int share, void (*job)(void *, int), void *context, int jobs, int shares)
+void futex_wait(std::atomic<int> *word, int value)
 {
-    std::atomic<unsigned long long> &ticket = g_pool.ticket[share].next;
-    unsigned long long t = ticket.load(std::memory_order_acquire);
-    for (;;) {
-        if ((unsigned)(t >> 32) != run) return false;
-        const long long index = share + (long long)(t & 0xffffffffu) * shares;
-        if (index >= jobs) return true;
-        if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
-        job(context, (int)index);
-        if (g_pool.finished.fetch_add(1) + 1 == jobs && g_pool.caller_sleeping.load()) {
-            std::lock_guard<std::mutex> l(g_pool.lock);
-            g_pool.done.notify_all();
-        }
-        t = ticket.load(std::memory_order_acquire);
-    }
+    static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
+    syscall(SYS_futex, (int *)word, FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
 }
 
-// Takes the jobs of the thread's own share, then of the others', until none is left or the run
-// is over.
+void futex_wake(std::atomic<int> *word) { syscall(SYS_futex, (int *)word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0); }
+
+// The share's next job number, or INT_MAX when it has none left in this run (or the run is over).
+long long share_next(int k, unsigned run, int jobs, int shares, unsigned long long *ticket)
+{
+    const unsigned long long t = g_pool.share[k].next.load(std::memory_order_acquire);
+    *ticket = t;
+    if ((unsigned)(t >> 32) != run) return INT_MAX;
+    const long long index = k + (long long)(t & 0xffffffffu) * shares;
+    return index < jobs ? index : INT_MAX;
+}
+
+// Takes jobs until none is left to take or the run is over. Of the jobs a thread may take, the
+// lowest goes first: its own share's next, or a lower one of a share whose thread has not come.
+// Then the rest of every share, lowest first.
 void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, int shares)
 {
     if (shares < 1 || shares > WORKER_POOL_MAX) return;
-    const int own = g_thread_index % shares;
-    for (int k = 0; k < shares; ++k)
-        if (!take_share(run, (own + k) % shares, job, context, jobs, shares)) return;
+    const int own = g_thread_index < shares ? g_thread_index : -1;
+    if (own >= 0) g_pool.share[own].claimed.store(run, std::memory_order_release);
+    for (;;) {
+        if (g_pool.run.load(std::memory_order_acquire) != run) return;
+        int pick = -1;
+        long long best = INT_MAX;
+        unsigned long long best_ticket = 0, ticket;
+        if (own >= 0) {
+            best = share_next(own, run, jobs, shares, &ticket);
+            if (best != INT_MAX) pick = own, best_ticket = ticket;
+        }
+        for (int k = 0; k < shares; ++k) {
+            if (k == own || g_pool.share[k].claimed.load(std::memory_order_acquire) == run) continue;
+            const long long n = share_next(k, run, jobs, shares, &ticket);
+            if (n < best) best = n, pick = k, best_ticket = ticket;
+        }
+        if (pick < 0) {   // the rest of the shares whose threads came
+            for (int k = 0; k < shares; ++k) {
+                const long long n = share_next(k, run, jobs, shares, &ticket);
+                if (n < best) best = n, pick = k, best_ticket = ticket;
+            }
+            if (pick < 0) return;
+        }
+        if (!g_pool.share[pick].next.compare_exchange_strong(best_ticket, best_ticket + 1, std::memory_order_acq_rel)) continue;
+        job(context, (int)best);
+        if (g_pool.finished.fetch_add(1) + 1 == jobs && g_pool.caller_asleep.load()) futex_wake(&g_pool.finished);
+    }
 }
 
-// A worker takes part from the run after the last one begun when it was started: it owns a
-// share of that run, and jobs of other shares may wait for its jobs. Reading the run's number
-// itself once running, a worker started for a run that began before it did took no part in
-// it, and every thread waited on its share.
+// Whether worker index takes part in a run it has not yet seen.
+bool called(int index, unsigned seen)
+{
+    return g_pool.run.load() != seen && index < g_pool.shares.load(std::memory_order_relaxed);
+}
+
+// A worker takes part from the run after the last one begun when it was started.
 void worker_main(int index, unsigned seen)
 {
     g_thread_index = index;
+    worker_slot &me = g_pool.slot[index];
     if (g_pool.start_hook) g_pool.start_hook();
+    bool in_use = true;
     for (;;) {
-        for (int i = 0; i < spin_rounds && g_pool.run.load(std::memory_order_relaxed) == seen && !g_pool.quit.load(std::memory_order_relaxed); ++i)
-            cpu_relax();
-        if (g_pool.run.load() == seen && !g_pool.quit.load()) {
-            std::unique_lock<std::mutex> l(g_pool.lock);
-            g_pool.sleeping.fetch_add(1);
-            g_pool.wake.wait(l, [&] { return g_pool.quit.load() || g_pool.run.load() != seen; });
-            g_pool.sleeping.fetch_sub(1);
+        patience wait;
+        if (!in_use) wait.phase = WAIT_SLEEP;
+        for (;;) {
+            if (g_pool.quit.load(std::memory_order_relaxed)) break;
+            const unsigned run = g_pool.run.load(std::memory_order_acquire);
+            if (run != seen) {
+                if (called(index, seen)) break;
+                seen = run;   // a run without this worker: wait for the next
+                in_use = false;
+                wait.phase = WAIT_SLEEP;
+            }
+            const wait_phase phase = wait.next();
+            if (phase == WAIT_SPIN) {
+                cpu_relax();
+            } else if (phase == WAIT_YIELD) {
+                sched_yield();
+            } else {
+                // Counted asleep before the run's number is read again: a caller that does not
+                // see this worker asleep has published its run before that read.
+                const int bell = me.bell.load();
+                me.asleep.store(1);
+                if (!g_pool.quit.load() && !called(index, seen)) futex_wait(&me.bell, bell);
+                me.asleep.store(0);
+            }
         }
         if (g_pool.quit.load()) break;
         seen = g_pool.run.load();
+        in_use = true;
         take_jobs(seen, g_pool.job.load(), g_pool.context.load(), g_pool.jobs.load(), g_pool.shares.load());
     }
     if (g_pool.end_hook) g_pool.end_hook();
@@ -132,14 +228,51 @@ void start_workers(int count)
     for (; g_pool.started < count; ++g_pool.started) g_pool.workers[g_pool.started] = std::thread(worker_main, g_pool.started + 1, g_pool.run.load());
 }
 
+void ring(int index)
+{
+    worker_slot &w = g_pool.slot[index];
+    if (!w.asleep.load()) return;
+    w.bell.fetch_add(1);
+    futex_wake(&w.bell);
+}
+
 }   // namespace
+
+int worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited)
+{
+    if (active > wanted) active = wanted;
+    if (active < 1) active = 1;
+    pace->waits += waited != 0;
+    if (++pace->runs < WORKER_POOL_WINDOW) return active;
+    const int waits = pace->waits;
+    pace->runs = pace->waits = 0;
+    const int need = pace->need > 0 ? pace->need : WORKER_POOL_CALM_WINDOWS;
+    if (waits >= WORKER_POOL_WINDOW_WAITS) {
+        if (pace->trial > 0) pace->need = need * 2 < WORKER_POOL_CALM_WINDOWS_MAX ? need * 2 : WORKER_POOL_CALM_WINDOWS_MAX;
+        pace->calm = pace->trial = 0;
+        return active > 1 ? active - 1 : 1;
+    }
+    if (pace->trial > 0 && ++pace->trial > WORKER_POOL_TRIAL_WINDOWS) pace->trial = 0, pace->need = 0;
+    if (waits > 0 || active >= wanted) {
+        pace->calm = 0;
+        return active;
+    }
+    if (++pace->calm < need) return active;
+    pace->calm = 0;
+    pace->trial = 1;
+    return active + 1;
+}
 
 void worker_pool_set_threads(int threads)
 {
     g_pool.wanted = threads < 1 ? 1 : threads > WORKER_POOL_MAX ? WORKER_POOL_MAX : threads;
+    g_pool.active = g_pool.wanted;
+    g_pool.pace = pool_pace{};
 }
 
 int worker_pool_threads(void) { return g_pool.wanted; }
+
+int worker_pool_threads_used(void) { return g_pool.active; }
 
 int worker_pool_thread_index(void) { return g_thread_index; }
 
@@ -159,11 +292,11 @@ void worker_pool_thread_hooks(void (*start)(void), void (*end)(void))
 
 void worker_pool_stop(void)
 {
-    {
-        std::lock_guard<std::mutex> l(g_pool.lock);
-        g_pool.quit.store(true);
+    g_pool.quit.store(true);
+    for (int i = 1; i <= g_pool.started; ++i) {
+        g_pool.slot[i].bell.fetch_add(1);
+        futex_wake(&g_pool.slot[i].bell);
     }
-    g_pool.wake.notify_all();
     for (int i = 0; i < g_pool.started; ++i) g_pool.workers[i].join();
     g_pool.started = 0;
     g_pool.quit.store(false);
@@ -172,39 +305,47 @@ void worker_pool_stop(void)
 void worker_pool_run(int jobs, void (*job)(void *context, int index), void *context)
 {
     if (jobs <= 0) return;
-    if (g_pool.wanted <= 1 || jobs == 1) {
+    if (g_pool.wanted <= 1 || jobs == 1 || g_pool.active <= 1) {
         for (int i = 0; i < jobs; ++i) job(context, i);
+        if (g_pool.wanted > 1) g_pool.active = worker_pool_pace_step(&g_pool.pace, g_pool.active, g_pool.wanted, 0);
         return;
     }
     if (g_pool.started != g_pool.wanted - 1) {
         if (g_pool.started > g_pool.wanted - 1) worker_pool_stop();
         start_workers(g_pool.wanted - 1);
     }
-    // The shares' counters move to the new run before its job, context and counts are
-    // published: a worker late from the last run that reads any of them then finds the counters
-    // not of its run. Published the other way round, such a worker took a job of the new run by
-    // the last run's spent counter, and counted it into the new run's finished jobs, so that
-    // the caller could return with a job still running.
+    // The shares move to the new run before its job, context and counts are published: a
+    // worker late from the last run that reads any of them then finds the shares not of its
+    // run. Published the other way round, such a worker took a job of the new run by the last
+    // run's spent counter, and counted it into the new run's finished jobs, so that the caller
+    // could return with a job still running.
     const unsigned run = g_pool.run.load(std::memory_order_relaxed) + 1;
-    const int shares = g_pool.wanted < jobs ? g_pool.wanted : jobs;
-    for (int k = 0; k < shares; ++k) g_pool.ticket[k].next.store((unsigned long long)run << 32, std::memory_order_release);
+    const int shares = g_pool.active < jobs ? g_pool.active : jobs;
+    for (int k = 0; k < shares; ++k) g_pool.share[k].next.store((unsigned long long)run << 32, std::memory_order_release);
     g_pool.job.store(job, std::memory_order_release);
     g_pool.context.store(context, std::memory_order_release);
     g_pool.jobs.store(jobs, std::memory_order_release);
     g_pool.shares.store(shares, std::memory_order_release);
     g_pool.finished.store(0, std::memory_order_relaxed);
     g_pool.run.store(run);
-    // A worker counts itself asleep under the lock before it tests the run's number: one that
-    // is not counted here sees the new number.
-    if (g_pool.sleeping.load() > 0) {
-        { std::lock_guard<std::mutex> l(g_pool.lock); }
-        g_pool.wake.notify_all();
-    }
+    for (int i = 1; i < shares; ++i) ring(i);
     take_jobs(run, job, context, jobs, shares);
-    for (int i = 0; i < spin_rounds && g_pool.finished.load(std::memory_order_acquire) != jobs; ++i) cpu_relax();
-    if (g_pool.finished.load() == jobs) return;
-    std::unique_lock<std::mutex> l(g_pool.lock);
-    g_pool.caller_sleeping.store(true);
-    g_pool.done.wait(l, [&] { return g_pool.finished.load() == jobs; });
-    g_pool.caller_sleeping.store(false);
+    int waited = 0;
+    patience wait;
+    while (g_pool.finished.load(std::memory_order_acquire) != jobs) {
+        const wait_phase phase = wait.next();
+        if (phase == WAIT_SPIN) {
+            cpu_relax();
+        } else if (phase == WAIT_YIELD) {
+            sched_yield();
+        } else {
+            waited = 1;
+            g_pool.caller_asleep.store(1);
+            const int done = g_pool.finished.load();
+            if (done != jobs) futex_wait(&g_pool.finished, done);
+            g_pool.caller_asleep.store(0);
+        }
+    }
+    for (int k = 1; k < shares; ++k) waited |= g_pool.share[k].claimed.load(std::memory_order_relaxed) != run;
+    g_pool.active = worker_pool_pace_step(&g_pool.pace, g_pool.active, g_pool.wanted, waited);
 }

@@ -12,10 +12,38 @@ int  worker_pool_threads(void);
 int  worker_pool_cores(void);
 
 // Runs job(context, 0) .. job(context, jobs - 1) and returns when all are done. Each thread
-// starts with a share of the numbers of its own, the same share every run with as many jobs,
-// and takes it in ascending order. A job may wait for one of a lower number: the thread that
-// owns that one takes it before any higher job of its own, and never waits on a higher one.
+// has a share of the numbers of its own, the same share every run with as many jobs, and takes
+// it in ascending order once it has come to the run; the threads that have come take the shares
+// of those that have not, lowest job first. A job may wait for one of a lower number: every
+// lower job is taken, by a thread that has come to the run, before it, and a job never waits
+// on a higher one.
 void worker_pool_run(int jobs, void (*job)(void *context, int index), void *context);
+
+// The threads the runs use now, the caller's included: the count set, or fewer while runs wait
+// on threads the machine does not run (worker_pool_pace_step).
+int  worker_pool_threads_used(void);
+
+// How the count in use follows the runs: over each window of WORKER_POOL_WINDOW runs, one
+// thread fewer when at least WORKER_POOL_WINDOW_WAITS of them waited (a worker that never came
+// to the run, or an end the caller slept for); one more, up to the count set, after
+// WORKER_POOL_CALM_WINDOWS windows in a row without a wait. A thread taken back and given up
+// again within WORKER_POOL_TRIAL_WINDOWS windows doubles the calm windows the next try waits
+// for, up to WORKER_POOL_CALM_WINDOWS_MAX: on a machine that stays busy the tries cost little.
+// A try that holds sets them back to WORKER_POOL_CALM_WINDOWS.
+enum {
+    WORKER_POOL_WINDOW = 32,
+    WORKER_POOL_WINDOW_WAITS = 8,
+    WORKER_POOL_CALM_WINDOWS = 8,
+    WORKER_POOL_CALM_WINDOWS_MAX = 256,
+    WORKER_POOL_TRIAL_WINDOWS = 4,
+};
+struct pool_pace {
+    int runs, waits, calm;
+    int need;    // calm windows before the next try; 0 for WORKER_POOL_CALM_WINDOWS
+    int trial;   // windows since a thread was taken back, 1.. while on trial, 0 otherwise
+};
+// The count to use after a run that waited or not, from the count used and the count set.
+int  worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited);
 
 // The calling thread's place in the pool: 0 off the workers (the caller of a run), 1..
 // WORKER_POOL_MAX - 1 on a worker. Jobs keep scratch storage of their own thread by it.

@@ -11,6 +11,9 @@
 struct bike;
 
 void race_step(void);
+// Sets the bike's turn to wait on within a rider's step (bike_step_turn) to the robots' field
+// turn: the riders' steps run side by side only with it set. hooks_install calls it.
+void race_step_register(void);
 // participants: 160 codes or null (the time trial); mode: record a demo. 1 on success, 0 when
 // the track could not be loaded (the bikes are freed by then).
 int  reset_race(const int *participants, int playback, int mode, int time_limit_ticks, int laps,

@@ -290,7 +290,9 @@ static void robot_and_physics(bike *b)
 // finish other riders, whose steps may already have run.
 static int riders_side_by_side(void)
 {
-    if (net_socket >= 0 || race_threads() <= 1 || autopilot_starting()) return 0;
+    // Without the bike's turn to wait on (race_step_register), a step could read what a lower
+    // slot's tail has yet to write: the steps then keep slot order.
+    if (net_socket >= 0 || race_threads() <= 1 || autopilot_starting() || !bike_step_turn) return 0;
     int count = 0, most_gates = standings_count > 0 ? standings[0].gates : 0;
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
@@ -309,9 +311,7 @@ static void riders_step(int side_by_side)
 {
     const int online = net_socket >= 0;
     if (side_by_side) {
-        bike_step_turn = autopilot_wait_turn;
         autopilot_side_by_side(robot_and_physics, autopilot_learn);
-        bike_step_turn = nullptr;
         return;
     }
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
@@ -388,6 +388,9 @@ static void telemetry_sample(void)
     bike_get_swingarm_telemetry(b, r[3], r[4], r[5]);
     telemetry_index = (telemetry_index + 1) % TELEMETRY_SAMPLES;
 }
+
+// Outside a side-by-side step autopilot_wait_turn returns at once.
+void race_step_register(void) { bike_step_turn = autopilot_wait_turn; }
 
 void race_step(void)
 {

@@ -2,6 +2,7 @@
 // however many threads take them and however the count changes between runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -99,6 +100,103 @@ TEST(WorkerPool, JobsWaitingOnLowerNumbersEnd)
     }
     worker_pool_stop();
     worker_pool_set_threads(1);
+}
+
+// A worker the machine does not run holds up no run: the threads that came take its share,
+// each lower job before a higher one, so that jobs waiting on lower numbers still end. Worker 1
+// is held in its start hook (as a descheduled thread would be) for up to 10 s; every run must
+// end, with every job's chain intact, while it is still held.
+std::atomic<int> g_hold_released;
+std::atomic<bool> g_holding;
+
+void hold_worker_one(void)
+{
+    if (worker_pool_thread_index() != 1) return;
+    g_holding = true;
+    for (int i = 0; i < 10000 && !g_hold_released.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_holding = false;
+}
+
+TEST(WorkerPool, RunsEndWithoutAWorkerThatIsNotRunning)
+{
+    enum { RUNS = 200 };
+    worker_pool_stop();
+    g_hold_released = 0;
+    worker_pool_thread_hooks(hold_worker_one, nullptr);
+    std::vector<std::atomic<int>> done(40);
+    for (int threads : {2, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        g_hold_released = 0;
+        worker_pool_set_threads(threads);
+        for (auto &d : done) d = -1;
+        for (int run = 0; run < RUNS; ++run) {
+            chain ch = {&done, run};
+            worker_pool_run(40, chain_job, &ch);
+            ASSERT_EQ(done[39].load(), run);
+            if (run == 0)   // the worker has been started and is held from here on
+                while (!g_holding.load()) std::this_thread::yield();
+        }
+        EXPECT_TRUE(g_holding.load()) << "the runs waited for the held worker";
+        g_hold_released = 1;
+        worker_pool_stop();
+    }
+    worker_pool_thread_hooks(nullptr, nullptr);
+    worker_pool_set_threads(1);
+}
+
+// The count in use backs off a thread per window of runs that mostly waited, down to one, and
+// comes back one at a time after calm windows, never past the count set.
+TEST(WorkerPool, CountInUseFollowsTheWaits)
+{
+    struct Case {
+        const char *what;
+        int active, wanted, waits_per_window, windows, expected;
+    };
+    const Case cases[] = {
+        {"every run waits", 4, 4, WORKER_POOL_WINDOW, 1, 3},
+        {"down to one and no lower", 4, 4, WORKER_POOL_WINDOW, 6, 1},
+        {"a few waits keep the count", 3, 4, WORKER_POOL_WINDOW_WAITS - 1, 20, 3},
+        {"calm windows bring one back", 2, 4, 0, WORKER_POOL_CALM_WINDOWS, 3},
+        {"one short of calm", 2, 4, 0, WORKER_POOL_CALM_WINDOWS - 1, 2},
+        {"back to the count set, no further", 1, 4, 0, 10 * WORKER_POOL_CALM_WINDOWS, 4},
+        {"a count set lower is taken at once", 4, 2, 0, 1, 2},
+        {"half the runs waiting backs off", 2, 2, WORKER_POOL_WINDOW / 2, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pool_pace pace = {};
+        int active = c.active;
+        for (int w = 0; w < c.windows; ++w)
+            for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, c.wanted, r < c.waits_per_window);
+        EXPECT_EQ(active, c.expected);
+    }
+}
+
+// On a machine that stays busy every try at one more thread fails at once: each waits twice the
+// calm windows of the one before, up to the most, so the tries take a shrinking share of the
+// runs. A try that holds brings the short wait back.
+TEST(WorkerPool, FailedTriesWaitLonger)
+{
+    pool_pace pace = {};
+    int active = 1, calm = 0;
+    std::vector<int> waited;   // calm windows before each try
+    for (int w = 0; w < 2000; ++w) {
+        const int before = active;
+        for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, 4, before > 1);
+        if (before == 1) ++calm;
+        if (active > before) waited.push_back(calm), calm = 0;
+    }
+    ASSERT_GE(waited.size(), 6u);
+    EXPECT_EQ(waited[0], WORKER_POOL_CALM_WINDOWS);
+    for (size_t i = 1; i < waited.size(); ++i) EXPECT_EQ(waited[i], std::min(2 * waited[i - 1], (int)WORKER_POOL_CALM_WINDOWS_MAX)) << "try " << i;
+    // A calm machine: the try holds, and the next thread comes after the short wait again.
+    int windows = 0;
+    while (active < 4 && windows < 10 * WORKER_POOL_CALM_WINDOWS_MAX) {
+        for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, 4, 0);
+        ++windows;
+    }
+    EXPECT_EQ(active, 4);
+    EXPECT_LE(windows, WORKER_POOL_CALM_WINDOWS_MAX + 2 * (WORKER_POOL_CALM_WINDOWS + WORKER_POOL_TRIAL_WINDOWS));
 }
 
 // The start and end hooks run once on each worker, and stopping ends them all.
