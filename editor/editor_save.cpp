@@ -3,10 +3,12 @@
 #include "editor/editor_state.h"
 #include "data/console.h"
 #include "terrain/field.h"
+#include "terrain/lines_stamp.h"
 #include "terrain/statues.h"
 #include "terrain/terrain_io.h"
 #include "terrain/timing_gates.h"
 #include <cstdio>
+#include <cstring>
 
 int editor_save_track(void)
 {
@@ -18,7 +20,12 @@ int editor_save_track(void)
     const int kept = timing_gates_refused;
     if (kept) console_print("Kept 'timing_gates' as it was: it could not be read whole (mend it by hand)");
     else ok &= timing_gates_save();
+    // Robot lines in the folder were ridden on the heights as loaded: once others are written,
+    // the race says those lines are stale.
+    const long cells = (long)t->grid_dim * t->grid_dim;
+    const int reshaped = memcmp(t->heights, t->loaded_heights, sizeof(float) * (std::size_t)cells) != 0;
     ok &= terrain_save(t);
+    if (ok && reshaped) ok &= lines_stamp_write();
     ok &= statues_save();
     ok &= editor_save_edinfo();
     // Damaged statues, billboards and decals lines were written back as they stood.

@@ -1,9 +1,11 @@
 // Arbitrary bytes as a track's "lines_novice", loaded into a store of three sections (one
-// first-lap section, two lap sections) as the race reset loads it.
+// first-lap section, two lap sections) as the race reset loads it; the same bytes as the
+// folder's "ground_edits", asked whether they name those lines.
 #include "racing/lines_file.h"
 #include "racing/race.h"
 #include "data/mem.h"
 #include "data/paths.h"
+#include "terrain/lines_stamp.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_load.h"
 #include "tests/fixtures/temp_folders.h"
@@ -40,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!f) abort();
     if (size) fwrite(data, 1, size, f);
     fclose(f);
+    f = fopen((file.substr(0, file.size() - 12) + "ground_edits").c_str(), "wb");
+    if (!f) abort();
+    if (size) fwrite(data, 1, size, f);
+    fclose(f);
+    (void)lines_stamp_stale("lines_novice");
 
     lines_load(0);
     if (lines_skill != 0) abort();

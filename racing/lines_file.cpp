@@ -7,12 +7,16 @@
 #include "racing/lines_file.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "racing/race.h"
 #include "racing/race_state.h"
+#include "data/console.h"
 #include "data/mem.h"
 #include "data/stream.h"
 #include "shell/globals.h"
+#include "terrain/lines_stamp.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_files.h"
 
@@ -120,17 +124,82 @@ static void read_sections(data_stream *s, int sections)
     }
 }
 
-void lines_load(int skill)
+int lines_load(int skill)
 {
     lines_free();
-    if (skill < 0 || skill > 2) return;
+    if (skill < 0 || skill > 2) return -1;
     lines_skill = skill;
     const int sections = section_count();
-    if (sections == 0) return;
+    if (sections == 0) return -1;
     data_stream *s = track_file_open(file_names[skill]);
-    if (!s) return;
+    if (!s) return 0;
     read_sections(s, sections);
     data_close(s);
+    return 1;
+}
+
+// Squared distance in x/z from point p to the segment a..b.
+static float segment_distance2(const float *p, const line_sample &a, const line_sample &b)
+{
+    const float dx = b.x - a.x, dz = b.z - a.z, px = p[0] - a.x, pz = p[2] - a.z;
+    const float len2 = dx * dx + dz * dz;
+    float u = len2 > 0 ? (px * dx + pz * dz) / len2 : 0;
+    u = u < 0 ? 0 : u > 1 ? 1 : u;
+    const float ex = px - u * dx, ez = pz - u * dz;
+    return ex * ex + ez * ez;
+}
+
+float lines_gate_distance(int gate)
+{
+    if (gate < 0 || gate >= gate_count) return -1;
+    const timing_gate &g = gates[gate];
+    float best = -1;
+    const int slots = section_count() * LINE_SLOTS_PER_SECTION;
+    for (int i = 0; i < slots; ++i) {
+        const learned_line &l = line_store[i];
+        for (int k = 0; k < l.sample_count; ++k) {
+            const float d = segment_distance2(g.centre, l.samples[k], l.samples[k + 1 < l.sample_count ? k + 1 : k]);
+            if (best < 0 || d < best) best = d;
+        }
+    }
+    return best < 0 ? -1 : std::sqrt(best);
+}
+
+void lines_report(int skill, int loaded)
+{
+    if (skill < 0 || skill > 2 || loaded < 0) return;
+    char line[160];   // the console keeps CONSOLE_LINE_BYTES of it
+    if (loaded == 0) {
+        snprintf(line, sizeof line,
+                 "Robots have no lines here (no '%s'): teach them with --learn, or make them with the generators in tools/",
+                 file_names[skill]);
+        console_print(line);
+        return;
+    }
+    if (lines_stamp_stale(file_names[skill])) {
+        snprintf(line, sizeof line, "Robot lines '%s' were learned before the ground was edited: teach them anew (--learn)",
+                 file_names[skill]);
+        console_print(line);
+    }
+    // A checkpoint no line comes near (moved off the course in the editor): every robot misses it.
+    char far[96] = "";
+    int count = 0, first_far = -1;
+    float first_distance = 0;
+    for (int gate = 0; gate < gate_count; ++gate) {
+        int used = 0;
+        for (int i = 0; i < first_lap_count + normal_lap_count; ++i) used |= lap_list[i] % 100000 == gate;
+        const float d = used ? lines_gate_distance(gate) : -1;
+        if (d < 0 || d <= gates[gate].radius + (float)GATE_FAR_FT) continue;
+        if (count++ == 0) first_far = gate, first_distance = d;
+        const std::size_t n = strlen(far);
+        if (n + 12 < sizeof far) snprintf(far + n, sizeof far - n, "%s%d", n ? ", " : "", gate);
+    }
+    if (count == 1)
+        snprintf(line, sizeof line, "Warning: checkpoint %d is %.0f ft from every robot line: robots will miss it",
+                 first_far, (double)first_distance);
+    else if (count > 1)
+        snprintf(line, sizeof line, "Warning: checkpoints %.40s are far from every robot line: robots will miss them", far);
+    if (count) console_print(line);
 }
 
 int lines_current(void) { return lines_skill >= 0; }

@@ -24,7 +24,16 @@ extern int lines_skill;
 int  lines_read_line(data_stream *s, learned_line *slot);
 // Empties every slot of the store and loads the skill level's file into it; the level is
 // remembered. A missing file, another section count or a file cut short loads what it could.
-void lines_load(int skill);
+// 1 when the file opened, 0 when it did not, -1 when the track has no lap list to hold lines.
+int  lines_load(int skill);
+// What a track maker needs to hear once robots are to ride on what lines_load found (its
+// result given): no lines file, lines learned before the ground was edited, a checkpoint far
+// from every line. Each is one console line.
+void lines_report(int skill, int loaded);
+// How far (ft, in x/z) the gate's centre is from the nearest line of the store; -1 without lines.
+float lines_gate_distance(int gate);
+// A checkpoint further than this beyond its reach from every line is off the robots' course.
+enum { GATE_FAR_FT = 40 };
 int  lines_current(void);   // 1 while a skill level's lines are held
 // Writes the held level's file, when learning is on and a track is loaded. A complete file or
 // none: the old one stays until the new one is written.

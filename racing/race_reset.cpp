@@ -10,6 +10,7 @@
 #include "racing/demo.h"
 #include "racing/particles.h"
 #include "racing/race_state.h"
+#include "racing/lines_file.h"
 #include "racing/standings.h"
 #include "racing/robot_riders.h"
 #include "racing/state_history.h"
@@ -323,7 +324,13 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     if (net_socket >= 0 && player >= 0) viewed_slot = player;
     if (first < 0 && demo_play_rider_count() == 0) codes[0] = CODE_ROBOT;
 
-    lines_load(skill);
+    const int lines_found = lines_load(skill);
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
+        if (codes[slot] == CODE_ROBOT || codes[slot] == CODE_ROBOT_125 || codes[slot] == CODE_ROBOT_250 ||
+            codes[slot] >= CODE_NUMBERED_ROBOT) {
+            lines_report(skill, lines_found);
+            break;
+        }
     loading_status("Analyzing lines");
     line_store_thin();
     autopilot_analyze_lines();

@@ -64,7 +64,7 @@ int  demo_play_format(void);          // the frame layout of the demo being play
 int  demo_play_rider_count(void);     // riders of the demo being played
 void net_slot_info_clear(void);
 void engine_sound_load(int slot);
-void lines_load(int skill);
+int  lines_load(int skill);   // racing/lines_file.h
 
 // The race step calls the standings through this; tests count the calls. Null restores it.
 void race_set_standings_hook(void (*hook)(void));

@@ -75,6 +75,32 @@ static void note_damaged(const char *folder, const char *name)
     snprintf(g_load_problem, sizeof g_load_problem, "'%.950s' is damaged", join(folder, name).c_str());
 }
 
+// The size of the heights picture the load read (0 x 0: raw heights, or none), to tell which file
+// of a mismatch is the odd one.
+static int g_png_width, g_png_height;
+
+// A shading or shadow picture of another size than the ground: the track maker needs the size
+// wanted and which file to mend. When the heights picture has the picture's size too, the depth
+// in terrain.hf is what is wrong, not the picture.
+static void note_wrong_size(const terrain_field *t, const char *folder, const char *name, int width, int height)
+{
+    const std::string path = join(folder, name);
+    if (g_png_width == width && g_png_height == height && width > 0) {
+        int depth = -1;
+        for (int n = TERRAIN_MIN_DEPTH; n <= TERRAIN_MAX_DEPTH; ++n)
+            if (width == height && width == (1 << (n + 1)) + 1) depth = n;
+        char fits[40] = "";
+        if (depth >= 0) snprintf(fits, sizeof fits, " (depth %d)", depth);
+        const std::string hf = join(folder, "terrain.hf");
+        snprintf(g_load_problem, sizeof g_load_problem,
+                 "'%.800s' gives depth %d, a ground of %d x %d, but terrain.png and %s are %d x %d%s", hf.c_str(),
+                 t->lod_depth, t->grid_dim, t->grid_dim, name, width, height, fits);
+    } else {
+        snprintf(g_load_problem, sizeof g_load_problem, "'%.800s' is %d x %d, the ground needs %d x %d", path.c_str(),
+                 width, height, t->grid_dim, t->grid_dim);
+    }
+}
+
 data_stream *terrain_open_file(const char *folder, const char *name, const char *mode, int required)
 {
     std::string path = join(folder, name);
@@ -217,6 +243,7 @@ static void read_png_heights(terrain_field *t, const char *folder, float min, fl
         for (long i = 0; i < (long)dim * dim; ++i) t->heights[i] = min;
         return;
     }
+    g_png_width = width, g_png_height = height;
     for (int z = 0; z < dim; ++z) {
         const std::uint16_t *row = samples + (long)(z < height ? z : height - 1) * width;
         for (int x = 0; x < dim; ++x) {
@@ -329,7 +356,7 @@ static int load_shading(terrain_field *t, const char *folder)
         char message[80];
         snprintf(message, sizeof message, "Bad shading dimensions (%dx%d)", width, height);
         console_print(message);
-        note_damaged(folder, name);
+        note_wrong_size(t, folder, name, width, height);
         return 0;
     }
     const long bytes = 3L * t->grid_dim * t->grid_dim;
@@ -362,7 +389,7 @@ static int load_shadows(terrain_field *t, const char *folder)
     if (width != t->grid_dim || height != t->grid_dim) {
         mem_free(pixels);
         kubl_log_printf("Bad shadow dimensions (%dx%d)\n", width, height);
-        note_damaged(folder, "shadows.pgm");
+        note_wrong_size(t, folder, "shadows.pgm", width, height);
         return 0;
     }
     t->shadows = (unsigned char *)alloc_or_die((std::size_t)count);
@@ -550,6 +577,7 @@ int terrain_load(terrain_field *t, const char *folder, int texture_mode)
 {
     terrain_free(t);
     g_load_problem[0] = 0;
+    g_png_width = g_png_height = 0;
     recover_interrupted_save(folder);
     snprintf(t->folder, sizeof t->folder, "%s", folder);
     if (!load_heights(t, folder)) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 timing_gate  *gates;
 int           gate_count;
@@ -174,11 +175,23 @@ void timing_gates_load(const char *file_name)
         kubl_log_printf("%.300s could not be read whole (a section damaged or cut short, or more than %d gates "
                         "or lap entries): the editor will not save over it\n", file_name, GATES_MAX);
 
+    // An entry beyond the gates is held at the last one, as the file has always been read; the
+    // track maker is told once, with the first such entry, since the lap is not the one written.
+    int beyond = 0, first_beyond = -1;
     for (int i = 0; i < first + normal; ++i) {
         int e = entries[i] < 0 ? 0 : entries[i];
         int f = e >= LAP_NO_SWITCH ? LAP_NO_SWITCH : 0;
         int g = e % LAP_NO_SWITCH;
+        if (gates_read > 0 && g > gates_read - 1 && beyond++ == 0) first_beyond = g;
         entries[i] = f + (g < gates_read - 1 ? g : gates_read - 1);
+    }
+    if (beyond) {
+        char line[512];
+        snprintf(line, sizeof line, "Warning: '%.300s' names gate %d of %d gates in its laps%s: taken as gate %d",
+                 file_name, first_beyond, gates_read,
+                 beyond > 1 ? (" (and " + std::to_string(beyond - 1) + " more beyond them)").c_str() : "",
+                 gates_read - 1);
+        console_print(line);
     }
     if (!ok || gates_read == 0 || first == 0 || normal == 0 || first_switches == 0 || normal_switches == 0) return;
 

@@ -3,8 +3,13 @@
 //   robot K number=N falls=F lap_falls=A,B,.. laps=L lap_s=T1,T2,.. first_gate_s=S missing=M gates=G,..
 //         close_s=C
 //   total robots=R laps=L falls=F falls_per_robot_lap=X worst_lap_falls=W finished=D missing=M/G
-//         close_s=C winner=N winner_mean_lap_s=T race_s=T slowest_finisher_x=X
-//         lines_first_lap_s=T lines_lap_s=T ticks=K
+//         lapped=P close_s=C winner=N winner_mean_lap_s=T race_s=T slowest_finisher_x=X
+//         slowest_lapped_x=Y lines_first_lap_s=T lines_lap_s=T ticks=K
+//
+// finished counts the robots that rode the whole distance, lapped those the finish caught a lap
+// or more down (their race ends at the next line they cross, so they carry the finish flag too;
+// their robot lines end in "lapped"). slowest_finisher_x is the slowest whole-distance finisher's
+// time over the winner's; slowest_lapped_x the slowest lapped robot's mean lap over the winner's.
 //
 // A fall is the moment the packed bike state turns to rider-down. A missing gate is a gate of the
 // race's sequence the robot is counted past without a time. close_s is the longest unbroken time
@@ -103,6 +108,7 @@
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
 #include "shell/main/hooks.h"
+#include "tools/race_totals.h"
 
 namespace {
 
@@ -540,12 +546,15 @@ int main(int argc, char **argv)
         if (o.trace_stands)   // stands still going as the race ends
             for (int i = 0; i < o.robots; ++i)
                 if (field[(std::size_t)i]) trace_stand(field[(std::size_t)i], i + 1, 0, field, &tally[(std::size_t)i], tick_count);
-        int falls = 0, laps_done = 0, finished = 0, missing = 0, gates_timed = 0, worst_lap_falls = 0, longest_close = 0;
-        int winner = -1, winner_end = -1, last_end = -1;
+        int falls = 0, laps_done = 0, missing = 0, gates_timed = 0, worst_lap_falls = 0, longest_close = 0;
+        std::vector<race_totals::rider> riders;
         for (int i = 0; i < o.robots; ++i) {
             bike *b = field[(std::size_t)i];
             const robot_tally &t = tally[(std::size_t)i];
-            if (!b) continue;
+            if (!b) {
+                riders.push_back({false, 0, -1});
+                continue;
+            }
             const int laps = std::min(bike_get_current_lap(b), o.laps);
             printf("robot %d number=%s falls=%d lap_falls=", i + 1, bike_get_number_text(b), t.falls);
             for (int l = 0; l < o.laps; ++l) printf(l ? ",%d" : "%d", t.lap_falls[(std::size_t)l]);
@@ -568,26 +577,26 @@ int main(int argc, char **argv)
                     if (!which.empty()) which += ',';
                     which += std::to_string(gate_of_entry(n));
                 }
+            // A robot the finish caught a lap or more down has its race ended but not ridden.
+            const bool lapped = b->finished && laps < o.laps;
             printf(" missing=%d gates=%s close_s=%.1f%s\n", gone, which.empty() ? "-" : which.c_str(),
-                   t.longest_close_ticks * tick, b->finished ? "" : " unfinished");
+                   t.longest_close_ticks * tick, lapped ? " lapped" : b->finished ? "" : " unfinished");
             falls += t.falls;
             laps_done += laps;
             missing += gone;
             gates_timed += bike_get_gate_index(b);
             longest_close = std::max(longest_close, t.longest_close_ticks);
             for (int l = 0; l <= o.laps; ++l) worst_lap_falls = std::max(worst_lap_falls, t.lap_falls[(std::size_t)l]);
-            if (b->finished) {
-                ++finished;
-                const int end = bike_get_gate_time(b, race_first_lap_gates() + race_gates_per_lap() * (o.laps - 1) - 1);
-                if (end >= 0 && (winner_end < 0 || end < winner_end)) winner = i, winner_end = end;
-                if (end > last_end) last_end = end;
-            }
+            const int end = laps > 0 ? bike_get_gate_time(b, race_first_lap_gates() + race_gates_per_lap() * (laps - 1) - 1) : -1;
+            riders.push_back({b->finished != 0, laps, end});
         }
+        const race_totals::totals sum = race_totals::tally(riders, o.laps, race_start_tick);
+        const int winner = sum.winner, winner_end = sum.winner_end, last_end = sum.last_end;
         const int f_sections = first_lap_switch_count, p_sections = normal_lap_switch_count;
         printf("total robots=%d laps=%d falls=%d falls_per_robot_lap=%.2f worst_lap_falls=%d finished=%d missing=%d/%d "
-               "close_s=%.1f",
-               o.robots, laps_done, falls, (double)falls / o.robots / o.laps, worst_lap_falls, finished, missing,
-               gates_timed, longest_close * tick);
+               "lapped=%d close_s=%.1f",
+               o.robots, laps_done, falls, (double)falls / o.robots / o.laps, worst_lap_falls, sum.finished, missing,
+               gates_timed, sum.lapped, longest_close * tick);
         if (winner >= 0) {
             printf(" winner=%s winner_mean_lap_s=%.1f race_s=%.1f slowest_finisher_x=%.2f",
                    bike_get_number_text(field[(std::size_t)winner]), (winner_end - race_start_tick) * tick / o.laps,
@@ -595,6 +604,8 @@ int main(int argc, char **argv)
         } else {
             printf(" winner=- winner_mean_lap_s=- race_s=- slowest_finisher_x=-");
         }
+        if (sum.slowest_lapped_x >= 0) printf(" slowest_lapped_x=%.2f", sum.slowest_lapped_x);
+        else printf(" slowest_lapped_x=-");
         printf(" lines_first_lap_s=");
         print_seconds_or_dash(lines_ticks(o.skill, 0, f_sections));
         printf(" lines_lap_s=");

@@ -6,6 +6,7 @@
 #include "graphics/model.h"
 #include "shell/globals.h"
 #include "terrain/field.h"
+#include "terrain/lines_stamp.h"
 #include "terrain/timing_gates.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -60,6 +61,33 @@ TEST_F(EditorFiles, SaveWritesEveryFileAndClearsTheUnsavedBit)
         EXPECT_TRUE(exists(f)) << f;
     EXPECT_NE(read("t/flat/terrain.hf"), before);
     EXPECT_EQ(read("t/flat/billboards"), "[80.000000 2.000000 10.000000] 3.000000 5.000000 banner.png\n");
+}
+
+// The robot lines in the folder were ridden on the heights as loaded: a save that writes other
+// heights lists them, with their bytes, as older than the ground; a save of the same heights
+// does not.
+TEST_F(EditorFiles, ReshapedGroundMarksTheLinesRiddenBeforeIt)
+{
+    write("t/flat/lines_novice", "ct03 1\n0\n");
+    write("t/flat/lines_expert", "ct03 1\n0\n\n");
+    ASSERT_EQ(load(folder), 1);
+    terrain_field *t = race_terrain();
+    EXPECT_EQ(editor_save_track(), 1);
+    EXPECT_FALSE(exists("t/flat/ground_edits"));
+    EXPECT_EQ(lines_stamp_stale("lines_novice"), 0);
+
+    editor_set_height(t, 100, 100, 3);
+    EXPECT_EQ(editor_save_track(), 1);
+    const std::string stamp = read("t/flat/ground_edits");
+    EXPECT_EQ(stamp.rfind("lines_novice ", 0), 0u) << stamp;
+    EXPECT_NE(stamp.find("\nlines_expert "), std::string::npos) << stamp;
+    EXPECT_EQ(stamp.find("lines_amateur"), std::string::npos) << stamp;
+    EXPECT_EQ(lines_stamp_stale("lines_novice"), 1);
+    EXPECT_EQ(lines_stamp_stale("lines_amateur"), 0);
+    // Lines written since (learned again, made anew) are not the ones the stamp names.
+    write("t/flat/lines_novice", "ct03 1\n1\n");
+    EXPECT_EQ(lines_stamp_stale("lines_novice"), 0);
+    EXPECT_EQ(lines_stamp_stale("lines_expert"), 1);
 }
 
 TEST_F(EditorFiles, AFailingWriterKeepsTheUnsavedBit)

@@ -6,7 +6,7 @@
 # to "edinfo"; in Billboards mode a click selects the track billboard, a click away adds a copy
 # and 'x' over it removes it; 'p' writes "track.pov". The data folder is never written.
 # A capture of the editor view is kept as editor_view.png among the pictures the tests keep, for a
-# person to see.
+# person to see; the ground tile loads from the data folder, so the map in it is lit ground.
 # Usage: editor.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -22,6 +22,7 @@ start_xvfb
 data=$root/data
 link_content "$data"
 make_track "$data/tracks/flat" "Flat Out"
+ground_tiles "$data/tracks/flat" dirt.png
 before=$(cd "$data/tracks" && find . -type f -exec md5sum {} + | sort)
 mkdir -p "$home/Rutline"
 # A locked frame rate feeds each frame the same two ticks at any machine speed: a press held
@@ -58,6 +59,9 @@ awk -v H="$H" '
 capture_window "$root/editor.xwd"
 python3 "$here/picture.py" shrink "$root/editor.xwd" "$kept/editor_view.png" 1 ||
     fail "could not keep the editor view"
+# Right of the panel, away from the raised bump at the centre: the dirt tile under the shading.
+map_shown "$root/editor.xwd" $((W * 3 / 4)) $((H / 8)) $((W - 8)) $((H / 3))
+! grep -E "Can't open texture \"@?dirt.png\"" "$log" || fail "the ground tile did not load"
 
 send_keys BackSpace
 editor_save

@@ -27,6 +27,7 @@ data=$root/data
 link_content "$data"
 track=$data/tracks/flat
 make_track "$track" "Flat Out"
+ground_tiles "$track" dirt.png
 printf 'startinggate:\n[100 0 100] 0\ncheckpoints:\n4 [100 0 150] [4 0 0]\n4 [150 0 150] [4 0 0]\nfirstlap:\n100000 100001\nnormallap:\n0 1\n' \
     >"$track/timing_gates"
 {

@@ -25,7 +25,7 @@ link_content "$data"
 track=$data/tracks/tools
 make_track "$track" "Tools"
 # Dirt and sand, and the dirt tile with sand on its -x corners (the right neighbour's blend).
-printf 'texture dirt.png\naddtile\ntexture sand.png\naddtile\ntexture dirt-sand-1010.png\naddtile\n' >"$track/tileinfo"
+ground_tiles "$track" dirt.png sand.png dirt-sand-1010.png
 printf '[150 110] 0 2 1 mark.png\n' >"$track/decals"
 mkdir -p "$home/Rutline"
 # A locked frame rate feeds each frame the same two ticks at any machine speed: a press held

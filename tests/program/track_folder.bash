@@ -39,3 +39,35 @@ editor_save() {
     python3 "$here/picture.py" shrink "$root/unsaved.xwd" "$kept/editor_unsaved.png" 1
     fail "'s' saved nothing (the window is kept as $kept/editor_unsaved.png)"
 }
+
+# Usage: ground_tiles FOLDER TILE...
+# The track's "tileinfo" naming the game's own ground pictures as searched names ("@dirt.png"),
+# so that they load from the data folder as the generated tracks' do.
+ground_tiles() {
+    local dir=$1 tile
+    shift
+    for tile in "$@"; do printf 'texture @%s\naddtile\n' "$tile"; done >"$dir/tileinfo"
+}
+
+# Usage: map_shown SHOT X0 Y0 X1 Y1
+# The window capture SHOT shows ground in the box (window pixels, X1 and Y1 excluded): nearly
+# every pixel of it lit, as a loaded tile under the shading lights it (a tile that did not load
+# leaves the map black). Fails the test naming the share of dark pixels.
+map_shown() {
+    python3 - "$here" "$@" <<'PY' || fail "the editor's map is black where the ground should be ($2,$3 to $4,$5 of $(basename "$1"))"
+import sys
+sys.path.insert(0, sys.argv[1])
+import picture
+width, height, rows = picture.read_picture(sys.argv[2])
+x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
+dark = total = 0
+for y in range(max(y0, 0), min(y1, height)):
+    row = rows[y]
+    for x in range(max(x0, 0), min(x1, width)):
+        total += 1
+        if max(row[3 * x], row[3 * x + 1], row[3 * x + 2]) < 24:
+            dark += 1
+print('map_shown: %d of %d pixels dark' % (dark, total))
+sys.exit(0 if total > 0 and dark <= total // 20 else 1)
+PY
+}

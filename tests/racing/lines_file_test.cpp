@@ -11,6 +11,8 @@
 #include "racing/race.h"
 #include "shell/globals.h"
 #include "terrain/timing_gates.h"
+#include "terrain/lines_stamp.h"
+#include "data/console.h"
 
 namespace {
 
@@ -203,6 +205,77 @@ TEST_F(LinesFile, FreeEmptiesTheStoreAndForgetsTheLevel)
     // With no level held a save writes nothing over the file.
     lines_save();
     EXPECT_EQ(read("t/lines_novice"), "ct03 3\n1\n2 10 20 3 30 40 50 60 1\n" + points(2) + "0\n1\n1 1 1 0 1 1 0 0 0\n" + points(1));
+}
+
+// The line the console holds newest; empty when nothing was said since the clear.
+std::string said()
+{
+    if (g_console.write_index == 0) return "";
+    return g_console.lines[g_console.write_index - 1];
+}
+
+// A line of N samples along z = 60 from x0 to x1.
+std::string line_along(int n, float x0, float x1)
+{
+    std::string s = std::to_string(n) + " 900 1800 0 1000000 1000000 0 0 0\n";
+    for (int i = 0; i < n; ++i) {
+        char p[96];
+        snprintf(p, sizeof p, "[%f 0.000000 60.000000] 30.000000 0.000000\n", (double)(x0 + (x1 - x0) * (float)i / (float)(n - 1)));
+        s += p;
+    }
+    return s;
+}
+
+// What a track maker hears when robots are to ride: no lines, lines older than the ground, a
+// checkpoint no line comes near. Each is one line, and lines that fit say nothing.
+TEST_F(LinesFile, WhatATrackMakerIsTold)
+{
+    // The third gate stands well down the straight.
+    write("t/timing_gates", "checkpoints:\n4 [50 0 60] [4 0 0]\n4 [60 0 60] [4 0 0]\n4 [150 0 60] [4 0 0]\n"
+                            "firstlap: 0\nnormallap: 1 2\n");
+    ASSERT_EQ(load("t"), 1);
+    const std::string through = "ct03 3\n1\n" + line_along(8, 45, 155) + "0\n0\n";
+    const std::string short_of_gate_2 = "ct03 3\n1\n" + line_along(8, 45, 75) + "0\n0\n";
+    struct Case { const char *name; const char *lines_file; std::string lines; bool stamped; const char *told; };
+    const Case cases[] = {
+        {"no file", nullptr, "", false,
+         "Robots have no lines here (no 'lines_novice'): teach them with --learn, or make them with the generators in tools/"},
+        {"lines through every gate", "t/lines_novice", through, false, ""},
+        {"a checkpoint off the lines", "t/lines_novice", short_of_gate_2, false,
+         "Warning: checkpoint 2 is 75 ft from every robot line: robots will miss it"},
+        {"lines from before an edit", "t/lines_novice", through, true,
+         "Robot lines 'lines_novice' were learned before the ground was edited: teach them anew (--learn)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        remove((home + "t/lines_novice").c_str());
+        remove((home + "t/ground_edits").c_str());
+        if (c.lines_file) write(c.lines_file, c.lines);
+        if (c.stamped) { ASSERT_EQ(lines_stamp_write(), 1); }
+        console_clear();
+        const int loaded = lines_load(0);
+        EXPECT_EQ(loaded, c.lines_file ? 1 : 0);
+        lines_report(0, loaded);
+        EXPECT_EQ(said(), c.told);
+        EXPECT_LE(g_console.write_index, 1);
+    }
+    // Lines learned again after the edit have other bytes: they are not stale.
+    write("t/lines_novice", "ct03 3\n1\n" + line_along(9, 45, 155) + "0\n0\n");
+    console_clear();
+    lines_report(0, lines_load(0));
+    EXPECT_EQ(said(), "");
+}
+
+// A track without a lap list holds no lines and says nothing of them.
+TEST_F(LinesFile, NoLapListNoWord)
+{
+    write("t/timing_gates", "checkpoints:\n4 [50 0 60] [4 0 0]\n");
+    ASSERT_EQ(load("t"), 1);
+    console_clear();
+    const int loaded = lines_load(0);
+    EXPECT_EQ(loaded, -1);
+    lines_report(0, loaded);
+    EXPECT_EQ(g_console.write_index, 0);
 }
 
 int failing_rename(const char *, const char *) { return -1; }

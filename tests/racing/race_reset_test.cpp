@@ -12,6 +12,8 @@
 #include "bike/setters.h"
 #include "racing/headless_race.h"
 #include "racing/lines_file.h"
+#include "data/console.h"
+#include <cstring>
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/udp.h"
@@ -234,6 +236,32 @@ TEST_F(RaceReset, LinesOfTheSkillAreLoadedAndSavedByTheNextReset)
     EXPECT_EQ(read("t/b/lines_amateur"), "ct03 2\n1\n2 10 20 1 30 40 12 25 0\n" + points + "0\n");
     EXPECT_FALSE(fixture_file_exists(home + "t/b/lines_expert"));
     g_options.learn = learn;
+    lines_free();
+}
+
+// A race start on a track with laps but no lines for the skill says so once when robots are to
+// ride it; a player alone is not told of the robots' lines.
+TEST_F(RaceReset, RobotsWithoutLinesAreSaidOnce)
+{
+    write("t/b/timing_gates", "checkpoints:\n4 [50 0 60] [4 0 0]\n4 [60 0 60] [4 0 0]\nfirstlap: 0\nnormallap: 1\n");
+    ASSERT_TRUE(track_choice_select("t/b"));
+    struct Case { const char *name; int codes[3]; int skill; int told; };
+    const Case cases[] = {
+        {"the player alone", {1, 0, 0}, 0, 0},
+        {"the player and robots", {1, 2, 2}, 1, 1},
+        {"numbered robots", {1002, 0, 0}, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(codes, 0, sizeof codes);
+        memcpy(codes, c.codes, sizeof c.codes);
+        console_clear();
+        ASSERT_EQ(reset(), 1);
+        ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, c.skill), 1);
+        int told = 0;
+        for (const auto &line : g_console.lines) told += strncmp(line, "Robots have no lines here", 25) == 0;
+        EXPECT_EQ(told, 2 * c.told) << "once per start";
+    }
     lines_free();
 }
 

@@ -210,6 +210,35 @@ TEST_F(TerrainIo, ShadingAndShadowImages)
     EXPECT_TRUE(console_said("Error reading shadows"));
 }
 
+// A picture of another size than the ground names the size wanted and the file to mend; when the
+// heights picture agrees with it, the depth in terrain.hf is the odd one out.
+TEST_F(TerrainIo, WrongSizedPicturesNameTheFileToMend)
+{
+    struct Case { const char *hf, *file; int width; bool heights_png; const char *problem; };
+    const Case cases[] = {
+        {"7 1 0 1\n", "shadingx2.ppm", 129, false, "'DIR/shadingx2.ppm' is 129 x 129, the ground needs 257 x 257"},
+        {"7 1 0 1\n", "shadows.pgm", 129, true, "'DIR/shadows.pgm' is 129 x 129, the ground needs 257 x 257"},
+        {"8 1 0 1\n", "shadingx2.ppm", 257, true,
+         "'DIR/terrain.hf' gives depth 8, a ground of 513 x 513, but terrain.png and shadingx2.ppm are 257 x 257 "
+         "(depth 7)"},
+        // Without a heights picture nothing says which of the two is right.
+        {"8 1 0 1\n", "shadingx2.ppm", 257, false, "'DIR/shadingx2.ppm' is 257 x 257, the ground needs 513 x 513"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.hf) + c.file);
+        track_folder f(7);
+        f.minimal({}, c.hf);
+        f.header(c.hf);
+        if (c.heights_png) f.png(f.samples([](int, int) { return 100; }), f.dim, f.dim);
+        if (c.file[7] == 'x') f.ppm(c.file, c.width, c.width, 9);
+        else f.pgm(c.file, c.width, c.width, 9);
+        EXPECT_EQ(terrain_load(t, f.dir.c_str(), 1), 0);
+        std::string want = c.problem;
+        want.replace(want.find("DIR/"), 4, f.dir + "/");
+        EXPECT_EQ(terrain_load_problem(), want);
+    }
+}
+
 TEST_F(TerrainIo, SaveAndLoadRoundTrip)
 {
     for (int depth : {7, 8}) {

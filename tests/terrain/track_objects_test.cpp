@@ -6,6 +6,7 @@
 #include "terrain/flaggers.h"
 #include "terrain/statues.h"
 #include "terrain/timing_gates.h"
+#include "data/console.h"
 #include "racing/race.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -38,7 +39,12 @@ struct TrackObjects : TrackHome {
 
 TEST_F(TrackObjects, LapEntriesNormalised)
 {
+    console_clear();
     timing_gates_load(file("timing_gates", ten_gates() + "firstlap: 100003 12 -5 250007 3\nnormallap: 4 100001 7 8\n").c_str());
+    // Said once for the load, not once per entry.
+    EXPECT_STREQ(g_console.lines[0],
+                 "Warning: '@t/o/timing_gates' names gate 12 of 10 gates in its laps (and 1 more beyond them): taken as gate 9");
+    EXPECT_EQ(g_console.write_index, 1);
     ASSERT_EQ(gate_count, 10);
     ASSERT_EQ(first_lap_count, 5);
     ASSERT_EQ(normal_lap_count, 4);
@@ -62,6 +68,10 @@ TEST_F(TrackObjects, LapEntriesNormalised)
         ASSERT_EQ(line_store[i].sample_count, 0);
         ASSERT_EQ(line_store[i].best_two_section_time, 1000000);
     }
+    // Entries within the gates say nothing.
+    console_clear();
+    timing_gates_load(file("timing_gates", ten_gates() + "firstlap: 0 9\nnormallap: 100009 1\n").c_str());
+    EXPECT_EQ(g_console.write_index, 0);
 }
 
 TEST_F(TrackObjects, TimingGatesLoadWholeOrNotAtAll)
