@@ -96,8 +96,9 @@ for n in $players; do
 done
 
 
-# Waits for every game's "results.txt", letting go of the throttle in each, and copies each
-# without its date line to $root/resultsN.
+# Waits for every game's "results.txt", then lets go of the throttle in each (a rider who stopped
+# at his own finish would be racing still in a game that has not seen him finish), and copies
+# each without its date line to $root/resultsN.
 wait_for_results() {
     local n
     for n in $players; do
@@ -107,8 +108,11 @@ wait_for_results() {
             kill -0 "$game_pid" 2>/dev/null || break
             sleep 0.1
         done
-        xdotool keyup x
         [ -s "$home/Rutline/results.txt" ] || fail "player $((n + 1)) has no results"
+    done
+    for n in $players; do
+        player $n
+        xdotool keyup x
     done
     for n in $players; do
         tail -n +2 "${homes[n]}/Rutline/results.txt" | tr -d '\r' >"$root/results$n"
