@@ -137,11 +137,14 @@ void net_queue_message(int kind, const void *body, int length, const void *more,
 
 int net_no_arcade_rule(void) { return net_client.no_arcade; }
 
+// Said once a connection, not with every retry: the Multiplayer page and the silence line tell
+// how the wait goes on.
 static int net_send_connect(void)
 {
     unsigned char out[NET_CONNECT_BYTES];
     if (send_datagram(out, net_write_connect(out, g_options.password && g_options.password[0], net_client.nonce)) < 0) return 0;
-    print("Contacting server\n");
+    if (!net_client.contact_told) print("Contacting server\n");
+    net_client.contact_told = 1;
     return 1;
 }
 
@@ -266,7 +269,7 @@ static int connect_now(double now)
     kubl_time_now(&s, &us);
     net_client.nonce = (uint32_t)us * 1103515245u + 12345u;
     net_client.last_state_send = now;
-    net_client.last_heard = net_client.last_update = now;
+    net_client.last_heard = now;
     net_client.silence_next = 0;
     net_send_connect();
     return 1;
@@ -390,10 +393,6 @@ void net_update(void)
     const double now = net_now();
     if (net_socket < 0 && !connect_now(now)) return;
     if (server_tick > 0) ++server_tick;
-    // While the game was away (loading a track, making bikes) nothing was asked of the server:
-    // its silence counts from our return.
-    if (now - net_client.last_update > 1.0 && now > net_client.last_heard) net_client.last_heard = now;
-    net_client.last_update = now;
 
     const int faking = net_client.fake_lag != 0 || net_client.fake_loss != 0;
     unsigned char datagram[NET_BUFFER];
@@ -419,6 +418,9 @@ void net_update(void)
         heard(now);
         net_dispatch(datagram, length);
         if (net_socket < 0) return;
+        // A datagram's handling may take long (the race reset loads the track): the server is
+        // not silent while we are busy with what it said.
+        net_client.last_heard = net_now();
     }
     if (g_receive_error[0]) print(g_receive_error);
     net_print_settle();

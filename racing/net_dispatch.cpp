@@ -99,6 +99,7 @@ static void take_track(const unsigned char *d, int length)
     track_choice_select(name);
     net_slot_info_clear();
     for (int &t : last_state_tick) t = 0;
+    for (int &t : last_state_heard) t = 0;
     history_clear();
     race_slot = NET_SLOTS;
     net_client.last_info_slot = NET_SLOTS;
@@ -176,6 +177,8 @@ static void take_states(const unsigned char *d, int length)
 {
     const uint32_t count = net_get_u32(d + 13);
     const unsigned char *r = d + NET_STATES_HEAD;
+    // The riders heard are stamped with our tick count once the clock update below has set it.
+    int heard[NET_DATAGRAM_MAX / NET_STATE_RECORD + 1], heard_count = 0;
     for (uint32_t i = 0; i < count; ++i, r += NET_STATE_RECORD) {
         if (r + NET_STATE_RECORD > d + length) {
             print("State packet too small");
@@ -190,8 +193,11 @@ static void take_states(const unsigned char *d, int length)
         last_state_tick[slot] = at_tick;
         net_slot_info[slot].ping_ticks = r[2] | r[3] << 8;
         add_state_to_history(slot, r + 8, at_tick);
+        heard[heard_count++] = slot;
     }
     clock_update(net_get_u32(d + 5), net_get_u32(d + 9), count > 0);
+    // 0 means never heard: a tick count of 0 is stamped as 1.
+    for (int i = 0; i < heard_count; ++i) last_state_heard[heard[i]] = tick_count != 0 ? tick_count : 1;
     clock_started();
 }
 

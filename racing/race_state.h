@@ -10,13 +10,24 @@ struct bike;
 
 enum { TELEMETRY_SAMPLES = 1024, SPAN_TICKS = 640 };
 
-// Online: the local rider's slot (NO_RIDER: none) and, per slot, the tick of the last state the
-// server sent. The network client fills both; offline they stay NO_RIDER and 0.
+// Online: the local rider's slot (NO_RIDER: none); per slot the stamp of the newest state the
+// server sent (the sender's own tick), and our tick count when a state newer than the one before
+// last came in (0: none yet). The network client fills them; offline they stay NO_RIDER and 0.
 extern int   local_slot;
 extern int   last_state_tick[RIDER_SLOTS];
-// Online, a rider the server has sent no state of for a second is stale: left out of the
-// collisions and the drawing, and counted as done in the standings.
-inline int rider_state_stale(int slot) { return (tick_count - last_state_tick[slot]) * tick >= 1.0; }
+extern int   last_state_heard[RIDER_SLOTS];
+// Online, a rider the server has sent no new state of for a second of our ticks is stale: left
+// out of the collisions and the drawing, and counted as done in the standings. Judged by when his
+// states came, not by their stamps: a sender whose clock runs behind ours stamps every state
+// "late", yet is racing as long as they keep coming.
+inline int rider_state_stale(int slot)
+{
+    return last_state_heard[slot] == 0 || (tick_count - last_state_heard[slot]) * tick >= 1.0;
+}
+// Online, a rider whose newest state is stamped a second or more before our tick count cannot be
+// posed where he is now (the history extrapolates half a second at most): he is not drawn, and
+// not to be run into either.
+inline int rider_state_behind(int slot) { return (tick_count - last_state_tick[slot]) * tick >= 1.0; }
 // The server's hide thresholds: riders slower than the leader by scale x his time + bias are
 // off course. Seconds and a factor.
 extern float off_course_bias, off_course_scale;

@@ -35,6 +35,7 @@
 
 int   local_slot = NO_RIDER;
 int   last_state_tick[RIDER_SLOTS];
+int   last_state_heard[RIDER_SLOTS];
 float off_course_bias = 10.0f, off_course_scale = 1.5f;
 int   false_start_hold;
 int   start_row[RIDER_SLOTS];
@@ -200,7 +201,9 @@ static void collide_riders(void)
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b || controller_kind[slot] != CONTROLLER_REMOTE) continue;
-        if (local && slot != local_slot && (rider_state_stale(slot) || rider_off_course_skip(local, b))) continue;
+        if (local && slot != local_slot &&
+            (rider_state_stale(slot) || rider_state_behind(slot) || rider_off_course_skip(local, b)))
+            continue;
         list[count++] = b;
         if (absent) knock_start_gates(b);
     }

@@ -29,7 +29,8 @@ double frame_pace(const pacing_clock *clock, double previous_frame_time, const p
             now = clock->now(clock->ctx);
             dt = now - previous_frame_time;
         }
-        if (dt > 0.125) dt = 0.125;
+        const double most = in->online ? ONLINE_FEED_MAX : FRAME_FEED_MAX;
+        if (dt > most) dt = most;
     }
     if (dt < frame_time_min) frame_time_min = dt;
     if (dt > frame_time_max) frame_time_max = dt;
@@ -42,7 +43,15 @@ double online_time_scale(int server_tick, int tick_count, int race_start_tick)
     double lag = (double)(server_tick - tick_count - 1) * tick;
     if (lag < 0) return 0.5 + 0.5 * clampd(lag + 1, 0, 1);
     if (tick_count < race_start_tick) return 1 + 3 * clampd(lag, 0, 1);
-    return 1 + (lag < 0.125 ? lag : 0.125);
+    // Racing, a small lag is taken up gently; a stall's seconds are made good in a few: a game
+    // behind the server's clock sees the others' states late and they see its own late.
+    return 1 + clampd(lag, 0, 3);
+}
+
+double online_feed(double dt, int server_tick, int tick_count, int race_start_tick)
+{
+    const double fed = dt * online_time_scale(server_tick, tick_count, race_start_tick);
+    return fed < ONLINE_FEED_MAX ? fed : ONLINE_FEED_MAX;
 }
 
 static double clock_now(void *) { return platform_now(); }

@@ -195,7 +195,7 @@ int frame_loop_pass(void)
     pacing_input in = {g_options.lock_fps, g_options.warp, net_socket >= 0};
     double now = 0;
     double dt = frame_pace(&platform_clock, g_ticks.previous_frame_time, &in, &now);
-    if (net_socket >= 0) dt *= online_time_scale(server_tick, tick_count, race_start_tick);
+    if (net_socket >= 0) dt = online_feed(dt, server_tick, tick_count, race_start_tick);
     g_ticks.simulation_target += dt;
     g_ticks.previous_frame_time = now;
     total_time += dt;

@@ -1,15 +1,20 @@
-# Two games online: each player has a home, an X server, a game and its window, on a flat
-# track whose timing gates stand in a row along +x (one lap of three gates), both joined to the
-# loopback race server and racing. Sourced by the online scripts after lib.bash and
-# track_folder.bash, with $server naming the race server.
+# Two games online (or $games of them, up to three): each player has a home, an X server, a game
+# and its window, on a flat track whose timing gates stand in a row along +x (one lap of three
+# gates), all joined to the loopback race server and racing. Sourced by the online scripts after
+# lib.bash and track_folder.bash, with $server naming the race server.
 
 # Each player has a home, an X server, a game and its window; player N makes them current.
-homes=("$root/one" "$root/two")
+games=${games:-2}
+all_homes=("$root/one" "$root/two" "$root/three")
+names=(Ann Bob Cat)
+numbers=(11 22 33)
+homes=("${all_homes[@]:0:$games}")
+players=$(seq 0 $((games - 1)))
 displays=()
 pids=()
 windows=()
-marks_of=(0 0)
-extra_xvfb=
+marks_of=(0 0 0)
+extra_xvfb=()
 server_pid=
 current=
 player() {
@@ -28,7 +33,7 @@ player() {
 stop_all() {
     local p
     [ -n "$current" ] && pids[current]=$game_pid
-    for p in "${pids[@]}" $server_pid $extra_xvfb; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}" $server_pid "${extra_xvfb[@]}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
     game_pid=
     cleanup
 }
@@ -36,26 +41,34 @@ trap stop_all EXIT
 
 start_xvfb
 displays[0]=$DISPLAY
-# The second player's X server.
-new_xvfb
-extra_xvfb=$new_xvfb_pid
-displays[1]=$new_display
+# The other players' X servers.
+for n in $(seq 1 $((games - 1))); do
+    new_xvfb
+    extra_xvfb+=("$new_xvfb_pid")
+    displays[n]=$new_display
+done
 
 # The track, the same files for the server and both players.
 make_track "$root/straight" "Straight"
-printf 'startinggate:\n[40 0 122] -1.5707963\n[40 0 134] -1.5707963\ncheckpoints:\n' >"$root/straight/timing_gates"
+if [ "$games" -le 2 ]; then
+    printf 'startinggate:\n[40 0 122] -1.5707963\n[40 0 134] -1.5707963\ncheckpoints:\n' >"$root/straight/timing_gates"
+else
+    printf 'startinggate:\n[40 0 119] -1.5707963\n[40 0 128] -1.5707963\n[40 0 137] -1.5707963\ncheckpoints:\n' \
+        >"$root/straight/timing_gates"
+fi
 for x in 60 100 140 180 220 260; do printf '12 [%d 0 128] [12 0 0]\n' "$x" >>"$root/straight/timing_gates"; done
 printf 'firstlap:\n0 1 2\nnormallap:\n3 4 5\n' >>"$root/straight/timing_gates"
 for h in "${homes[@]}" "$root/server_home"; do
     mkdir -p "$h/Rutline/tracks"
     cp -r "$root/straight" "$h/Rutline/tracks/straight"
 done
-printf '%s\n' video_mode=Windowed xres=480 yres=270 number=11 name=Ann >"${homes[0]}/Rutline/config"
-printf '%s\n' video_mode=Windowed xres=480 yres=270 number=22 name=Bob >"${homes[1]}/Rutline/config"
+for n in $players; do
+    printf '%s\n' video_mode=Windowed xres=480 yres=270 number=${numbers[n]} name=${names[n]} >"${homes[n]}/Rutline/config"
+done
 
 mkdir -p "$root/server"
 RL_HOME="$(dirname "$rutline")/" XDG_DATA_HOME=$root/server_home \
-    "$server" --track tracks/straight --log "$root/server" --clients 2 --laps 1 \
+    "$server" --track tracks/straight --log "$root/server" --clients "$games" --laps 1 \
     --chat "Welcome to the loopback server" >"$root/server/out" 2>"$root/server/err" &
 server_pid=$!
 port=
@@ -67,15 +80,15 @@ for _ in $(seq $(patient 600)); do
 done
 [ -n "$port" ] || { cat "$root/server/err" >&2; fail "the race server did not start"; }
 
-for n in 0 1; do
+for n in $players; do
     player $n
     XDG_DATA_HOME=$home "$rutline" --connect "127.0.0.1:$port" >"$root/stdout$n" 2>"$root/stderr$n" &
     game_pid=$!
     marks=0
     wait_for_window
 done
-# The server holds the line-up until both are in, and the clock until both are ready.
-for n in 0 1; do
+# The server holds the line-up until all are in, and the clock until all are ready.
+for n in $players; do
     player $n
     wait_for_log '\] 1 laps$' 120 || fail "player $((n + 1)) never raced"
     grep -qE '\] Sending bike acknowledgment [0-9]+$' "$home/Rutline/lastlog.txt" ||
@@ -83,21 +96,25 @@ for n in 0 1; do
 done
 
 
-# Waits for both games' "results.txt", letting go of the throttle in each, and copies each
-# without its date line to $root/resultsN.
+# Waits for every game's "results.txt", then lets go of the throttle in each (a rider who stopped
+# at his own finish would be racing still in a game that has not seen him finish), and copies
+# each without its date line to $root/resultsN.
 wait_for_results() {
     local n
-    for n in 0 1; do
+    for n in $players; do
         player $n
         for _ in $(seq $((1200 * ${RL_TEST_PATIENCE:-3}))); do
             [ -s "$home/Rutline/results.txt" ] && break
             kill -0 "$game_pid" 2>/dev/null || break
             sleep 0.1
         done
-        xdotool keyup x
         [ -s "$home/Rutline/results.txt" ] || fail "player $((n + 1)) has no results"
     done
-    for n in 0 1; do
+    for n in $players; do
+        player $n
+        xdotool keyup x
+    done
+    for n in $players; do
         tail -n +2 "${homes[n]}/Rutline/results.txt" | tr -d '\r' >"$root/results$n"
     done
 }

@@ -13,6 +13,7 @@
 #include "net_fixture.h"
 #include "racing/net.h"
 #include "racing/net_client.h"
+#include "racing/net_menu.h"
 #include "racing/net_print.h"
 #include "racing/net_protocol.h"
 #include "racing/race.h"
@@ -173,10 +174,14 @@ TEST_F(NetRace, ASilentServerIsSaid)
     EXPECT_EQ(net_client.client_state, CLIENT_RACING);
     ASSERT_TRUE(run_until([] { return console_has("Server answers again"); }, 128));
 
-    // A stall of our own, as a track load is, is no silence of the server's.
+    // A stall of our own, as a track load is, is no silence of the server's: what it sent
+    // meanwhile waits in the socket.
     for (int i = 0; i < 128; ++i) step();
     console_clear();
-    advance(8);
+    for (int i = 0; i < 32; ++i) {
+        advance(0.25);
+        race_server_poll(&server, net_test_now());
+    }
     net_update();
     for (int i = 0; i < 128 * 2; ++i) quiet_step();
     EXPECT_FALSE(console_has("Server silent"));
@@ -209,6 +214,47 @@ TEST_F(NetRace, NobodyAnsweringTheConnectIsSaidWhileItKeepsTrying)
     char buffer[64];
     while (recv(nobody, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++connects;
     EXPECT_EQ(connects, 9);   // at 0 s and then once a second
+    close(nobody);
+}
+
+// With nobody answering, the silence counts from the connect however long the frames take (a
+// busy machine, frames over a second): the page and the log say so 5 s on, and the connect sent
+// again every second is said once.
+TEST_F(NetRace, NobodyAnsweringIsSaidOnTimeWhateverTheFramesTake)
+{
+    const int nobody = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(nobody, (sockaddr *)&at, sizeof at), 0);
+    socklen_t n = sizeof at;
+    ASSERT_EQ(getsockname(nobody, (sockaddr *)&at, &n), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    console_clear();
+    net_set_connect_address(address.c_str());
+    char page[160];
+    struct Case { double frame; };
+    for (const Case c : {Case{1.0 / 128}, Case{1.5}}) {
+        SCOPED_TRACE(c.frame);
+        net_client_reset(address.c_str());
+        console_clear();
+        for (double waited = 0; waited < 4.5; waited += c.frame) {
+            net_update();
+            advance(c.frame);
+        }
+        menu_net_state_text(page, (int)sizeof page);
+        EXPECT_STREQ(page, "Contacting server");
+        for (double waited = 0; waited < 2; waited += c.frame) {
+            net_update();
+            advance(c.frame);
+        }
+        menu_net_state_text(page, (int)sizeof page);
+        EXPECT_EQ(std::string(page), "No answer from " + address + " - still trying");
+        EXPECT_TRUE(console_has("No answer from " + address + " - still trying"));
+        int contacting = 0;
+        for (int i = 0; i < CONSOLE_LINES; ++i) contacting += !strcmp(g_console.lines[i], "Contacting server\n");
+        EXPECT_EQ(contacting, 1);
+    }
     close(nobody);
 }
 

@@ -231,6 +231,14 @@ static void handle(race_server *s, const std::string &d, double now)
         if (n != 60) return;
         ++s->client_states;
         s->echo_tick = net_get_u32(p + 17);
+        if (s->ready && now - s->offset_told >= 1.0) {
+            // How far the client's clock runs behind ours (negative: ahead), once a second.
+            s->offset_told = now;
+            const double behind = ((now - s->ready_time) * 128 + 1 - (double)s->echo_tick) / 128;
+            char line[64];
+            snprintf(line, sizeof line, "offset slot %u %+.3f", (unsigned)s->client_slot, behind);
+            log_line(s, line);
+        }
         s->state_ticks.push_back(s->echo_tick);
         memcpy(s->client_frame, p + 21, 39);
         return;
@@ -425,11 +433,33 @@ static race_server *group_return(race_server_group *g, const net_address &from)
         race_server &s = g->servers[k];
         if (!s.disconnected || !same_host(s.client, from)) continue;
         s.client = from;
+        s.timed_out = false;
         s.client_states = 0;   // its old frame is no state of the new game
         log_line(&s, "client " + std::to_string(k + 1) + " back in slot " + std::to_string(s.client_slot));
         return &s;
     }
     return nullptr;
+}
+
+// A new game from the host of a client that has gone quiet may be that player come back: it is
+// not answered until the quiet one speaks again or is taken as gone.
+static bool group_hold(const race_server_group *g, const net_address &from, double now)
+{
+    for (const race_server &s : g->servers)
+        if (racing_client(s) && same_host(s.client, from) && s.last_heard >= 0 && now - s.last_heard >= RACE_SERVER_HOLD)
+            return true;
+    return false;
+}
+
+// A racing client silent for the time-out has left; one heard again from its own address is back.
+static void group_silence(race_server_group *g, double now)
+{
+    for (size_t k = 0; k < g->servers.size(); ++k) {
+        race_server &s = g->servers[k];
+        if (!racing_client(s) || s.last_heard < 0 || now - s.last_heard < RACE_SERVER_GONE) continue;
+        s.disconnected = s.timed_out = true;
+        log_line(&s, "client " + std::to_string(k + 1) + " silent: gone");
+    }
 }
 
 // The name line of a rider info text: model line, number, name.
@@ -539,7 +569,9 @@ void race_server_group_poll(race_server_group *g, double now)
                 continue;
             }
             if (buffer[0] != 0) continue;
-            if (!group_return(g, from)) {
+            race_server *back = group_return(g, from);
+            if (!back && group_hold(g, from, now)) continue;
+            if (!back) {
                 group_join(g, from);
                 got.emplace_back();
             } else {
@@ -547,8 +579,16 @@ void race_server_group_poll(race_server_group *g, double now)
                 while (!same_address(g->servers[i].client, from)) ++i;
             }
         }
+        race_server &s = g->servers[i];
+        s.last_heard = now;
+        if (s.timed_out && buffer[0] != 15) {
+            // Not gone after all (a game that hung for a while): it goes on where it was.
+            s.disconnected = s.timed_out = false;
+            log_line(&s, "client " + std::to_string(i + 1) + " heard again");
+        }
         got[i].emplace_back((const char *)buffer, (size_t)n);
     }
+    group_silence(g, now);
     group_share(g);
     for (size_t i = 0; i < g->servers.size(); ++i) race_server_take(&g->servers[i], got[i], now);
     group_tell(g);

@@ -6,7 +6,9 @@
 // A race_server talks to one client. A race_server_group shares one socket among several, one
 // race_server per client address, and races them against each other: each client is sent the
 // others' rider info, states and gate crossings. A client that left and comes back from the same
-// host keeps its slot, and the others are told by chat that its rider left and is back.
+// host keeps its slot, and the others are told by chat that its rider left and is back. A client
+// silent for RACE_SERVER_GONE seconds (a game killed, a machine hung) has left as well; one that
+// speaks again from its own address is back, and a new game from its host takes its slot.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -87,6 +89,9 @@ struct race_server {
     std::vector<race_server_rider> relayed;
     std::vector<std::string> gates_in;   // the client's gate crossings (kind-21 bodies) to pass on
     std::string   told_gone;             // the rider's name, once the others were told he left
+    double        last_heard = -1;       // when the client's last datagram came; -1 none yet
+    bool          timed_out = false;     // taken as gone for its silence, not for its goodbye
+    double        offset_told = -1;      // when the client's clock offset was last logged
 };
 
 int  race_server_open(race_server *s);   // port 0 picks one; 1 on success
@@ -101,6 +106,13 @@ std::string race_server_u32(std::uint32_t v);
 // client (through the fault layer), then what is due at that time.
 void race_server_take(race_server *s, const std::vector<std::string> &datagrams, double now);
 void race_server_send_due(race_server *s, double now);
+
+// Seconds: a racing client this quiet has left. A racing game sends a state every four ticks and
+// any other game a packet a second, so only a game that has stopped is this quiet.
+constexpr double RACE_SERVER_GONE = 5.0;
+// Seconds: while a client of a host is this quiet, a new game connecting from that host may be
+// the same player come back; it is not answered until the quiet one speaks or is gone.
+constexpr double RACE_SERVER_HOLD = 1.5;
 
 struct race_server_group {
     race_server base;          // the settings every client's server starts from

@@ -1,6 +1,6 @@
 // The loopback server's group of two clients, spoken to with bare datagrams: a client that leaves
-// and connects again from its host keeps its slot, and the other is told its rider left and is
-// back.
+// (saying so, or falling silent) and connects again from its host keeps its slot, and the other is
+// told its rider left and is back.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -112,6 +112,55 @@ TEST_F(ServerGroup, AReturningClientKeepsItsSlotAndTheOtherIsTold)
     join(&again, "Bob", &ann);
     poll(&ann);
     EXPECT_EQ(again.slot, bob.slot);
+    EXPECT_EQ(g.servers.size(), 2u);
+    EXPECT_EQ(ann.chat(), (std::vector<std::string>{"Bob left the race", "Bob is back in the race"}));
+}
+
+// A game killed mid-race says nothing: its silence is its leaving. A new game from its host is
+// not answered while the quiet one may still speak, then takes its slot once it is gone.
+TEST_F(ServerGroup, ASilentClientIsGoneAndItsNewGameTakesItsSlot)
+{
+    Peer ann(g.port), bob(g.port);
+    join(&ann, "Ann", &ann);
+    join(&bob, "Bob", &ann);
+    auto ann_talks = [&] {
+        ann.send_bytes(std::string(1, (char)18) + ann.hdr() + race_server_u32(999));
+        poll(&ann);
+    };
+    for (int i = 0; i < 3; ++i) ann_talks();
+    Peer again(g.port);
+    again.send_bytes(std::string(21, '\0'));
+    ann_talks();
+    again.take();
+    EXPECT_TRUE(again.inbox.empty());   // Bob's game may yet speak: not answered
+    EXPECT_EQ(g.servers.size(), 2u);
+    EXPECT_TRUE(ann.chat().empty());
+
+    for (int i = 0; i < 10 && ann.chat().empty(); ++i) ann_talks();
+    EXPECT_EQ(ann.chat(), std::vector<std::string>{"Bob left the race"});
+    join(&again, "Bob", &ann);
+    ann_talks();
+    EXPECT_EQ(again.slot, bob.slot);
+    EXPECT_EQ(g.servers.size(), 2u);
+    EXPECT_EQ(ann.chat(), (std::vector<std::string>{"Bob left the race", "Bob is back in the race"}));
+}
+
+// A game that hung past the time-out and speaks again from its own address goes on in its slot.
+TEST_F(ServerGroup, AClientHeardAgainAfterItsTimeOutIsBack)
+{
+    Peer ann(g.port), bob(g.port);
+    join(&ann, "Ann", &ann);
+    join(&bob, "Bob", &ann);
+    for (int i = 0; i < 12 && ann.chat().empty(); ++i) {
+        ann.send_bytes(std::string(1, (char)18) + ann.hdr() + race_server_u32(999));
+        poll(&ann);
+    }
+    ASSERT_EQ(ann.chat(), std::vector<std::string>{"Bob left the race"});
+    ASSERT_TRUE(g.servers[1].disconnected);
+    bob.send_bytes(std::string(1, (char)18) + bob.hdr() + race_server_u32(999));
+    poll(&ann);
+    poll(&ann);
+    EXPECT_FALSE(g.servers[1].disconnected);
     EXPECT_EQ(g.servers.size(), 2u);
     EXPECT_EQ(ann.chat(), (std::vector<std::string>{"Bob left the race", "Bob is back in the race"}));
 }

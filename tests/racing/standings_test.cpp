@@ -82,20 +82,30 @@ TEST_F(Standings, WhenTheResultsAreFinal)
     struct Case {
         const char *name;
         int where, kind;
-        int history_age;   // ticks since the newest state; -1 none
+        int history_age;   // ticks from the newest state's stamp to our tick count; -1 none
+        int heard_age;     // online: ticks since a new state of the rider came; -1 never
         int lineup_absent;
         int want_final;
     };
+    // Online, a rider is done when his states stop coming, whatever his clock says: a sender
+    // whose clock runs behind ours stamps every state late, one ahead stamps them early.
     const Case cases[] = {
-        {"offline: a local rider still racing", OFFLINE, CONTROLLER_LOCAL, -1, 0, 0},
-        {"offline: a robot still racing", OFFLINE, CONTROLLER_ROBOT, -1, 0, 0},
-        {"offline: a replayed rider without states", OFFLINE, CONTROLLER_REMOTE, -1, 0, 1},
-        {"offline: a replayed rider with a recent state", OFFLINE, CONTROLLER_REMOTE, 1280, 0, 0},
-        {"offline: a replayed rider gone quiet", OFFLINE, CONTROLLER_REMOTE, 1281, 0, 1},
-        {"online: the local rider in the line-up", ONLINE, CONTROLLER_LOCAL, -1, 0, 0},
-        {"online: the local rider watching", ONLINE, CONTROLLER_LOCAL, -1, 1, 1},
-        {"online: another rider heard lately", ONLINE, CONTROLLER_REMOTE, 127, 0, 0},
-        {"online: another rider silent for a second", ONLINE, CONTROLLER_REMOTE, 128, 0, 1},
+        {"offline: a local rider still racing", OFFLINE, CONTROLLER_LOCAL, -1, -1, 0, 0},
+        {"offline: a robot still racing", OFFLINE, CONTROLLER_ROBOT, -1, -1, 0, 0},
+        {"offline: a replayed rider without states", OFFLINE, CONTROLLER_REMOTE, -1, -1, 0, 1},
+        {"offline: a replayed rider with a recent state", OFFLINE, CONTROLLER_REMOTE, 1280, -1, 0, 0},
+        {"offline: a replayed rider gone quiet", OFFLINE, CONTROLLER_REMOTE, 1281, -1, 0, 1},
+        {"online: the local rider in the line-up", ONLINE, CONTROLLER_LOCAL, -1, -1, 0, 0},
+        {"online: the local rider watching", ONLINE, CONTROLLER_LOCAL, -1, -1, 1, 1},
+        {"online: another rider heard lately", ONLINE, CONTROLLER_REMOTE, 127, 127, 0, 0},
+        {"online: another rider silent for a second", ONLINE, CONTROLLER_REMOTE, 128, 128, 0, 1},
+        {"online: another rider never heard", ONLINE, CONTROLLER_REMOTE, -1, -1, 0, 1},
+        {"online: sender 1 s behind, heard now", ONLINE, CONTROLLER_REMOTE, 128 + 4, 4, 0, 0},
+        {"online: sender 3 s behind, heard now", ONLINE, CONTROLLER_REMOTE, 384 + 4, 0, 0, 0},
+        {"online: sender 60 s behind, heard now", ONLINE, CONTROLLER_REMOTE, 7680, 4, 0, 0},
+        {"online: sender 0.5 s ahead, heard now", ONLINE, CONTROLLER_REMOTE, -64, 4, 0, 0},
+        {"online: sender 3 s behind, silent", ONLINE, CONTROLLER_REMOTE, 384 + 128, 128, 0, 1},
+        {"online: sender 2 s ahead, silent", ONLINE, CONTROLLER_REMOTE, -256 + 200, 200, 0, 1},
     };
     static const std::uint8_t frame[BIKE_FRAME_BYTES] = {};
     for (const Case &c : cases) {
@@ -107,12 +117,14 @@ TEST_F(Standings, WhenTheResultsAreFinal)
         tick_count = 5000;
         net_socket = c.where == ONLINE ? 1 << 20 : -1;
         race_slot = c.lineup_absent ? 160 : 3;
-        last_state_tick[3] = c.history_age >= 0 ? tick_count - c.history_age : 0;
-        if (c.history_age >= 0) add_state_to_history(3, frame, tick_count - c.history_age);
+        last_state_tick[3] = c.history_age != -1 ? tick_count - c.history_age : 0;
+        last_state_heard[3] = c.heard_age >= 0 ? tick_count - c.heard_age : 0;
+        if (c.history_age != -1) add_state_to_history(3, frame, tick_count - c.history_age);
         standings_update();
         EXPECT_EQ(results_final, c.want_final);
         bike_slot_table[3] = nullptr;
     }
+    last_state_heard[3] = last_state_tick[3] = 0;
     net_socket = -1;
 }
 

@@ -226,4 +226,45 @@ TEST_F(History, HiddenASecondAfterTheLastState)
     tick_count = 0;
 }
 
+// Online, another rider is hidden when his states stop coming, not when his stamps lag ours: a
+// sender whose clock runs behind stamps every state late. Within the second the history can pose
+// him in, he is drawn whenever his states keep coming.
+TEST_F(History, OnlineHiddenWhenStatesStopNotWhenTheSendersClockLags)
+{
+    static char fake[2];   // never touched: hiding reads only whether the slots hold bikes
+    bike_slot_table[1] = (bike *)&fake[0];
+    bike_slot_table[4] = (bike *)&fake[1];
+    controller_kind[1] = CONTROLLER_LOCAL;
+    controller_kind[4] = CONTROLLER_REMOTE;
+    net_socket = 1 << 20;
+    local_slot = race_slot = 1;
+    struct Case {
+        int behind;      // ticks the sender's clock runs behind ours (negative: ahead)
+        int heard_age;   // ticks since his newest state came
+        int hidden;
+    };
+    const Case cases[] = {
+        {0, 4, 0},      {0, 127, 0},  {0, 128, 1},
+        {64, 4, 0},     {124, 4, 0},  {120, 128, 1},
+        {-64, 4, 0},    {-64, 130, 1},
+        {200, 4, 1},    // beyond the second the history poses in: not drawn
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "behind " << c.behind << " heard " << c.heard_age);
+        history_clear_slot(4);
+        tick_count = 5000;
+        // His states every 4 of his ticks, the newest sent as it came.
+        const int newest = tick_count - c.behind - c.heard_age;
+        for (int t = newest - 60; t <= newest; t += 4) add(4, t);
+        last_state_tick[4] = newest;
+        last_state_heard[4] = tick_count - c.heard_age;
+        EXPECT_EQ(rider_is_hidden(4), c.hidden);
+    }
+    net_socket = -1;
+    local_slot = race_slot = NO_RIDER;
+    last_state_tick[4] = last_state_heard[4] = 0;
+    bike_slot_table[1] = bike_slot_table[4] = nullptr;
+    tick_count = 0;
+}
+
 }   // namespace

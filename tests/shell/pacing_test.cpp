@@ -1,5 +1,7 @@
 // Frame pacing over a fake clock, online time scaling and the derived render options.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include "shell/globals.h"
 #include "shell/pacing.h"
 
@@ -47,7 +49,8 @@ TEST_F(Pacing, FrameTimeFedToTheTicks)
         {"fast frame sleeps to one tick", 0.001, 0, 0, 0, tick, tick - 0.001},
         {"a frame of two ticks", 2 * tick, 0, 0, 0, 2 * tick, 0},
         {"one second stall counts 0.125 s", 1.0, 0, 0, 0, 0.125, 0},
-        {"stall online too", 1.0, 0, 0, 1, 0.125, 0},
+        {"online a stall counts up to 0.5 s", 1.0, 0, 0, 1, 0.5, 0},
+        {"online a slow frame counts whole", 0.3, 0, 0, 1, 0.3, 0},
         {"locked 30 fps, quick frame", 0.01, 30, 0, 0, 1.0 / 30, 1.0 / 30 - 0.01},
         {"locked 30 fps, slow frame", 0.1, 30, 0, 0, 1.0 / 30, 0},
         {"locked rate ignored online", 0.1, 30, 0, 1, 0.1, 0},
@@ -104,13 +107,61 @@ TEST(OnlineTimeScale, LagAndLead)
         {"0.5 s ahead", 1000 - 63, 1000, 0, 0.75},
         {"lags 1 s before the start", 1129, 1000, 5000, 4.0},
         {"lags 0.5 s before the start", 1065, 1000, 5000, 2.5},
-        {"lags 1 s after the start", 1129, 1000, 0, 1.125},
         {"lags 1/16 s after the start", 1009, 1000, 0, 1.0625},
+        {"lags 1 s after the start", 1129, 1000, 0, 2.0},
+        {"lags 3 s after the start", 1385, 1000, 0, 4.0},
+        {"lags 10 s after the start: four times at most", 2281, 1000, 0, 4.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_DOUBLE_EQ(online_time_scale(c.server_tick, c.tick_count, c.race_start), c.want);
     }
+}
+
+// A game online against a server whose clock runs in real time, its ticks fed as the frame loop
+// feeds them: it keeps the server's clock through a stall of its own and through frames slower
+// than the offline cap, and falls back into step within seconds.
+struct OnlineClock : Pacing {
+    double start = 0, sim = 0, previous = 0;
+    int    tick_count = 0;
+    void begin() { previous = start = clock.now; }
+    int  server_tick() const { return (int)((clock.now - start) / tick) + 1; }
+    // One frame whose drawing took `work` seconds; the lag after it in seconds. The server's tick
+    // is the one heard in the frame before, as the network client's estimate is.
+    double frame(double work)
+    {
+        double now = 0;
+        const int heard = server_tick();
+        const double dt = Pacing::frame(previous, work, {0, 0, 1}, &now);
+        previous = now;
+        sim += online_feed(dt, heard, tick_count, 0);
+        tick_count = (int)(sim / tick);
+        return (clock.now - start) - sim;
+    }
+};
+
+TEST_F(OnlineClock, AStallIsMadeGoodWithinSeconds)
+{
+    begin();
+    for (int i = 0; i < 600; ++i) frame(1.0 / 60);
+    EXPECT_LT(std::abs(frame(1.0 / 60)), 2 * tick);
+    double lag = frame(3.0);   // the game hangs for 3 s
+    EXPECT_GT(lag, 2.0);
+    double most_ahead = 0;
+    for (int i = 0; i < 5 * 60; ++i) {
+        lag = frame(1.0 / 60);
+        most_ahead = std::min(most_ahead, lag);
+    }
+    EXPECT_LT(lag, 0.05);                 // 5 s on: in step
+    EXPECT_GT(most_ahead, -2 * tick);     // never ran ahead of the server
+}
+
+TEST_F(OnlineClock, SlowFramesKeepTheServersClock)
+{
+    begin();
+    double lag = 0;
+    for (int i = 0; i < 60; ++i) lag = frame(0.3);   // a busy machine: 3 frames a second
+    EXPECT_LT(std::abs(lag), 0.05);
 }
 
 TEST(RenderOptions, DerivedFromGraphicsSettings)
