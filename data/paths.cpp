@@ -232,8 +232,13 @@ void open_home_folder(void)
     mem_free(folder);
 }
 
+static char g_home_notice[CHAIN_MAX_CHARS + 200];
+
+const char *home_folder_notice(void) { return g_home_notice; }
+
 int home_folder_check(void)
 {
+    g_home_notice[0] = 0;
     const char *home = search_folder(0);
     if (!home) return 1;
     make_parent_folders(home);
@@ -251,11 +256,11 @@ int home_folder_check(void)
         unlink(probe);
     }
     if (!error) return 1;
-    char line[CHAIN_MAX_CHARS + 200];
     // The console keeps a line's start: what it means for the player comes first.
-    snprintf(line, sizeof line, "Settings, demos and screenshots will not be kept: the home folder %.600s cannot be "
-             "written (%s)", home, strerror(error));
-    console_print(line);
+    snprintf(g_home_notice, sizeof g_home_notice,
+             "Settings, demos and screenshots will not be kept: the home folder %.600s cannot be written (%s)", home,
+             strerror(error));
+    console_print(g_home_notice);
     return 0;
 }
 

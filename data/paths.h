@@ -39,6 +39,9 @@ void        log_file_setup(void);
 // Writes and removes a small file in the home folder; 0 when that fails (read-only, full), said
 // once on the console and in the log: settings, demos and screenshots will not be kept.
 int         home_folder_check(void);
+// What the last check said when it failed, for the first page to show; "" when the home is
+// writable.
+const char *home_folder_notice(void);
 
 // 1 when the path has a ".." component: joined to a folder it could name a place outside it.
 int         path_climbs(const char *path);

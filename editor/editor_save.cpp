@@ -31,6 +31,21 @@ int editor_save_track(void)
     // Damaged statues, billboards and decals lines were written back as they stood.
     const int damaged = kept_lines_count(&billboards_kept) + kept_lines_count(&statues_kept) +
                         kept_lines_count(&t->decals_kept);
+    // A file holding a damaged line too long to keep was left as it was, so the edits to its
+    // objects are not on the disk: that is no save, and the unsaved mark stays.
+    char whole[64] = "";
+    const struct { const kept_lines *kept; const char *name; } files[] = {
+        {&billboards_kept, "billboards"}, {&statues_kept, "statues"}, {&t->decals_kept, "decals"}};
+    for (const auto &f : files)
+        if (f.kept->lost)
+            snprintf(whole + strlen(whole), sizeof whole - strlen(whole), "%s'%s'", whole[0] ? ", " : "", f.name);
+    if (ok && whole[0]) {
+        static char status[160];   // the status line keeps the pointer
+        snprintf(status, sizeof status, "Not saved: %s left as it was, a damaged line too long to keep (mend it by hand)",
+                 whole);
+        editor_set_status(status);
+        return 0;
+    }
     if (ok) {
         t->change_flags &= ~CHANGE_UNSAVED;
         static char status[96];   // the status line keeps the pointer

@@ -18,6 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     float len = l.sun_vector[0] * l.sun_vector[0] + l.sun_vector[1] * l.sun_vector[1] +
                 l.sun_vector[2] * l.sun_vector[2];
     if (!(std::fabs(len - 1.0f) < 1e-3f)) abort();
+    // Every other number within its range: no flare or light that burns the whole frame.
+    for (int c = 0; c < 3; ++c)
+        if (!(l.sun_color[c] >= 0 && l.sun_color[c] <= 4 && l.ambient[c] >= 0 && l.ambient[c] <= 4 &&
+              l.global_ambient[c] >= 0 && l.global_ambient[c] <= 4))
+            abort();
+    if (!(l.fog_density >= 0 && l.fog_density <= 1)) abort();
+    const flare_source *f = (const flare_source *)flare_sources.items;
+    for (int i = 0; i < flare_sources.count; ++i)
+        for (int e = 0; e < f[i].element_count; ++e)
+            if (!(f[i].element_size[e] >= 0 && f[i].element_size[e] <= 4 && std::fabs(f[i].element_offset[e][0]) <= 8 &&
+                  std::fabs(f[i].element_offset[e][1]) <= 8))
+                abort();
     lighting_free();
     return 0;
 }

@@ -1,4 +1,5 @@
 // A server command text (reliable kind 24).
+#include "racing/demo.h"
 #include "racing/net_client.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     erode_level = -1;
     net_server_command(text.c_str());
     if (!std::isfinite(off_course_bias) || !std::isfinite(off_course_scale)) abort();
+    if (erode_level > DEMO_ERODE_MAX) abort();   // no stronger than a demo's
     for (int r : server_rules)
         if (r < 0 || r > 460800) abort();
     net_client_reset(nullptr);

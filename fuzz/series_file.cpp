@@ -1,10 +1,13 @@
-// Arbitrary bytes as a ".series" file, read as the Points Series list reads it, with two
-// installed tracks. A series taken has its counts within the bounds the races index by.
+// Arbitrary bytes as a ".series" file and its standings, read as the Points Series list reads
+// them, with two installed tracks, then ranked. The bytes after the first NUL are the standings
+// file. A series taken has its counts within the bounds the races index by, and every round
+// closed ranks each entrant once.
 #include "fuzz_input.h"
 #include "data/stream.h"
 #include "shell/lists.h"
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 static const char *const tracks[] = {"hill", "dunes"};
 static int track_count(void) { return 2; }
@@ -14,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const series_track_source source = {track_count, track_folder};
     series_set_track_source(&source);
-    const std::string &path = fuzz_write_input("series", "cup.series", data, size);
+    const uint8_t *nul = (const uint8_t *)memchr(data, 0, size);
+    const size_t series_size = nul ? (size_t)(nul - data) : size;
+    const std::string &path = fuzz_write_input("series", "cup.series", data, series_size);
     data_stream *s = data_open(path.c_str(), "rb");
     if (!s) abort();
     points_series p = {};
@@ -24,8 +29,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ok) {
         if (p.rider_count < 0 || p.rider_count >= SERIES_ENTRANTS_MAX) abort();
         if (p.race_count < 0 || p.race_count > SERIES_RACES_MAX) abort();
-        for (int r = 0; r < p.race_count; ++r)
-            if (p.races[r].track < 0 || p.races[r].track > 1 || p.races[r].laps < 0 || p.races[r].minutes < 0) abort();
+        for (int r = 0; r < p.race_count; ++r) {
+            const series_race &race = p.races[r];
+            if (race.track < 0 || race.track > 1 || race.laps < 0 || race.minutes < 0) abort();
+            for (int i = 0; i < SERIES_ENTRANTS_MAX; ++i)
+                if (abs(race.points[i]) > SERIES_POINTS_MAX || abs(race.round_points[i]) > SERIES_POINTS_MAX) abort();
+        }
+        const uint8_t *rest = nul ? nul + 1 : data + size;
+        // The series file is closed: its path takes the standings now.
+        fuzz_write_input("series", "cup.series", rest, (size_t)(data + size - rest));
+        data_stream *t = data_open(path.c_str(), "rb");
+        if (!t) abort();
+        points_series_read_standings(t, &p);
+        data_close(t);
+        if (p.races_done < 0 || p.races_done > p.race_count) abort();
+        points_series_rank(&p);
+        const int entrants = p.rider_count + 1;
+        for (int r = 0; r < p.races_done; ++r) {
+            if (p.races[r].round_points[0] == 0) continue;
+            char seen[SERIES_ENTRANTS_MAX] = {};
+            for (int e = 0; e < entrants; ++e) {
+                const int rank = p.races[r].ranks[e];
+                if (rank < 0 || rank >= entrants || seen[rank]) abort();
+                seen[rank] = 1;
+            }
+        }
     }
     points_series_release(&p);
     return 0;

@@ -357,6 +357,8 @@ void net_server_command(const char *text)
         if (sscanf(text, "erode %d %d", &race, &strength) < 2) {
             print("Malformed erode command received");
         } else if ((uint32_t)race == net_client.race) {
+            // No stronger than the command line gives, as a demo's level is taken.
+            if (strength > DEMO_ERODE_MAX) strength = DEMO_ERODE_MAX;
             if (erode_level == -1 && strength == 0) {
                 erode_level = 0;
             } else {

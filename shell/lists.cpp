@@ -173,6 +173,14 @@ int points_series_read(data_stream *s, const char *file_name, points_series *p, 
                           race->minutes, race->laps, series_minutes_max, series_laps_max);
         if (!read_ints(s, race->points, SERIES_FILE_POINTS) || !read_ints(s, race->round_points, SERIES_FILE_POINTS))
             return refuse(why, why_size, "event %d's points are cut short", r + 1);
+        for (int i = 0; i < SERIES_FILE_POINTS; ++i) {
+            if (race->points[i] < -SERIES_POINTS_MAX || race->points[i] > SERIES_POINTS_MAX)
+                return refuse(why, why_size, "event %d gives %d points for place %d; at most %d either way", r + 1,
+                              race->points[i], i + 1, SERIES_POINTS_MAX);
+            if (race->round_points[i] < -SERIES_POINTS_MAX || race->round_points[i] > SERIES_POINTS_MAX)
+                return refuse(why, why_size, "event %d gives %d round points for rank %d; at most %d either way",
+                              r + 1, race->round_points[i], i + 1, SERIES_POINTS_MAX);
+        }
     }
     return 1;
 }
@@ -180,11 +188,9 @@ int points_series_read(data_stream *s, const char *file_name, points_series *p, 
 // Finishing positions per done race, 1-based in the file. A race is done when all its
 // positions were read and each names a place of the series; reading stops at the first that
 // is not.
-static void read_standings(points_series *p)
+void points_series_read_standings(data_stream *s, points_series *p)
 {
     p->races_done = 0;
-    data_stream *s = data_open(p->standings_name, "rb");
-    if (!s) return;
     int entrants = p->rider_count + 1;
     for (int r = 0; r < p->race_count; ++r) {
         int *positions = p->races[r].positions;
@@ -197,13 +203,22 @@ static void read_standings(points_series *p)
         if (!complete) break;
         p->races_done = r + 1;
     }
+}
+
+static void read_standings(points_series *p)
+{
+    p->races_done = 0;
+    data_stream *s = data_open(p->standings_name, "rb");
+    if (!s) return;
+    points_series_read_standings(s, p);
     data_close(s);
 }
 
 void points_series_rank(points_series *p)
 {
     int entrants = p->rider_count + 1;
-    int totals[SERIES_ENTRANTS_MAX] = {};
+    // Wide, so that points set by hand rather than read (bounded there) cannot wrap the sum.
+    long long totals[SERIES_ENTRANTS_MAX] = {};
     for (int r = 0; r < p->races_done; ++r) {
         series_race *race = &p->races[r];
         for (int e = 0; e < entrants; ++e) totals[e] += race->points[race->positions[e]];

@@ -15,6 +15,9 @@ enum {
     SERIES_ENTRANTS_MAX = 160,   // series riders plus the player
     SERIES_FILE_POINTS = 40,     // points given per race in the file; the rest are 0
     SERIES_RACES_MAX = 1000,
+    // Points a place or a round rank may give, either way: a thousand races of them still sum
+    // inside an int.
+    SERIES_POINTS_MAX = 1000000,
     SERIES_NAME_MAX = 1023,
 };
 
@@ -74,6 +77,8 @@ void series_free(void);
 // file cannot be raced, with the reason in why; release p either way.
 struct data_stream;
 int  points_series_read(data_stream *s, const char *file_name, points_series *p, char *why, int why_size);
+// Finishing positions of the races done, as the standings file gives them.
+void points_series_read_standings(data_stream *s, points_series *p);
 void points_series_release(points_series *p);
 // Ranks the entrants after every done race that closes a round. Points add up over the whole
 // series; on equal points the better finish in the closing race wins, then the lower entrant.

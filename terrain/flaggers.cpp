@@ -69,26 +69,31 @@ void flaggers_load(const char *file_name)
         record_line line = {};
         int damaged = 0;
         while (record_line_next(s, &line)) {
-            float v[5];
-            int g[4];
-            char second[1024];
             data_stream *l = record_line_open(&line);
-            const int sound = l && !line.too_long &&
-                              data_scanf(l, " [ %f %f %f ] %f %f %d %d %d %d %1023s %1023s ", &v[0], &v[1], &v[2],
-                                         &v[3], &v[4], &g[0], &g[1], &g[2], &g[3], name, second) == 11 &&
-                              record_line_done(l) && all_finite(v, 5);
-            data_close(l);
-            if (!sound) {
-                if (++damaged <= 4)
-                    kubl_log_printf("%.300s: flagger %d is damaged and left out\n", file_name, line.record);
-                continue;
+            int start = 0, more = 1;
+            while (more) {
+                float v[5];
+                int g[4], end = -1, next = -1;
+                char second[1024];
+                const int sound = l && !line.too_long &&
+                                  data_scanf(l, " [ %f %f %f ] %f %f %d %d %d %d %1023s %1023s%n %n", &v[0], &v[1],
+                                             &v[2], &v[3], &v[4], &g[0], &g[1], &g[2], &g[3], name, second, &end,
+                                             &next) == 11 &&
+                                  record_line_ends_whole(&line, start, end) && all_finite(v, 5);
+                if (!sound) {
+                    if (++damaged <= 4)
+                        kubl_log_printf("%.300s: flagger %d is damaged and left out\n", file_name, line.record);
+                    break;
+                }
+                flagger f;
+                for (int i = 0; i < 4; ++i) f.gates[i] = g[i] < -1 ? -1 : g[i] < gate_count - 1 ? g[i] : gate_count - 1;
+                f.billboard = billboard_add(v[0], v[1], v[2], v[3], v[4], name);
+                f.textures[0] = track_texture_load(name);
+                f.textures[1] = track_texture_load(second);
+                growable_array_append(&flaggers, &f);
+                more = record_line_step(&line, &start, next);
             }
-            flagger f;
-            for (int i = 0; i < 4; ++i) f.gates[i] = g[i] < -1 ? -1 : g[i] < gate_count - 1 ? g[i] : gate_count - 1;
-            f.billboard = billboard_add(v[0], v[1], v[2], v[3], v[4], name);
-            f.textures[0] = track_texture_load(name);
-            f.textures[1] = track_texture_load(second);
-            growable_array_append(&flaggers, &f);
+            data_close(l);
         }
         if (damaged > 4) kubl_log_printf("%.300s: %d damaged flaggers left out in all\n", file_name, damaged);
         record_line_free(&line);

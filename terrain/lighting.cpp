@@ -85,12 +85,47 @@ static float *vector_setting(const char *keyword)
     return nullptr;
 }
 
+// What each number may be. A light or flare colour beyond 4 only burns the frame white; a flare
+// element's offset and size are in the half-heights of the view (1 reaches the frame's edge), so
+// a size past 4 covers the whole frame; fog of density 1 hides everything past a few metres.
+struct value_range { const char *what; float low, high; };
+static const value_range sun_range = {"number", -1e6f, 1e6f};
+static const value_range color_range = {"colour", 0.0f, 4.0f};
+static const value_range flare_point_range = {"position", -1e7f, 1e7f};
+static const value_range offset_range = {"offset", -8.0f, 8.0f};
+static const value_range size_range = {"size", 0.0f, 4.0f};
+static const value_range fog_range = {"density", 0.0f, 1.0f};
+
+static int g_line;   // of the file, for the messages
+
+// 1 when the value is within its range; otherwise names it with its line on the console.
+static int within(const value_range &r, float value, const char *keyword)
+{
+    if (value >= r.low && value <= r.high) return 1;
+    char message[300];
+    snprintf(message, sizeof message, "lighting line %d: %.40s %s %g is outside %g to %g; the default is kept\n", g_line,
+             keyword, r.what, (double)value, (double)r.low, (double)r.high);
+    console_print(message);
+    return 0;
+}
+
+// Reads a bracketed vector into v only when each of its numbers is within the range. A vector
+// cut short keeps the numbers read before the fault, as the scan stores them.
+static void read_vector(const char *value, float v[3], const value_range &r, const char *keyword)
+{
+    float got[3] = {v[0], v[1], v[2]};
+    terrain_text_scan(value, " [ %f %f %f ] ", &got[0], &got[1], &got[2]);
+    for (int c = 0; c < 3; ++c)
+        if (!within(r, got[c], keyword)) return;
+    for (int c = 0; c < 3; ++c) v[c] = got[c];
+}
+
 // Acts on one line; 0 when its keyword is unknown (reading stops).
 static int apply_line(const char *keyword, const char *value, flare_source *source)
 {
     lighting_record &l = track_lighting;
     if (float *v = vector_setting(keyword)) {
-        terrain_text_scan(value, " [ %f %f %f ] ", &v[0], &v[1], &v[2]);
+        read_vector(value, v, v == l.sun_vector ? sun_range : color_range, keyword);
     } else if (int *face = sky_face(keyword)) {
         *face = terrain_texture_load(value);
     } else if (!strcmp(keyword, "flare_element")) {
@@ -99,23 +134,26 @@ static int apply_line(const char *keyword, const char *value, flare_source *sour
         int got = terrain_text_scan(value, " [ %f %f ] [ %f %f %f ] %f %1023s", &ox, &oy, &r, &g, &b,
                                     &size, name);
         if (got == 7 && source->element_count < FLARE_ELEMENTS) {
+            // A number out of its range keeps the element's default for it (offset 0, colour 1, size 1).
             int e = source->element_count++;
-            source->element_offset[e][0] = ox;
-            source->element_offset[e][1] = oy;
-            source->element_color[e][0] = r;
-            source->element_color[e][1] = g;
-            source->element_color[e][2] = b;
-            source->element_size[e] = size;
+            if (within(offset_range, ox, keyword)) source->element_offset[e][0] = ox;
+            if (within(offset_range, oy, keyword)) source->element_offset[e][1] = oy;
+            if (within(color_range, r, keyword)) source->element_color[e][0] = r;
+            if (within(color_range, g, keyword)) source->element_color[e][1] = g;
+            if (within(color_range, b, keyword)) source->element_color[e][2] = b;
+            if (within(size_range, size, keyword)) source->element_size[e] = size;
             source->element_texture[e] = terrain_texture_load(name);
         }
     } else if (!strcmp(keyword, "flare_point") || !strcmp(keyword, "flare_vector")) {
-        terrain_text_scan(value, " [ %f %f %f ] ", &source->point[0], &source->point[1], &source->point[2]);
+        read_vector(value, source->point, flare_point_range, keyword);
         source->is_direction = keyword[6] == 'v';
         growable_array_append(&flare_sources, source);   // dropped when the list cannot grow
         start_source(source);
     } else if (!strcmp(keyword, "fog")) {
         float r, g, b, density;
-        if (terrain_text_scan(value, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4) {
+        if (terrain_text_scan(value, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4 &&
+            within(color_range, r, keyword) && within(color_range, g, keyword) && within(color_range, b, keyword) &&
+            within(fog_range, density, keyword)) {
             l.fog_color[0] = r;
             l.fog_color[1] = g;
             l.fog_color[2] = b;
@@ -138,9 +176,13 @@ static void read_lines(data_stream *s)
     char line[1024];
     flare_source source;
     start_source(&source);
+    int line_ended = 1;
+    g_line = 0;
     for (;;) {
         terrain_status_spin(status_text);
         if (!data_gets(s, line, sizeof line)) break;
+        if (line_ended) ++g_line;   // a line longer than the buffer comes in pieces
+        line_ended = strchr(line, '\n') != nullptr;
         char *p = line;
         while (*p == ' ' || *p == '\t') ++p;
         if (!*p) continue;   // a last line of only blanks, without a line break

@@ -66,6 +66,30 @@ int record_line_done(data_stream *line)
     return c < 0;
 }
 
+int record_line_ends_whole(const record_line *line, int start, int end)
+{
+    if (end < 0 || start + end > line->length) return 0;
+    return start + end == line->length || is_space((unsigned char)line->text[start + end]);
+}
+
+int record_line_step(const record_line *line, int *start, int next)
+{
+    if (next > 0) *start += next;
+    int at = *start;
+    while (at < line->length && is_space((unsigned char)line->text[at])) ++at;
+    return next > 0 && at < line->length;
+}
+
+void kept_lines_add_rest(kept_lines *kept, int before, const record_line *line, int start)
+{
+    record_line rest = *line;
+    if (start > 0 && start < line->length) {
+        rest.text = line->text + start;
+        rest.length = line->length - start;
+    }
+    kept_lines_add(kept, before, &rest);
+}
+
 void kept_lines_add(kept_lines *kept, int before, const record_line *line)
 {
     if (line->too_long) {

@@ -1,6 +1,7 @@
 // terrain/record_lines.h — the track's object files ("statues", "billboards", "decals",
-// "flaggers") hold one record per line. Read a line at a time, a damaged record is that line
-// alone: every other line loads, and the damaged one is kept as written for the editor's save.
+// "flaggers") hold records separated by white space, one per line as the editor writes them.
+// Read a line at a time, a damaged record costs that record and what follows it on its line:
+// every other line loads, and the damaged part is kept as written for the editor's save.
 #pragma once
 #include "platform/array.h"
 
@@ -24,6 +25,13 @@ void record_line_free(record_line *line);
 data_stream *record_line_open(const record_line *line);
 // 1 when nothing but space is left to read in a line's stream.
 int  record_line_done(data_stream *line);
+// The records are separated by white space, so a line may hold more than one: a reader scans
+// them one after another from the line's stream, each pattern ending in "%n %n" (the record's
+// end, then the next one's start, both counted from where that scan began). A record ends at
+// white space or at the end of the line, not inside a word. Start at 0; after a whole record,
+// record_line_step moves on and says whether another follows on the line.
+int  record_line_ends_whole(const record_line *line, int start, int end);
+int  record_line_step(const record_line *line, int *start, int next);
 
 // Damaged lines of one file, each with the number of good records read before it, so that a
 // save puts it back where it stood.
@@ -37,6 +45,8 @@ struct kept_lines {
     int            lost;    // damaged lines too long to keep: the file must not be written over
 };
 void kept_lines_add(kept_lines *kept, int before, const record_line *line);
+// Keeps the line from the byte at start on: the damaged record there and what follows it.
+void kept_lines_add_rest(kept_lines *kept, int before, const record_line *line, int start);
 void kept_lines_free(kept_lines *kept);
 int  kept_lines_count(const kept_lines *kept);
 // Writes the kept lines that stood before good record index; with last set, those after it too

@@ -147,19 +147,25 @@ void billboards_load(const char *file_name)
     int good = 0, damaged = 0;
     while (record_line_next(s, &line)) {
         loading_status_spin("Loading billboards");
-        float v[5];
         data_stream *l = record_line_open(&line);
-        const int sound = l && !line.too_long &&
-                          data_scanf(l, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3], &v[4], name) == 6 &&
-                          record_line_done(l) && all_finite(v, 5);
-        data_close(l);
-        if (!sound) {
-            note_damaged(file_name, "billboard", &line, ++damaged);
-            kept_lines_add(&billboards_kept, good, &line);
-            continue;
+        int start = 0, more = 1;
+        while (more) {
+            float v[5];
+            int end = -1, next = -1;
+            const int sound = l && !line.too_long &&
+                              data_scanf(l, " [ %f %f %f ] %f %f %1023s%n %n", &v[0], &v[1], &v[2], &v[3], &v[4], name,
+                                         &end, &next) == 6 &&
+                              record_line_ends_whole(&line, start, end) && all_finite(v, 5);
+            if (!sound) {
+                note_damaged(file_name, "billboard", &line, ++damaged);
+                kept_lines_add_rest(&billboards_kept, good, &line, start);
+                break;
+            }
+            billboard_add(v[0], v[1], v[2], v[3], v[4], name);
+            ++good;
+            more = record_line_step(&line, &start, next);
         }
-        billboard_add(v[0], v[1], v[2], v[3], v[4], name);
-        ++good;
+        data_close(l);
     }
     note_damaged_total(file_name, "billboard", damaged);
     record_line_free(&line);
@@ -250,6 +256,8 @@ static unsigned companion_map(const char *texture_name, const char *model_name, 
     return id;
 }
 
+static int g_missing_shapes = -1;   // statues naming a missing shape in this load; -1 outside one
+
 static float turn_value_of(float angle)
 {
     if (!(angle >= 3.25f)) return 0.0f;
@@ -273,7 +281,9 @@ int statue_add(float x, float height_offset, float z, float angle, const char *m
     }
     if (shape_name) {
         s.shape = g_loaders->shape(shape_name);
-        if (!s.shape) {
+        // While a file loads, the first few are named and the rest counted (statues_load says
+        // how many); a statue placed by hand is always named.
+        if (!s.shape && (g_missing_shapes < 0 || ++g_missing_shapes <= damage_lines_max)) {
             char line[1000];
             snprintf(line, sizeof line, "Warning: missing shape file %.900s", shape_name);
             console_print(line);
@@ -313,26 +323,39 @@ void statues_load(const char *file_name)
     char names[3][1024];
     record_line line = {};
     int good = 0, damaged = 0;
+    g_missing_shapes = 0;
     while (record_line_next(s, &line)) {
         loading_status_spin("Loading statues");
-        float v[4];
         data_stream *l = record_line_open(&line);
-        const int sound = l && !line.too_long &&
-                          data_scanf(l, "[ %f %f %f ] %f %1023s %1023s %1023s ", &v[0], &v[1], &v[2], &v[3],
-                                     names[0], names[1], names[2]) == 7 &&
-                          record_line_done(l) && all_finite(v, 4);
-        data_close(l);
-        if (!sound) {
-            note_damaged(file_name, "statue", &line, ++damaged);
-            kept_lines_add(&statues_kept, good, &line);
-            continue;
+        int start = 0, more = 1;
+        while (more) {
+            float v[4];
+            int end = -1, next = -1;
+            const int sound = l && !line.too_long &&
+                              data_scanf(l, " [ %f %f %f ] %f %1023s %1023s %1023s%n %n", &v[0], &v[1], &v[2], &v[3],
+                                         names[0], names[1], names[2], &end, &next) == 7 &&
+                              record_line_ends_whole(&line, start, end) && all_finite(v, 4);
+            if (!sound) {
+                note_damaged(file_name, "statue", &line, ++damaged);
+                kept_lines_add_rest(&statues_kept, good, &line, start);
+                break;
+            }
+            const char *given[3];
+            for (int i = 0; i < 3; ++i) given[i] = strcmp(names[i], "null") ? names[i] : nullptr;
+            statue_add(v[0], v[1], v[2], v[3], given[0], given[1], given[2]);
+            ++good;
+            more = record_line_step(&line, &start, next);
         }
-        const char *given[3];
-        for (int i = 0; i < 3; ++i) given[i] = strcmp(names[i], "null") ? names[i] : nullptr;
-        statue_add(v[0], v[1], v[2], v[3], given[0], given[1], given[2]);
-        ++good;
+        data_close(l);
     }
     note_damaged_total(file_name, "statue", damaged);
+    if (g_missing_shapes > damage_lines_max) {
+        char total[400];
+        snprintf(total, sizeof total, "Warning: %d statues of %.300s name missing shape files in all", g_missing_shapes,
+                 file_name);
+        console_print(total);
+    }
+    g_missing_shapes = -1;
     record_line_free(&line);
     loading_status_done("Loading statues");
     data_close(s);

@@ -530,32 +530,38 @@ void terrain_load_decals(terrain_field *t, const char *folder)
     record_line line = {};
     int damaged = 0;
     while (record_line_next(s, &line)) {
-        decal d;
-        memset(&d, 0, sizeof d);
         data_stream *l = record_line_open(&line);
-        // A non-finite number counts as damage: saved as "inf" it would not read back.
-        const int sound = l && !line.too_long &&
-                          data_scanf(l, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size1, &d.size2,
-                                     name) == 6 &&
-                          record_line_done(l) && std::isfinite(d.x) && std::isfinite(d.z) &&
-                          std::isfinite(d.angle) && std::isfinite(d.size1) && std::isfinite(d.size2);
-        data_close(l);
-        if (!sound) {
-            if (++damaged <= 4)
-                kubl_log_printf("decals: record %d (line %d) is damaged and left out; a save keeps it as written\n",
-                                line.record, line.line_number);
-            kept_lines_add(&t->decals_kept, t->decals.count, &line);
-            continue;
+        int start = 0, more = 1;
+        while (more) {
+            decal d;
+            memset(&d, 0, sizeof d);
+            int end = -1, next = -1;
+            // A non-finite number counts as damage: saved as "inf" it would not read back.
+            const int sound = l && !line.too_long &&
+                              data_scanf(l, " [ %f %f ] %f %f %f %1023s%n %n", &d.x, &d.z, &d.angle, &d.size1,
+                                         &d.size2, name, &end, &next) == 6 &&
+                              record_line_ends_whole(&line, start, end) && std::isfinite(d.x) &&
+                              std::isfinite(d.z) && std::isfinite(d.angle) && std::isfinite(d.size1) &&
+                              std::isfinite(d.size2);
+            if (!sound) {
+                if (++damaged <= 4)
+                    kubl_log_printf("decals: record %d (line %d) is damaged and left out; a save keeps it as written\n",
+                                    line.record, line.line_number);
+                kept_lines_add_rest(&t->decals_kept, t->decals.count, &line, start);
+                break;
+            }
+            terrain_status_spin("Loading decals");
+            d.sin_angle = std::sin(d.angle);
+            d.cos_angle = std::cos(d.angle);
+            load_decal_image(t, &d, name);
+            // Kept even when its image did not load: the composer skips it, and a save keeps it.
+            size_t n = strlen(name);
+            d.name = (char *)alloc_or_die(n + 1);
+            memcpy(d.name, name, n + 1);
+            if (!growable_array_append(&t->decals, &d)) mem_free(d.name);
+            more = record_line_step(&line, &start, next);
         }
-        terrain_status_spin("Loading decals");
-        d.sin_angle = std::sin(d.angle);
-        d.cos_angle = std::cos(d.angle);
-        load_decal_image(t, &d, name);
-        // Kept even when its image did not load: the composer skips it, and a save keeps it.
-        size_t n = strlen(name);
-        d.name = (char *)alloc_or_die(n + 1);
-        memcpy(d.name, name, n + 1);
-        if (!growable_array_append(&t->decals, &d)) mem_free(d.name);
+        data_close(l);
     }
     if (damaged > 4) kubl_log_printf("decals: %d damaged records left out in all\n", damaged);
     record_line_free(&line);

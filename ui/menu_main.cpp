@@ -4,6 +4,7 @@
 #include "ui/console_input.h"
 #include "ui/menu_net_console.h"
 #include "data/console.h"
+#include "data/paths.h"
 #include "graphics/font.h"
 #include "racing/race.h"
 #include "shell/config.h"
@@ -69,6 +70,28 @@ float main_menu_notice_alpha(double seconds)
     return (float)(a < 0 ? 0 : a > 1 ? 1 : a);
 }
 
+// The log had it before the window existed; the player sees it here, for as long as the home
+// cannot be written: what it means first, then the folder and the reason.
+static void main_menu_draw_home_notice(void)
+{
+    const char *notice = home_folder_notice();
+    if (!notice[0]) return;
+    const char *colon = strstr(notice, ": ");
+    char first[128];
+    const int n = colon ? (int)(colon - notice) + 1 : 0;
+    snprintf(first, sizeof first, "%.*s", n < (int)sizeof first ? n : (int)sizeof first - 1, notice);
+    const float width = view_half_y > 0 ? 40 * view_half_x / view_half_y : 40;
+    glPushMatrix();
+    glLoadIdentity();
+    overlay_push_topleft(40);
+    glTranslatef(0, -1, 0);
+    draw_text_centered(1, 0.8f, 0.2f, 1, 0, width, first);
+    glTranslatef(0, -1, 0);
+    draw_text_centered(1, 0.8f, 0.2f, 1, 0, width, colon ? colon + 2 : notice);
+    overlay_pop();
+    glPopMatrix();
+}
+
 void menu_draw_main_menu(void)
 {
     menu_draw_backdrop();
@@ -86,6 +109,7 @@ void menu_draw_main_menu(void)
     static double first_draw;
     if (first_draw == 0) first_draw = now;
     double start = g_loading.busy_start > 0 ? g_loading.busy_start : first_draw;
+    main_menu_draw_home_notice();
     float alpha = main_menu_notice_alpha(now - start);
     if (alpha > 0) {
         float width = view_half_y > 0 ? 40 * view_half_x / view_half_y : 40;

@@ -36,6 +36,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include <GL/gl.h>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -155,6 +156,9 @@ display *main_window_open(void)
 
 int rutline_main(int argc, char **argv)
 {
+    // Under a file-size limit a write past it would kill the game; ignored, the write fails with
+    // EFBIG and takes the way a full disk takes (the recording stops, the settings say so).
+    std::signal(SIGXFSZ, SIG_IGN);
     hooks_install();
     shell_globals_reset();
 

@@ -221,4 +221,5 @@ TEST_F(SearchFolders, HomeFolderThatCannotBeWrittenIsSaid)
     const std::string said = "Settings, demos and screenshots will not be kept: the home folder " + root +
                              "blocker/Rutline/ cannot be written (" + strerror(ENOTDIR) + ")";
     EXPECT_EQ(std::string(g_console.lines[0]), said.substr(0, CONSOLE_LINE_BYTES - 1));
+    EXPECT_EQ(home_folder_notice(), said) << "kept whole for the first page";
 }

@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "terrain/field.h"
 #include "terrain/lines_stamp.h"
+#include "terrain/record_lines.h"
 #include "terrain/timing_gates.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -311,5 +312,35 @@ TEST_F(EditorFiles, SavingKeepsWhatTheLoaderCouldNotTake)
         EXPECT_EQ(read("t/flat/statues"), statues_text);
         EXPECT_EQ(read("t/flat/billboards"), billboards_text);
         EXPECT_EQ(read("t/flat/decals"), decals_text);
+    }
+}
+
+// A damaged line too long to keep leaves its file as it was: the objects placed in the editor
+// are not in it, so the save says which file was not written and why, and the quit page still
+// warns.
+TEST_F(EditorFiles, AFileKeptWholeIsNotReportedSaved)
+{
+    const std::string long_line = "[1 0 1] 3 5 " + std::string(RECORD_LINE_MAX + 10, 'x') + "\n";
+    struct Case { const char *file, *text, *status; };
+    const std::string billboards_text = "[80 2 10] 3 5 banner.png\n[81 2 10] 3 5 banner.png\n" + long_line;
+    const std::string statues_text = "[80 0 10] 0 rock.km null null\n" + long_line;
+    const Case cases[] = {
+        {"t/flat/billboards", billboards_text.c_str(),
+         "Not saved: 'billboards' left as it was, a damaged line too long to keep (mend it by hand)"},
+        {"t/flat/statues", statues_text.c_str(),
+         "Not saved: 'statues' left as it was, a damaged line too long to keep (mend it by hand)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file, c.text);
+        ASSERT_EQ(load(folder), 1);
+        terrain_field *t = race_terrain();
+        editor_set_height(t, 100, 100, 3);
+        EXPECT_EQ(editor_save_track(), 0);
+        EXPECT_STREQ(g_editor.status, c.status);
+        EXPECT_NE(t->change_flags & CHANGE_UNSAVED, 0) << "the quit page still warns";
+        EXPECT_EQ(read(c.file), c.text);
+        free_track();
+        remove((home + c.file).c_str());
     }
 }

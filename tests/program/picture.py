@@ -16,6 +16,9 @@ imaging package.
   picture.py differs SHOT1 SHOT2 FACTOR X0,Y0,X1,Y1   the two differ (by more than 8 in a
       channel) only inside the rectangle, and do differ there
 
+  picture.py colour SHOT X0,Y0,X1,Y1 R,G,B COUNT   at least COUNT pixels inside the rectangle
+      (shot pixels, X1 and Y1 excluded) within 48 of that colour in every channel
+
 A SHOT may also be a window capture of `xwd` (X Window Dump, 24 or 32 bits a pixel).
 """
 import struct
@@ -236,6 +239,19 @@ def same(first, second, from_row=0):
     return 0 if a[:2] == b[:2] and a[2][from_row:] == b[2][from_row:] else 1
 
 
+def colour_count(path, box, want, count):
+    width, height, rows = read_picture(path)
+    x0, y0, x1, y1 = box
+    found = 0
+    for y in range(max(0, y0), min(height, y1)):
+        row = rows[y]
+        for x in range(max(0, x0), min(width, x1)):
+            if all(abs(row[3 * x + c] - want[c]) <= 48 for c in range(3)):
+                found += 1
+    print('%d pixels of %s in %s' % (found, want, box))
+    return 0 if found >= count else 1
+
+
 def differs_only_inside(first, second, factor, box):
     w, h, a = shrink_rows(*read_picture(first), factor)
     _, _, b = shrink_rows(*read_picture(second), factor)
@@ -264,6 +280,9 @@ if __name__ == '__main__':
         sys.exit(same(sys.argv[2], sys.argv[3], int(sys.argv[4]) if len(sys.argv) == 5 else 0))
     if len(sys.argv) == 6 and sys.argv[1] == 'differs':
         sys.exit(differs_only_inside(sys.argv[2], sys.argv[3], int(sys.argv[4]), parse_boxes([sys.argv[5]])[0]))
+    if len(sys.argv) == 6 and sys.argv[1] == 'colour':
+        sys.exit(colour_count(sys.argv[2], parse_boxes([sys.argv[3]])[0], [int(v) for v in sys.argv[4].split(',')],
+                              int(sys.argv[5])))
     if len(sys.argv) == 3 and sys.argv[1] == 'check':
         sys.exit(check(sys.argv[2]))
     if len(sys.argv) in (6, 10) and sys.argv[1] == 'compare':

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The whole program on a read-only home folder (a tmpfs remounted read-only, holding settings, an
 # old log, an old demo and a screenshot): the game says once that settings, demos and
-# screenshots will not be kept, its log goes to standard error, and it races with recording on,
-# takes the screenshot key (the picture it cannot save is said) and closes with exit code 0 (the
-# settings it cannot write are said); every file that was there is there byte for byte, and
-# nothing was added. Skipped where a tmpfs cannot be mounted (not root).
+# screenshots will not be kept, in its log and on its first page; its log goes to standard
+# error, and it races with recording on, takes the screenshot key (the picture it cannot save is
+# said) and closes with exit code 0 (the settings it cannot write are said); every file that was
+# there is there byte for byte, and nothing was added. Skipped where a tmpfs cannot be mounted (not root).
 # Usage: read_only_home.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -35,8 +35,15 @@ wait_for_log '^\[[0-9:.]+\] Logfile ".*/Rutline/lastlog.txt" could not be opened
     fail "the log did not say that its file could not be opened"
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' 60 || fail "the game did not finish starting"
 
-# New Race, Start: five seconds of the race, and the screenshot key.
+# The first page says it too, at its top in amber (the log had it before the window existed):
+# a picture of it is kept for a person.
 loop_running
+capture_stable "$root/first_page.xwd"
+cp "$root/first_page.xwd" "$kept/read_only_home_first_page.xwd"
+python3 "$here/picture.py" colour "$root/first_page.xwd" 0,0,640,48 255,204,51 100 >&2 ||
+    fail "the first page does not show the read-only home (the picture is kept as $kept/read_only_home_first_page.xwd)"
+
+# New Race, Start: five seconds of the race, and the screenshot key.
 send_keys Return Down Return
 wait_for_log '^\[[0-9:.]+\] Resetting$' 60 || fail "New Race, Start did not reset the race"
 wait_for_log 'Max loading delay was' 120 || fail "the default track did not load"

@@ -7,6 +7,7 @@
 
 #include "data/console.h"
 #include "racing/net_client.h"
+#include "racing/demo.h"
 #include "racing/net_menu.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
@@ -59,6 +60,9 @@ TEST_F(NetMessages, ServerCommands)
     const Case cases[] = {
         {"erode 3 0", -1, 0, nullptr},       // no strength yet: only set to 0
         {"erode 3 512", -1, 512, nullptr},
+        {"erode 3 2147483647", -1, DEMO_ERODE_MAX, nullptr},   // no stronger than a demo's
+        {"erode 3 102401", 0, DEMO_ERODE_MAX, nullptr},
+        {"erode 3 102400", 0, 102400, nullptr},
         {"erode 3 0", 200, 0, nullptr},
         {"erode 4 512", 7, 7, nullptr},      // another race
         {"erode 3", 7, 7, "Malformed erode command received"},

@@ -137,6 +137,11 @@ TEST_F(Series, FileFormat)
         {"negative minutes", series_text("Cup", 2, "Novice", final_round("-1 3")), false, "event 2 runs -1 minutes and 3 laps; at most 1440 and 1000", 0},
         {"laps near the int's top", series_text("Cup", 2, "Novice", final_round("10 2147483647")), false, "event 2 runs 10 minutes and 2147483647 laps; at most 1440 and 1000", 0},
         {"negative laps", series_text("Cup", 2, "Novice", final_round("10 -1")), false, "event 2 runs 10 minutes and -1 laps; at most 1440 and 1000", 0},
+        // Points within what a thousand races can add up in an int.
+        {"a million points either way", series_text("Cup", 2, "Novice", {{"A", "hill", {1000000, 20, 15, -1000000}, -1000000}, two[1]}), true, "Cup", 0},
+        {"first place at the int's top", series_text("Cup", 2, "Novice", {{"A", "hill", {2147483647}, 1}, two[1]}), false, "event 1 gives 2147483647 points for place 1; at most 1000000 either way", 0},
+        {"points below the bound", series_text("Cup", 2, "Novice", {two[0], {"B", "dunes", {5, -1000001}, 1}}), false, "event 2 gives -1000001 points for place 2; at most 1000000 either way", 0},
+        {"round points beyond the bound", series_text("Cup", 2, "Novice", {{"A", "hill", {}, 1000001}, two[1]}), false, "event 1 gives 1000001 round points for rank 1; at most 1000000 either way", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +216,26 @@ TEST_F(Series, RanksAddUpAcrossRounds)
     EXPECT_EQ(s->races[2].ranks[0], 0);   // 24: the totals carried on from the first round
     EXPECT_EQ(s->races[2].ranks[1], 1);   // 14
     EXPECT_EQ(s->races[2].ranks[2], 2);   // 4
+}
+
+TEST(SeriesRank, TotalsBeyondAnIntDoNotWrap)
+{
+    // Points put in by a caller rather than read: the double winner of the int's top still leads.
+    points_series p = {};
+    series_race races[2] = {};
+    p.rider_count = 2;
+    p.race_count = p.races_done = 2;
+    p.races = races;
+    for (series_race &r : races) {
+        r.points[0] = 2147483647;
+        r.points[1] = 1;
+        r.round_points[0] = 1;
+        r.positions[0] = 0, r.positions[1] = 1, r.positions[2] = 2;
+    }
+    points_series_rank(&p);
+    EXPECT_EQ(races[1].ranks[0], 0);
+    EXPECT_EQ(races[1].ranks[1], 1);
+    EXPECT_EQ(races[1].ranks[2], 2);
 }
 
 TEST(GraphicsVariants, BikePrefix)

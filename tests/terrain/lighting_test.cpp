@@ -115,3 +115,54 @@ TEST(Lighting, FlareSources)
     EXPECT_EQ(((const flare_source *)flare_sources.items)[0].element_count, 8);
     lighting_free();
 }
+
+TEST(Lighting, NumbersOutOfRangeKeepTheDefault)
+{
+    // Each number beyond its range is named with its line; the value it would replace stays.
+    struct Case {
+        const char *name, *text, *message;
+        float       sun_color, ambient, fog_density, size, offset, color, point;
+    };
+    const Case cases[] = {
+        {"a flare the size of the sky", "ambient [0.1 0.1 0.1]\nflare_element [ 0 0.55 ] [ 0.5 0.6 0.9 ] 1e30 @f.png\nflare_vector [0 1 0]\n",
+         "lighting line 2: flare_element size 1e+30 is outside 0 to 4; the default is kept\n", 1, 0.1f, 0, 1, 0.55f, 0.5f, 1},
+        {"a negative size", "flare_element [0 0] [1 1 1] -2 @f.png\nflare_vector [0 1 0]\n",
+         "lighting line 1: flare_element size -2 is outside 0 to 4; the default is kept\n", 1, 0.5f, 0, 1, 0, 1, 1},
+        {"an offset far off the frame", "flare_element [0 9] [1 1 1] 2 @f.png\nflare_vector [0 1 0]\n",
+         "lighting line 1: flare_element offset 9 is outside -8 to 8; the default is kept\n", 1, 0.5f, 0, 2, 0, 1, 1},
+        {"a flare colour burning white", "flare_element [0 1] [90 1 1] 2 @f.png\nflare_vector [0 1 0]\n",
+         "lighting line 1: flare_element colour 90 is outside 0 to 4; the default is kept\n", 1, 0.5f, 0, 2, 1, 1, 1},
+        {"a flare past the far plane's reach", "flare_element [0 1] [1 1 1] 2 @f.png\nflare_point [0 1e9 0]\n",
+         "lighting line 2: flare_point position 1e+09 is outside -1e+07 to 1e+07; the default is kept\n", 1, 0.5f, 0, 2, 1, 1, 0},
+        {"a sun brighter than white", "sun_color [0.5 50 0.5]\nambient [0.3 0.3 0.3]\n",
+         "lighting line 1: sun_color colour 50 is outside 0 to 4; the default is kept\n", 1, 0.3f, 0, 1, 0, 1, 1},
+        {"negative ambient", "ambient [-1 0 0]\n",
+         "lighting line 1: ambient colour -1 is outside 0 to 4; the default is kept\n", 1, 0.5f, 0, 1, 0, 1, 1},
+        {"fog as thick as a wall", "fog [0.5 0.5 0.5] 40\n",
+         "lighting line 1: fog density 40 is outside 0 to 1; the default is kept\n", 1, 0.5f, 0, 1, 0, 1, 1},
+        {"a sun beyond a float", "sun_color [0.5 0.5 0.5]\nsun_vector [1e40 1 0]\n",
+         "lighting line 2: sun_vector number inf is outside -1e+06 to 1e+06; the default is kept\n", 0.5f, 0.5f, 0, 1, 0, 1, 1},
+        {"bounds themselves are kept", "sun_color [4 0 4]\nfog [0 0 0] 1\nflare_element [-8 8] [0 4 0] 4 @f.png\nflare_vector [0 1 0]\n",
+         nullptr, 4, 0.5f, 1, 4, 8, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        console_clear();
+        load(c.text);
+        const lighting_record &l = track_lighting;
+        EXPECT_EQ(l.sun_color[0], c.sun_color);
+        EXPECT_EQ(l.ambient[0], c.ambient);
+        EXPECT_EQ(l.fog_density, c.fog_density);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(l.sun_vector[i] >= -1 && l.sun_vector[i] <= 1);
+        if (c.message) { EXPECT_EQ(last_console_line(), c.message); }
+        if (flare_sources.count == 1) {
+            const flare_source &f = ((const flare_source *)flare_sources.items)[0];
+            ASSERT_EQ(f.element_count, 1);
+            EXPECT_EQ(f.element_size[0], c.size);
+            EXPECT_EQ(f.element_offset[0][1], c.offset);
+            EXPECT_EQ(f.element_color[0][0], c.color);
+            EXPECT_EQ(f.point[1], c.point);
+        }
+    }
+    lighting_free();
+}

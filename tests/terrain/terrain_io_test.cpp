@@ -108,7 +108,7 @@ TEST_F(TerrainIo, ADamagedDecalIsThatDecalAlone)
     const std::string records[] = {
         "[1e39 2] 0 1 1 @b.png", "[1 -1e39] 0 1 1 @b.png", "[1 2] 1e39 1 1 @b.png",
         "[1 2] 0 1e39 1 @b.png", "[1 2] 0 1 -1e39 @b.png", "[1 2] 0 one 1 @b.png", "[1 2] 0 1 1",
-        "[1 2] 0 1 1 @b.png more", std::string("[1 2] 0 1 1 \0@b.png", 19),
+        "more [1 2] 0 1 1 @b.png", std::string("[1 2] 0 1 1 \0@b.png", 19),
     };
     const std::string a = "[10.000000 20.000000] 0.500000 2.000000 3.000000 @a.png\n",
                       c = "[30.000000 40.000000] 0.000000 1.000000 1.000000 @c.png\n";
@@ -128,6 +128,24 @@ TEST_F(TerrainIo, ADamagedDecalIsThatDecalAlone)
         ASSERT_EQ(t->decals.count, 2);
         EXPECT_EQ(((const decal *)t->decals.items)[0].size2, 3.0f);
     }
+}
+
+// Decals are separated by white space: two on a line both load, and a word after them is kept
+// for the save on a line of its own.
+TEST_F(TerrainIo, DecalsSharingALine)
+{
+    track_folder f(7);
+    f.minimal({});
+    f.write("decals", "[1 2] 0 1 1 @a.png [3 4] 0 1 1 @b.png\t[5 6] 0 1 1 @c.png more\n");
+    ASSERT_EQ(terrain_load(t, f.dir.c_str(), 1), 1);
+    ASSERT_EQ(t->decals.count, 3);
+    EXPECT_STREQ(((const decal *)t->decals.items)[2].name, "@c.png");
+    EXPECT_EQ(((const decal *)t->decals.items)[1].x, 3.0f);
+    ASSERT_EQ(terrain_save(t), 1);
+    EXPECT_EQ(fixture_read_file(f.path("decals")),
+              "[1.000000 2.000000] 0.000000 1.000000 1.000000 @a.png\n"
+              "[3.000000 4.000000] 0.000000 1.000000 1.000000 @b.png\n"
+              "[5.000000 6.000000] 0.000000 1.000000 1.000000 @c.png\nmore\n");
 }
 
 TEST_F(TerrainIo, MinimumAboveMaximumDecodesAsWritten)

@@ -2,6 +2,7 @@
 #include "track_home.h"
 #include "terrain_fixture.h"
 #include "terrain/cameras.h"
+#include "data/console.h"
 #include "terrain/field.h"
 #include "terrain/flaggers.h"
 #include "terrain/statues.h"
@@ -10,6 +11,7 @@
 #include "racing/race.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cmath>
@@ -199,32 +201,33 @@ TEST_F(TrackObjects, BillboardsPassOverADamagedRecord)
     EXPECT_EQ(kept_lines_count(&billboards_kept), 1);
 }
 
-// A record cut short at any field, or followed by a word more, is that record alone: the
-// next line's "[" is never read as a name, and the good records on either side load.
-TEST_F(TrackObjects, ARecordCutAtAnyFieldCostsOnlyItself)
+// The readers of the object files, each with a record at a given x and what it loaded.
+struct Reader {
+    const char *file;
+    std::string head;                          // lines before the records
+    std::string (*record)(const std::string &x);
+    void (*load)(const char *);
+    std::vector<float> (*xs)();
+    const kept_lines *kept;                    // the damaged parts kept for a save; none for flaggers
+};
+static int first_billboard;   // the program's own billboards stand before the file's
+
+static std::vector<Reader> object_readers()
 {
-    struct Reader {
-        const char *file;
-        std::string head;                          // lines before the records
-        std::string (*record)(const std::string &x);
-        void (*load)(const char *);
-        std::vector<float> (*xs)();
-    };
-    static int first_billboard;   // the program's own billboards stand before the file's
-    const Reader readers[] = {
+    return {
         {"statues", "", [](const std::string &x) { return "[" + x + " 0 10] 0 a.km b.png c.shp"; }, statues_load,
          [] {
              std::vector<float> xs;
              for (int i = 0; i < statues.count; ++i) xs.push_back(((const statue *)statues.items)[i].x);
              return xs;
-         }},
+         }, &statues_kept},
         {"billboards", "", [](const std::string &x) { return "[" + x + " 0 10] 2 3 a.png"; }, billboards_load,
          [] {
              std::vector<float> xs;
              for (int i = first_billboard; i < billboards.count; ++i)
                  xs.push_back(((const billboard *)billboards.items)[i].x);
              return xs;
-         }},
+         }, &billboards_kept},
         {"flaggers", "[1 0 1] [2 0 2] 1 2 4 m0 m1 m2 m3 m4\n[3 0 3] 1 2 b0 b1 b2 b3\n",
          [](const std::string &x) { return "[" + x + " 0 10] 1 2 0 1 2 3 f0 f1"; }, flaggers_load,
          [] {
@@ -232,14 +235,20 @@ TEST_F(TrackObjects, ARecordCutAtAnyFieldCostsOnlyItself)
              for (int i = 0; i < flaggers.count; ++i)
                  xs.push_back(((const billboard *)billboards.items)[((const flagger *)flaggers.items)[i].billboard].x);
              return xs;
-         }},
+         }, nullptr},
     };
-    for (const Reader &r : readers) {
+}
+
+// A record cut short at any field, or after a word, is that record alone: the next line's "["
+// is never read as a name, and the good records on either side load.
+TEST_F(TrackObjects, ARecordCutAtAnyFieldCostsOnlyItself)
+{
+    for (const Reader &r : object_readers()) {
         const std::string damaged = r.record("15");
         // A zero byte before the last name: read, the name would be empty, and saved so the
         // record would no longer read back.
         const std::size_t last = damaged.rfind(' ') + 1;
-        std::vector<std::string> variants = {damaged + " more", "[inf" + damaged.substr(3),
+        std::vector<std::string> variants = {"more " + damaged, "[inf" + damaged.substr(3),
                                              damaged.substr(0, last) + std::string(1, '\0') + damaged.substr(last)};
         // Cut before every field but the first.
         for (std::size_t at = damaged.find(' '); at != std::string::npos; at = damaged.find(' ', at + 1))
@@ -254,6 +263,40 @@ TEST_F(TrackObjects, ARecordCutAtAnyFieldCostsOnlyItself)
             EXPECT_EQ(r.xs(), (std::vector<float>{10, 20}));
             const statue *st = (const statue *)statues.items;
             for (int i = 0; i < statues.count; ++i) EXPECT_STREQ(st[i].shape_name, "c.shp");
+        }
+    }
+}
+
+// Records are separated by white space: a line may hold more than one. A damaged one costs
+// itself and the rest of its line, which a save writes back as it was.
+TEST_F(TrackObjects, RecordsSharingALine)
+{
+    for (const Reader &r : object_readers()) {
+        const std::string a = r.record("15"), b = r.record("16");
+        struct Case {
+            const char *what;
+            std::string line;
+            std::vector<float> xs;
+            std::string kept;   // the damaged part, as a save writes it back
+        };
+        const Case cases[] = {
+            {"two whole records", a + " " + b, {10, 15, 16, 20}, ""},
+            {"three, tab apart, blanks around", "\t" + a + "\t" + b + "  " + r.record("17") + " \r", {10, 15, 16, 17, 20}, ""},
+            {"a word after a whole record", a + " more", {10, 15, 20}, "more"},
+            {"a record cut short after a whole one", a + " " + b.substr(0, b.rfind(' ')), {10, 15, 20}, b.substr(0, b.rfind(' '))},
+            {"a damaged record between two", a + " [nan" + b.substr(3) + " " + r.record("17"), {10, 15, 20}, "[nan" + b.substr(3) + " " + r.record("17")},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(r.file) + ": " + c.what);
+            track_objects_free();
+            track_objects_init();
+            flaggers.count = 0;
+            first_billboard = billboards.count;
+            r.load(file(r.file, r.head + r.record("10") + "\n" + c.line + "\n" + r.record("20") + "\n").c_str());
+            EXPECT_EQ(r.xs(), c.xs);
+            if (!r.kept) continue;
+            ASSERT_EQ(kept_lines_count(r.kept), c.kept.empty() ? 0 : 1);
+            if (!c.kept.empty()) { EXPECT_EQ(((const kept_line *)r.kept->lines.items)[0].text, c.kept); }
         }
     }
 }
@@ -366,4 +409,33 @@ TEST(ObjectOrientation, GroundAndYaw)
             EXPECT_NEAR(dot, i == j ? 1 : 0, 1e-5);
         }
     terrain_ptr = saved;
+}
+
+// Statues naming shapes that are not there: a few are named per load, then one total, so a
+// file of thousands fills neither the log nor the screen's lines.
+TEST_F(TrackObjects, MissingShapesNamedAFewTimesThenCounted)
+{
+    auto said = [](const char *text) {
+        int n = 0;
+        for (const auto &line : g_console.lines) n += strstr(line, text) != nullptr;
+        return n;
+    };
+    struct Case { int statues, named; bool total; };
+    const Case cases[] = {{3, 3, false}, {4, 4, false}, {3000, 4, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statues);
+        console_clear();
+        track_objects_free();
+        track_objects_init();
+        std::string text;
+        for (int i = 0; i < c.statues; ++i) text += "[" + std::to_string(i) + " 0 10] 0 a.km null gone.shp\n";
+        statues_load(file("statues", text).c_str());
+        EXPECT_EQ(statues.count, c.statues);
+        EXPECT_EQ(said("Warning: missing shape file gone.shp"), c.named);
+        EXPECT_EQ(said("Warning: 3000 statues of "), c.total ? 1 : 0);
+    }
+    // One placed by hand is named.
+    console_clear();
+    statue_add(1, 0, 1, 0, "a.km", nullptr, "lost.shp");
+    EXPECT_EQ(said("Warning: missing shape file lost.shp"), 1);
 }
