@@ -1,5 +1,6 @@
 // The rider's foot anchors.
 #include "bike/anchors.h"
+#include "terrain/field.h"
 #include "bike/bike_record.h"
 #include "bike/small_ops.h"
 #include "shell/startup.h"
@@ -30,7 +31,7 @@ static void put_foot_down(bike *b, int side, float k, float forward_offset, floa
     float ground[3];
     for (int c = 0; c < 3; ++c)
         ground[c] = hip[c] + (float)out[c] * (1 - k) / 2 * spacing + (float)forward[c] * forward_offset;
-    ground[1] = bike_terrain_height(g_terrain, ground[0], ground[2]) + 0.125f;
+    ground[1] = bike_terrain_height(terrain_ptr, ground[0], ground[2]) + 0.125f;
     for (int c = 0; c < 3; ++c) foot[c] += (ground[c] - foot[c]) * blend;
     *weight = blend;
 }
@@ -98,7 +99,7 @@ static void move_crashed_anchor(bike *b, int i)
     float *p = b->anchors.foot[i], *v = b->anchors.velocity[i];
     for (int k = 0; k < 3; ++k) p[k] += v[k] * tick_f;
     v[1] -= 32 * tick_f;
-    const float floor = bike_terrain_height(g_terrain, p[0], p[2]) + 0.25f;
+    const float floor = bike_terrain_height(terrain_ptr, p[0], p[2]) + 0.25f;
     if (p[1] < floor) {
         p[1] = floor;
         v[0] = v[1] = v[2] = 0;

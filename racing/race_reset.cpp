@@ -144,7 +144,7 @@ static void start_place(int i, int slot, float *x, float *z, float *angle)
         *angle = a;
         return;
     }
-    const float middle = g_terrain ? g_terrain->world_size / 2 : 0;
+    const float middle = terrain_ptr ? terrain_ptr->world_size / 2 : 0;
     *x = middle + 5.0f * slot;
     *z = middle;
     *angle = 0;
@@ -154,7 +154,7 @@ static void start_place(int i, int slot, float *x, float *z, float *angle)
 // no part touches; the contacts of the tries are dropped.
 static void bike_place(bike *b, float x, float z, float angle)
 {
-    float y = bike_terrain_height(g_terrain, x, z);
+    float y = bike_terrain_height(terrain_ptr, x, z);
     for (int tries = 0; tries < 400; ++tries, y += 0.25f) {
         bike_reset_pose(b);
         bike_rotate(b, 0, 1, 0, angle);
@@ -297,7 +297,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
 
     int loaded_now;
     if (!track_ready(playback, &loaded_now)) return 0;
-    if (net_socket >= 0 && g_terrain) g_terrain->edit_lock = 1;
+    if (net_socket >= 0 && terrain_ptr) terrain_ptr->edit_lock = 1;
 
     int codes[RIDER_SLOTS] = {};
     if (time_trial) {

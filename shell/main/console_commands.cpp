@@ -205,7 +205,7 @@ static void cmd_mapscale(const char *arg)
 
 static void cmd_hfvol(void)
 {
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     double sum = 0;
     if (t && t->heights && t->grid_dim > 0) {
         const long n = (long)t->grid_dim * t->grid_dim;

@@ -39,7 +39,6 @@ struct RaceReset : TrackHome {
         write("t/c/desc", "Charlie\n");
         ASSERT_GE(scan_tracks(), 1);
         race_world_open();
-        g_terrain = race_terrain();
         bike_resources_set(&race_bare_bikes);
         setup_init();   // the player's bike, number and setup
         net_socket = -1;
@@ -76,18 +75,18 @@ TEST_F(RaceReset, SameTrackIsNotLoadedAgain)
     codes[0] = 1;
     ASSERT_EQ(reset(), 1);
     EXPECT_STREQ(track_name, "t/a");
-    terrain_field *t = race_terrain();
+    terrain_field *t = terrain_ptr;
     t->heights[5] = 123;   // a mark a new load would wipe
     ASSERT_EQ(reset(), 1);
     EXPECT_EQ(t->heights[5], 123);
     ASSERT_TRUE(track_choice_select("t/b"));
     ASSERT_EQ(reset(), 1);
     EXPECT_STREQ(track_name, "t/b");
-    EXPECT_NE(race_terrain()->heights[5], 123);
-    race_terrain()->heights[5] = 123;
+    EXPECT_NE(terrain_ptr->heights[5], 123);
+    terrain_ptr->heights[5] = 123;
     track_reload_requested = 1;
     ASSERT_EQ(reset(), 1);
-    EXPECT_NE(race_terrain()->heights[5], 123);
+    EXPECT_NE(terrain_ptr->heights[5], 123);
     EXPECT_EQ(track_reload_requested, 0);
 }
 
