@@ -99,8 +99,7 @@ void race_bikes_free(void)
 {
     kubl_log_printf("Deallocating bikes\n");
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
-        if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
-        engine_voices[slot] = nullptr;
+        engine_sound_free(slot);
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
     }
@@ -377,8 +376,7 @@ static void player_to_lap_start(int keep_recording)
         demo_record_stop();
     }
     for (int slot = 1; slot < RIDER_SLOTS; ++slot) {
-        if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
-        engine_voices[slot] = nullptr;
+        engine_sound_free(slot);
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
         controller_kind[slot] = CONTROLLER_REMOTE;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "terrain/track_home.h"
+#include "bike/engine_sound.h"
+#include "bike/engine_sound_fake.h"
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "bike/physics_step.h"
@@ -234,6 +237,41 @@ TEST_F(RaceReset, LinesOfTheSkillAreLoadedAndSavedByTheNextReset)
     EXPECT_FALSE(fixture_file_exists(home + "t/b/lines_expert"));
     g_options.learn = learn;
     lines_free();
+}
+
+// The resident memory of the test, in kB.
+long resident_kb(void)
+{
+    long kb = -1;
+    if (FILE *f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+        fclose(f);
+    }
+    return kb;
+}
+
+// "--warp" starts each race with the line-up rotated one place, so the field moves up a slot a
+// race and in time every slot has held a bike with a voice. What a slot's engine sound needs is
+// kept only while it has one: after the third race the memory stays where it was.
+TEST_F(RaceReset, FieldMovingUpTheSlotsKeepsItsMemory)
+{
+    fake_sound::install();
+    codes[0] = 1;
+    long after_third = 0;
+    for (int race = 0; race < RIDER_SLOTS; ++race) {
+        ASSERT_EQ(reset(), 1);
+        ASSERT_NE(engine_voices[race], nullptr);
+        if (race == 2) after_third = resident_kb();
+        int rotated[RIDER_SLOTS];
+        for (int i = 0; i < RIDER_SLOTS; ++i) rotated[(i + 1) % RIDER_SLOTS] = codes[i];
+        memcpy(codes, rotated, sizeof codes);
+    }
+    const long grown = resident_kb() - after_third;
+    race_bikes_free();
+    fake_sound::uninstall();
+    EXPECT_LT(grown, 2048) << "kB grown over " << RIDER_SLOTS - 3 << " races";
 }
 
 }   // namespace
