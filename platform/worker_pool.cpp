@@ -139,8 +139,6 @@ void worker_pool_set_threads(int threads)
     g_pool.wanted = threads < 1 ? 1 : threads > WORKER_POOL_MAX ? WORKER_POOL_MAX : threads;
 }
 
-int worker_pool_threads(void) { return g_pool.wanted; }
-
 int worker_pool_thread_index(void) { return g_thread_index; }
 
 int worker_pool_cores(void)
