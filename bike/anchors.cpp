@@ -45,7 +45,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 3; ++k) feet[i][k] = g.feet[i][k];
     if (c > 0) {
-        const float s = (float)(c < 1 ? 1 : c > 128 ? 128 : c) / 128;
+        const float s = (float)clampi(c, 1, TICKS_PER_SECOND) / TICKS_PER_SECOND;
         const float spread = 0.5f * clampf(2 * (s - 0.5f), 0, 1);
         const float rise = 1.75f * clampf(2 * s, 0, 1);
         const float back = clampf(4 * s / 3, 0, 1);
@@ -58,7 +58,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     for (int i = 0; i < 2; ++i) world_point(frame, feet[i], out[i]);
 
     const float down = b->input.foot_down;
-    if (down != 0 && c < 128) {
+    if (down != 0 && c < TICKS_PER_SECOND) {
         const float lean = bike_get_lean_angle(frame);
         const float k = clampf(std::fabs(lean) * 4 / PI_F, 0, 1);
         const dReal *v = dBodyGetLinearVel(frame);
@@ -73,7 +73,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
             put_foot_down(b, 1, k, offset, 1 - clampf((0.5f - lean) * 2.5f, 0, 1) * (1 - down), right, &weight[1]);
     }
     if (c > 0) {
-        const float m = (float)(2 * c - 128 < 1 ? 1 : 2 * c - 128 > 128 ? 128 : 2 * c - 128) / 128;
+        const float m = (float)clampi(2 * c - TICKS_PER_SECOND, 1, TICKS_PER_SECOND) / TICKS_PER_SECOND;
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 3; ++k) out[i][k] += (b->anchors.foot[i][k] - out[i][k]) * m;
         weight[0] = weight[1] = 1;
