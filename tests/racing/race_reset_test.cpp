@@ -269,8 +269,18 @@ TEST_F(RaceReset, FieldMovingUpTheSlotsKeepsItsMemory)
         memcpy(codes, rotated, sizeof codes);
     }
     const long grown = resident_kb() - after_third;
+    int rings = 0;
+    for (const engine_sound_slot &s : engine_sound_slots) rings += s.ring != nullptr;
+    EXPECT_EQ(rings, 1) << "one bike, one ring";
     race_bikes_free();
     fake_sound::uninstall();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitiser holds freed blocks back, so resident memory says nothing";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitiser holds freed blocks back, so resident memory says nothing";
+#endif
+#endif
     EXPECT_LT(grown, 2048) << "kB grown over " << RIDER_SLOTS - 3 << " races";
 }
 
