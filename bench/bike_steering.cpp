@@ -27,7 +27,7 @@ static void BM_BikeSteeringStep(benchmark::State &state)
     for (auto _ : state) {
         ++tick_count;
         bike_steering_step(b);
-        benchmark::DoNotOptimize(lock_nearness);
+        benchmark::DoNotOptimize(b->lock_nearness);
     }
     state.SetItemsProcessed(state.iterations());
     rig_close(&r);

@@ -14,7 +14,7 @@ static void BM_ParticlesUpdateFullPool(benchmark::State &state)
     }
     roost_type style = {};
     style.kind = 1, style.size = 0.25f, style.grow = 4, style.drag = 0.5f, style.a = 255;
-    const float middle = race_terrain()->world_size / 2;
+    const float middle = terrain_ptr->world_size / 2;
     auto launch = [&](int k) {
         const float at[3] = {middle + (float)(k % 50), 200, middle + (float)(k / 50)};
         const float velocity[3] = {(float)(k % 7) - 3, 20, (float)(k % 5) - 2};

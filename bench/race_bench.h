@@ -65,7 +65,6 @@ inline int open(void)
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_group = dJointGroupCreate(0);
     bike_worlds_apart = 1;   // as the game races: a world for each bike
-    g_terrain = race_terrain();
     opened = scan_tracks() && track_choice_select("ridgeback");
     return opened;
 }

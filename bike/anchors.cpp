@@ -1,5 +1,6 @@
 // The rider's foot anchors.
 #include "bike/anchors.h"
+#include "terrain/field.h"
 #include "bike/bike_record.h"
 #include "bike/small_ops.h"
 #include "shell/startup.h"
@@ -30,7 +31,7 @@ static void put_foot_down(bike *b, int side, float k, float forward_offset, floa
     float ground[3];
     for (int c = 0; c < 3; ++c)
         ground[c] = hip[c] + (float)out[c] * (1 - k) / 2 * spacing + (float)forward[c] * forward_offset;
-    ground[1] = bike_terrain_height(g_terrain, ground[0], ground[2]) + 0.125f;
+    ground[1] = bike_terrain_height(terrain_ptr, ground[0], ground[2]) + 0.125f;
     for (int c = 0; c < 3; ++c) foot[c] += (ground[c] - foot[c]) * blend;
     *weight = blend;
 }
@@ -44,7 +45,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 3; ++k) feet[i][k] = g.feet[i][k];
     if (c > 0) {
-        const float s = (float)(c < 1 ? 1 : c > 128 ? 128 : c) / 128;
+        const float s = (float)clampi(c, 1, TICKS_PER_SECOND) / TICKS_PER_SECOND;
         const float spread = 0.5f * clampf(2 * (s - 0.5f), 0, 1);
         const float rise = 1.75f * clampf(2 * s, 0, 1);
         const float back = clampf(4 * s / 3, 0, 1);
@@ -57,7 +58,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
     for (int i = 0; i < 2; ++i) world_point(frame, feet[i], out[i]);
 
     const float down = b->input.foot_down;
-    if (down != 0 && c < 128) {
+    if (down != 0 && c < TICKS_PER_SECOND) {
         const float lean = bike_get_lean_angle(frame);
         const float k = clampf(std::fabs(lean) * 4 / PI_F, 0, 1);
         const dReal *v = dBodyGetLinearVel(frame);
@@ -72,7 +73,7 @@ void bike_get_rider_anchors(bike *b, float left[3], float *left_weight, float ri
             put_foot_down(b, 1, k, offset, 1 - clampf((0.5f - lean) * 2.5f, 0, 1) * (1 - down), right, &weight[1]);
     }
     if (c > 0) {
-        const float m = (float)(2 * c - 128 < 1 ? 1 : 2 * c - 128 > 128 ? 128 : 2 * c - 128) / 128;
+        const float m = (float)clampi(2 * c - TICKS_PER_SECOND, 1, TICKS_PER_SECOND) / TICKS_PER_SECOND;
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 3; ++k) out[i][k] += (b->anchors.foot[i][k] - out[i][k]) * m;
         weight[0] = weight[1] = 1;
@@ -98,7 +99,7 @@ static void move_crashed_anchor(bike *b, int i)
     float *p = b->anchors.foot[i], *v = b->anchors.velocity[i];
     for (int k = 0; k < 3; ++k) p[k] += v[k] * tick_f;
     v[1] -= 32 * tick_f;
-    const float floor = bike_terrain_height(g_terrain, p[0], p[2]) + 0.25f;
+    const float floor = bike_terrain_height(terrain_ptr, p[0], p[2]) + 0.25f;
     if (p[1] < floor) {
         p[1] = floor;
         v[0] = v[1] = v[2] = 0;

@@ -144,6 +144,9 @@ struct bike {
     int   finished;
     float bump_timer;
     float steer_state;                 // cleared by the rest pose
+    // How close the front wheel is to its lock, 0..1, as this tick's steering step left it (0
+    // while the rider is down); the dab step reads it after.
+    float lock_nearness;
     float simulated_weight;            // 0..1
     int   last_hit;                    // -1 after the rest pose
 

@@ -199,7 +199,7 @@ static void roll_push(bike *b, float v, float lean)
         const float k = clampf(2 * (s - 0.5f), 0, 1);
         const float m = clampf((a - lean_limit(b, v)) / 0.25f, 0, 1);
         f *= m + (1 - m) * k;
-        if (v > 5) f *= lock_nearness;
+        if (v > 5) f *= b->lock_nearness;
     }
     if (f == 0) return;
     dVector3 u;

@@ -246,7 +246,13 @@ void engine_sound_load_block(int slot, const char *engine_class, const char *tex
     voice *v = g_io->create(ENGINE_SOUND_RING, silence);
     if (v) g_io->start(v);
     engine_voices[slot] = v;
-    memset(s->ring, 0, sizeof s->ring);
+    // Only a voice plays the ring; without one (no audio) the slot keeps none.
+    if (v && !s->ring) s->ring = (float *)alloc_or_die(ENGINE_SOUND_RING * sizeof *s->ring);
+    if (!v) {
+        mem_free(s->ring);
+        s->ring = nullptr;
+    }
+    if (s->ring) memset(s->ring, 0, ENGINE_SOUND_RING * sizeof *s->ring);
     s->firing_rate = 10;
     s->output_gain = 1;
     s->last_rpm = 1000;
@@ -272,6 +278,16 @@ void engine_sound_load_block(int slot, const char *engine_class, const char *tex
     }
 }
 
+void engine_sound_free(int slot)
+{
+    if (slot < 0 || slot >= RIDER_SLOTS) return;
+    if (engine_voices[slot]) g_io->free_voice((voice *)engine_voices[slot]);
+    engine_voices[slot] = nullptr;
+    engine_sound_slot &s = engine_sound_slots[slot];
+    mem_free(s.ring);
+    s.ring = nullptr;
+}
+
 void engine_sound_load(int slot)
 {
     if (slot < 0 || slot >= RIDER_SLOTS) return;
@@ -284,7 +300,7 @@ void engine_sound_synthesise(int slot, float rpm, float torque, const float fram
                              const float frame_velocity[3], float volume)
 {
     voice *v = slot >= 0 && slot < RIDER_SLOTS ? (voice *)engine_voices[slot] : nullptr;
-    if (!v) return;
+    if (!v || !engine_sound_slots[slot].ring) return;
     engine_sound_slot *s = &engine_sound_slots[slot];
     engine_sound_params &p = s->params;
 

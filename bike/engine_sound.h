@@ -40,7 +40,10 @@ struct engine_table_voice {
 
 struct engine_sound_slot {
     engine_sound_params params;
-    float         ring[ENGINE_SOUND_RING];
+    // ENGINE_SOUND_RING samples, held only while the slot has a voice. "--warp" moves the field
+    // up a slot every race, so a ring per slot kept for good would make the game grow by one
+    // ring a race until all 160 had been used.
+    float        *ring;
     float         firing_rate;   // events per second
     float         output_gain;
     float         last_rpm;
@@ -56,6 +59,8 @@ extern engine_sound_slot engine_sound_slots[RIDER_SLOTS];
 
 // Sets up the slot's voice and sound from its bike (bike_slot_table).
 void engine_sound_load(int slot);
+// Frees the slot's voice and its ring; nothing when it has none.
+void engine_sound_free(int slot);
 // The same from an engine class ("50", "125", "250", "250f", "450f"; null: no bike), the bike
 // texture's file name and a sound file name that takes its place (both may be null).
 void engine_sound_load_block(int slot, const char *engine_class, const char *texture_name,

@@ -57,14 +57,11 @@ static int cells_under(const terrain_field *t, float cx, float cz, float Ex, flo
     return r->x0 <= r->x1 && r->z0 <= r->z1;
 }
 
-static inline int clamp_index(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
-
 // Vertex (i, j) at its true position; beyond the grid it carries the nearest border height.
 static inline void vertex(const terrain_field *t, int i, int j, float out[3])
 {
-    const int hi = t->grid_dim - 1;
     out[0] = (float)i * t->cell_size;
-    out[1] = t->heights[(long)clamp_index(j, hi) * t->grid_dim + clamp_index(i, hi)];
+    out[1] = terrain_height_clamped(t, i, j);
     out[2] = (float)j * t->cell_size;
 }
 
@@ -87,8 +84,8 @@ static inline int cell_below(const terrain_field *t, int i, int j, float y)
 {
     const int hi = t->grid_dim - 1;
     const float *h = t->heights;
-    const long r0 = (long)clamp_index(j, hi) * t->grid_dim, r1 = (long)clamp_index(j + 1, hi) * t->grid_dim;
-    const int c0 = clamp_index(i, hi), c1 = clamp_index(i + 1, hi);
+    const long r0 = (long)clampi(j, 0, hi) * t->grid_dim, r1 = (long)clampi(j + 1, 0, hi) * t->grid_dim;
+    const int c0 = clampi(i, 0, hi), c1 = clampi(i + 1, 0, hi);
     return h[r0 + c0] < y && h[r0 + c1] < y && h[r1 + c0] < y && h[r1 + c1] < y;
 }
 

@@ -12,7 +12,6 @@
 #include "shell/globals.h"
 #include "terrain/field.h"
 
-thread_local float lock_nearness;   // each thread steps its own bikes
 
 
 // The unit steering axis, lower to upper fork point, in frame coordinates.
@@ -98,7 +97,7 @@ static float ramp(float v, float a0, float a1)
 
 void bike_steering_step(bike *b)
 {
-    lock_nearness = 0;
+    b->lock_nearness = 0;
     if (b->crash_counter > 0) return;
     const bike_tuning &u = b->tuning;
     dBodyID frame = b->bodies[BODY_FRAME], wheel = b->bodies[BODY_FRONT_WHEEL];
@@ -194,5 +193,5 @@ void bike_steering_step(bike *b)
         x = ramp(phi, a0, a1);
         y = clampf((sigma + PI_F / 12) * (-12 / PI_F), 0, 1);
     }
-    lock_nearness = std::max(x, y);
+    b->lock_nearness = std::max(x, y);
 }

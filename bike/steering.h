@@ -5,10 +5,6 @@
 
 struct bike;
 
-// How close the front wheel is to its lock, 0..1, as the last steering step left it (0 while
-// the rider is down). The dab step of the same bike reads it, on the same thread.
-extern thread_local float lock_nearness;
-
 // Adds size (lbf·ft) about the steering axis to the front wheel and its negative to the frame.
 void  bike_apply_steering_torque(bike *b, float size);
 // The front wheel's slide angle (rad) in the steering plane; 0 below 1 ft/s.
@@ -19,4 +15,5 @@ float bike_steer_toward_angle(bike *b, float target_rad);
 float bike_steering_lock(bike *b, float w_fps, float mu);
 // The friction of the surface tile under the front wheel's centre, at least 0.125.
 float bike_front_friction(bike *b);
+// Sets b->lock_nearness, which the bike's dab step of the same tick reads.
 void  bike_steering_step(bike *b);

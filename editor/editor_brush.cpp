@@ -3,6 +3,7 @@
 // height at the last snapshot than the strongest application asked.
 #include "editor/editor_state.h"
 #include "terrain/field.h"
+#include "platform/maths.h"
 #include "terrain/lod.h"
 #include <cmath>
 
@@ -31,13 +32,6 @@ static float segment_distance(float px, float pz, float ax, float az, float cx, 
     return std::hypot(px - (ax + t * dx), pz - (az + t * dz));
 }
 
-static int clamp_index(float v, int hi)
-{
-    if (!(v > 0)) return 0;   // NaN too
-    if (v >= (float)hi) return hi;
-    return (int)v;
-}
-
 void editor_brush_apply(void)
 {
     editor_state &e = g_editor;
@@ -63,10 +57,10 @@ void editor_brush_apply(void)
     const int submode = editor_choice(W_SUBMODE);
     const int dim = t->grid_dim, last = dim - 1;
     const float cell = t->cell_size, inv = 1 / cell;
-    int x0 = clamp_index(std::floor(((ax < cx ? ax : cx) - ro) * inv), last);
-    int x1 = clamp_index(std::ceil(((ax > cx ? ax : cx) + ro) * inv), last);
-    int z0 = clamp_index(std::floor(((az < cz ? az : cz) - ro) * inv), last);
-    int z1 = clamp_index(std::ceil(((az > cz ? az : cz) + ro) * inv), last);
+    int x0 = (int)clampf(std::floor(((ax < cx ? ax : cx) - ro) * inv), 0, (float)last);
+    int x1 = (int)clampf(std::ceil(((ax > cx ? ax : cx) + ro) * inv), 0, (float)last);
+    int z0 = (int)clampf(std::floor(((az < cz ? az : cz) - ro) * inv), 0, (float)last);
+    int z1 = (int)clampf(std::ceil(((az > cz ? az : cz) + ro) * inv), 0, (float)last);
 
     for (int row = z0; row <= z1; ++row)
         for (int col = x0; col <= x1; ++col) {

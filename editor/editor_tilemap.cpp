@@ -6,6 +6,7 @@
 // tiles: a corner whose bit is set shows tile A (bits 8-15), a clear one tile B (bits 16-23).
 #include "editor/editor_state.h"
 #include "terrain/field.h"
+#include "platform/maths.h"
 #include "terrain/lod.h"
 #include <cmath>
 
@@ -81,13 +82,6 @@ static void paint_cell(terrain_field *t, int u, int w, int tile)
     for (const auto &r : ring) tile_fix_corners(t, u + r[0], w + r[1], tile, r[2]);
 }
 
-static int clamp_cell(float v, int last)
-{
-    if (!(v > 0)) return 0;
-    if (v >= (float)last) return last;
-    return (int)v;
-}
-
 void tile_paint_stroke(float x0, float z0, float x1, float z1, float radius)
 {
     terrain_field *t = g_editor.terrain;
@@ -95,10 +89,10 @@ void tile_paint_stroke(float x0, float z0, float x1, float z1, float radius)
     if (tile < 0) return;
     const float s = t->cell_size, inv = 1 / s;
     const int last = t->grid_dim - 2;
-    int c0 = clamp_cell(std::floor(((x0 < x1 ? x0 : x1) - radius) * inv), last);
-    int c1 = clamp_cell(std::ceil(((x0 > x1 ? x0 : x1) + radius) * inv), last);
-    int r0 = clamp_cell(std::floor(((z0 < z1 ? z0 : z1) - radius) * inv), last);
-    int r1 = clamp_cell(std::ceil(((z0 > z1 ? z0 : z1) + radius) * inv), last);
+    int c0 = (int)clampf(std::floor(((x0 < x1 ? x0 : x1) - radius) * inv), 0, (float)last);
+    int c1 = (int)clampf(std::ceil(((x0 > x1 ? x0 : x1) + radius) * inv), 0, (float)last);
+    int r0 = (int)clampf(std::floor(((z0 < z1 ? z0 : z1) - radius) * inv), 0, (float)last);
+    int r1 = (int)clampf(std::ceil(((z0 > z1 ? z0 : z1) + radius) * inv), 0, (float)last);
     terrain_invalidate_cells(t, c0, r0, c1, r1);
     const float dx = x1 - x0, dz = z1 - z0, len2 = dx * dx + dz * dz;
     // The last column and row are visited too: a centre exactly at the radius is painted, and so

@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         engine_sound_synthesise(1, rpm, torque, at, at, 1);
     }
     const engine_sound_slot &s = engine_sound_slots[1];
-    for (float v : s.ring) if (!(v >= -16 && v <= 16)) abort();
+    for (int k = 0; s.ring && k < ENGINE_SOUND_RING; ++k)
+        if (!(s.ring[k] >= -16 && s.ring[k] <= 16)) abort();
     if (s.write_position != 4410) abort();
     if (!(s.firing_rate >= 5 && s.firing_rate <= 44100)) abort();
-    fuzz_free((voice *)engine_voices[1]);
-    engine_voices[1] = nullptr;
+    engine_sound_free(1);
     engine_sound_tables_free();
     engine_sound_table_list_free();
     return 0;

@@ -270,8 +270,6 @@ void worker_pool_set_threads(int threads)
     g_pool.pace = pool_pace{};
 }
 
-int worker_pool_threads(void) { return g_pool.wanted; }
-
 int worker_pool_threads_used(void) { return g_pool.active; }
 
 int worker_pool_thread_index(void) { return g_thread_index; }

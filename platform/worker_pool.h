@@ -7,7 +7,6 @@
 // next run; the workers are started then, and stopped when the count goes down.
 enum { WORKER_POOL_MAX = 16 };
 void worker_pool_set_threads(int threads);
-int  worker_pool_threads(void);
 // The machine's cores (at least 1).
 int  worker_pool_cores(void);
 

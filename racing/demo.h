@@ -23,9 +23,10 @@
 // 39 bytes) per rider per tick, no packet headers.
 #pragma once
 #include <cstdint>
+#include "platform/game_constants.h"
 
 enum {
-    DEMO_RIDERS_MAX = 160,
+    DEMO_RIDERS_MAX = RIDER_SLOTS,
     DEMO_RECORD_BYTES = 44,            // ordinal, tick, frame
     DEMO_PACKET_HEAD_BYTES = 9,
     DEMO_STATES = 1, DEMO_TEXT = 2, DEMO_ERODE_LEVEL = 3, DEMO_ERODE = 5, DEMO_GATES = 6,
@@ -38,6 +39,7 @@ enum {
     DEMO_BACKUPS_MAX = 100,
     DEMO_NAME_MAX = 255,
 };
+static_assert(DEMO_RIDERS_MAX == 160, "demo files of every version list at most 160 riders");
 
 // Recording.
 void demo_record_start(void);

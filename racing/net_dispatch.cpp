@@ -188,7 +188,7 @@ static void take_states(const unsigned char *d, int length)
         const uint32_t record_tick = net_get_u32(r + 4);
         const int at_tick = (int)record_tick;
         if (record_tick >= NET_TICK_MAX) continue;
-        if (slot >= NET_SLOTS || controller_kind[slot] != CONTROLLER_REMOTE || !bike_slot_table[slot]) continue;
+        if (slot >= RIDER_SLOTS || controller_kind[slot] != CONTROLLER_REMOTE || !bike_slot_table[slot]) continue;
         if (at_tick <= last_state_tick[slot]) continue;
         last_state_tick[slot] = at_tick;
         net_slot_info[slot].ping_ticks = r[2] | r[3] << 8;

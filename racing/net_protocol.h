@@ -12,6 +12,7 @@
 //  14 restart          13   15 disconnect 9   17 reliable 13 + body   18 ack 13
 #pragma once
 #include <cstdint>
+#include "platform/game_constants.h"
 
 enum net_packet_type {
     NET_CONNECT = 0, NET_FULL = 1, NET_ACCEPTED = 2, NET_CLIENT_INFO = 3, NET_TRACK = 4,
@@ -32,10 +33,12 @@ enum {
     NET_ACK_BYTES = 13,
     NET_STATE_RECORD = 47, NET_STATES_HEAD = 17,
     NET_TRACK_HEAD = 37,
-    NET_SLOTS = 160,
+    NET_SLOTS = RIDER_SLOTS,     // slot numbers on the wire; NET_SLOTS itself is none
     NET_FRAME_BYTES = 39,
     NET_TICK_MAX = 1 << 30,      // server and record ticks at or above are not taken
 };
+
+static_assert(NET_SLOTS == 160, "peers of every version number their slots 0..159 and take 160 as none");
 
 void     net_put_u32(unsigned char *p, uint32_t v);
 uint32_t net_get_u32(const unsigned char *p);

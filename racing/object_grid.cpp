@@ -25,7 +25,7 @@ static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 static float grid_size(void)
 {
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     return t && t->world_size > 0 ? t->world_size : 1.0f;
 }
 

@@ -43,7 +43,7 @@ void particle_set_billboard(int node, int index)
 void particles_reset(void)
 {
     link_all();
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     const float middle = t ? t->world_size / 2 : 0;
     for (particle_node &p : g_pool)
         if (billboard *b = particle_billboard(&p)) {
@@ -95,7 +95,7 @@ static unsigned char colour_step(unsigned char c, unsigned char change)
 void particles_update(void)
 {
     const float dt = (float)tick;
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     particle_node **link = &g_active;
     while (particle_node *p = *link) {
         const roost_type &s = *p->style;

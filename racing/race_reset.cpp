@@ -100,8 +100,7 @@ void race_bikes_free(void)
 {
     kubl_log_printf("Deallocating bikes\n");
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
-        if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
-        engine_voices[slot] = nullptr;
+        engine_sound_free(slot);
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
     }
@@ -145,7 +144,7 @@ static void start_place(int i, int slot, float *x, float *z, float *angle)
         *angle = a;
         return;
     }
-    const float middle = g_terrain ? g_terrain->world_size / 2 : 0;
+    const float middle = terrain_ptr ? terrain_ptr->world_size / 2 : 0;
     *x = middle + 5.0f * slot;
     *z = middle;
     *angle = 0;
@@ -155,7 +154,7 @@ static void start_place(int i, int slot, float *x, float *z, float *angle)
 // no part touches; the contacts of the tries are dropped.
 static void bike_place(bike *b, float x, float z, float angle)
 {
-    float y = bike_terrain_height(g_terrain, x, z);
+    float y = bike_terrain_height(terrain_ptr, x, z);
     for (int tries = 0; tries < 400; ++tries, y += 0.25f) {
         bike_reset_pose(b);
         bike_rotate(b, 0, 1, 0, angle);
@@ -298,7 +297,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
 
     int loaded_now;
     if (!track_ready(playback, &loaded_now)) return 0;
-    if (net_socket >= 0 && g_terrain) g_terrain->edit_lock = 1;
+    if (net_socket >= 0 && terrain_ptr) terrain_ptr->edit_lock = 1;
 
     int codes[RIDER_SLOTS] = {};
     if (time_trial) {
@@ -384,8 +383,7 @@ static void player_to_lap_start(int keep_recording)
         demo_record_stop();
     }
     for (int slot = 1; slot < RIDER_SLOTS; ++slot) {
-        if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
-        engine_voices[slot] = nullptr;
+        engine_sound_free(slot);
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
         controller_kind[slot] = CONTROLLER_REMOTE;

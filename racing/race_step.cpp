@@ -251,7 +251,7 @@ static void erosion(void)
             position = at;
         }
     }
-    terrain_field *t = race_terrain();
+    terrain_field *t = terrain_ptr;
     const int lock = t ? t->edit_lock : 0;
     if (t) t->edit_lock = 0;
     erode_queue_apply(position, erode_level / 1024.0f);

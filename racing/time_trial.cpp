@@ -84,8 +84,7 @@ static int fastest_lap_replace(void)
 static void ghosts_free(void)
 {
     for (int slot = 1; slot < RIDER_SLOTS; ++slot) {
-        if (engine_voices[slot]) kubl_sound_free((voice *)engine_voices[slot]);
-        engine_voices[slot] = nullptr;
+        engine_sound_free(slot);
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
         controller_kind[slot] = CONTROLLER_REMOTE;

@@ -2,6 +2,7 @@
 // offered on the rider pages, the recorded demos and the points series with their standings.
 #pragma once
 #include "platform/array.h"
+#include "platform/game_constants.h"
 
 // Demos: every index name "demos/....rldemo", in index order.
 struct demo_lists {
@@ -12,7 +13,7 @@ struct demo_lists {
 extern demo_lists demo_list;
 
 enum {
-    SERIES_ENTRANTS_MAX = 160,   // series riders plus the player
+    SERIES_ENTRANTS_MAX = RIDER_SLOTS,   // series riders plus the player, each in a slot
     SERIES_FILE_POINTS = 40,     // points given per race in the file; the rest are 0
     SERIES_RACES_MAX = 1000,
     // Points a place or a round rank may give, either way: a thousand races of them still sum

@@ -5,7 +5,6 @@
 audio_handle  *g_audio;
 dWorldID       physics_world;
 dJointGroupID  contact_group;
-terrain_field *g_terrain;
 growable_array rider_object_hits;
 growable_array camera_keyframes;
 growable_array track_cameras;

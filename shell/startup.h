@@ -10,7 +10,6 @@ struct terrain_field;
 extern audio_handle  *g_audio;          // null: no sound
 extern dWorldID       physics_world;
 extern dJointGroupID  contact_group;    // the contacts of one world step
-extern terrain_field *g_terrain;        // the race's one field
 extern growable_array rider_object_hits;   // 4-byte entries
 extern growable_array camera_keyframes;    // 36-byte entries
 extern growable_array track_cameras;       // 36-byte entries

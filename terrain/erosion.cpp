@@ -42,8 +42,6 @@ static const erosion_params *tile_erosion(const terrain_field *t, float x, float
     return &t->erosion[terrain_tile_at(t, x, z)];
 }
 
-static inline int clamp_index(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
-
 // The ground's triangle rule over any height array of the field's grid.
 static float height_of(const terrain_field *t, const float *heights, float x, float z)
 {
@@ -70,9 +68,9 @@ static float height_of(const terrain_field *t, const float *heights, float x, fl
         c2 = k;
     }
     const int hi = t->grid_dim - 1, dim = t->grid_dim;
-    const float h0 = heights[(long)clamp_index(r, hi) * dim + clamp_index(c, hi)];
-    const float h1 = heights[(long)clamp_index(r, hi) * dim + clamp_index(c2, hi)];
-    const float h2 = heights[(long)clamp_index(r2, hi) * dim + clamp_index(c, hi)];
+    const float h0 = heights[(long)clampi(r, 0, hi) * dim + clampi(c, 0, hi)];
+    const float h1 = heights[(long)clampi(r, 0, hi) * dim + clampi(c2, 0, hi)];
+    const float h2 = heights[(long)clampi(r2, 0, hi) * dim + clampi(c, 0, hi)];
     double h = (double)h0 + ((double)h2 - h0) * v + ((double)h1 - h0) * u;
     return (float)h;
 }
@@ -389,7 +387,7 @@ static void apply_entry(terrain_field *t, const erode_entry &e, const erosion_pa
     }
     const float fl = std::floor(tpos);
     const int last = L > 0 ? L - 1 : 0;
-    const int i0 = clamp_index((int)fl, last), i1 = clamp_index(i0 + 1, last);
+    const int i0 = clampi((int)fl, 0, last), i1 = clampi(i0 + 1, 0, last);
     const float w = tpos - fl;
     const float a = E->limit_a[i0] + (E->limit_a[i1] - E->limit_a[i0]) * w;
     const float b = E->limit_b[i0] + (E->limit_b[i1] - E->limit_b[i0]) * w;

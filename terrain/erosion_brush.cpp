@@ -46,14 +46,6 @@ static inline float window_weight(const brush_window &w, int col, int row)
     return terrain_brush_weight(std::sqrt(dx * dx + dz * dz), w.rc);
 }
 
-static inline float height_clamped(const terrain_field *t, int x, int z)
-{
-    int hi = t->grid_dim - 1;
-    x = x < 0 ? 0 : x > hi ? hi : x;
-    z = z < 0 ? 0 : z > hi ? hi : z;
-    return t->heights[(long)z * t->grid_dim + x];
-}
-
 static void finish(terrain_field *t, const brush_window &w)
 {
     if (w.col0 <= w.col1) terrain_invalidate_cells(t, w.col0, w.row0, w.col1, w.row1);
@@ -70,7 +62,7 @@ float terrain_erode_dig(terrain_field *t, float x, float z, float radius, float 
         for (int col = w.col0; col <= w.col1; ++col) {
             float change = amount * window_weight(w, col, row);
             sum += change;
-            terrain_set_height(t, col, row, height_clamped(t, col, row) + change);
+            terrain_set_height(t, col, row, terrain_height_clamped(t, col, row) + change);
         }
     finish(t, w);
     return sum;
@@ -87,7 +79,7 @@ void terrain_erode_deposit(terrain_field *t, float x, float z, float radius, flo
     for (int row = w.row0; row <= w.row1; ++row)
         for (int col = w.col0; col <= w.col1; ++col) {
             float change = volume * window_weight(w, col, row) / total;
-            terrain_set_height(t, col, row, height_clamped(t, col, row) + change);
+            terrain_set_height(t, col, row, terrain_height_clamped(t, col, row) + change);
         }
     finish(t, w);
 }

@@ -13,8 +13,6 @@ static const int lod_offset_table[5 + 16] = {
 };
 const int *const lod_level_offset = lod_offset_table + 5;
 
-static inline int clamp_index(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
-
 float terrain_safe_cells(float world, float inv_cell_size)
 {
     const float limit = 1073741824.0f;   // 2^30 cells: far beyond any grid, still fits an int
@@ -59,18 +57,12 @@ static tri_pick pick_triangle(const terrain_field *t, float x, float z)
     return p;
 }
 
-static inline float height_clamped(const terrain_field *t, int x, int z)
-{
-    int hi = t->grid_dim - 1;
-    return t->heights[(long)clamp_index(z, hi) * t->grid_dim + clamp_index(x, hi)];
-}
-
 float terrain_height_at(const terrain_field *t, float x, float z)
 {
     tri_pick p = pick_triangle(t, x, z);
-    float h0 = height_clamped(t, p.c, p.r);
-    float h1 = height_clamped(t, p.c2, p.r);
-    float h2 = height_clamped(t, p.c, p.r2);
+    float h0 = terrain_height_clamped(t, p.c, p.r);
+    float h1 = terrain_height_clamped(t, p.c2, p.r);
+    float h2 = terrain_height_clamped(t, p.c, p.r2);
     // In double, so that a vertex (u = 1, v = 0 after the split's flip) gives its height exactly.
     double h = (double)h0 + ((double)h2 - h0) * p.v + ((double)h1 - h0) * p.u;
     return (float)h;
@@ -80,9 +72,9 @@ void terrain_normal_at(const terrain_field *t, float x, float z, float out[3])
 {
     tri_pick p = pick_triangle(t, x, z);
     float s = t->cell_size;
-    float h0 = height_clamped(t, p.c, p.r);
-    float h1 = height_clamped(t, p.c2, p.r);
-    float h2 = height_clamped(t, p.c, p.r2);
+    float h0 = terrain_height_clamped(t, p.c, p.r);
+    float h1 = terrain_height_clamped(t, p.c2, p.r);
+    float h2 = terrain_height_clamped(t, p.c, p.r2);
     // Edges P1 - P0 and P2 - P0 from the index differences, so that points far outside the grid
     // (huge indices) still give an exact cell-sized edge.
     float ax = (float)(p.c2 - p.c) * s, ay = h1 - h0;              // az = 0
@@ -94,15 +86,14 @@ void terrain_normal_at(const terrain_field *t, float x, float z, float out[3])
     out[2] = n[2];
 }
 
-static inline float clamp_cells(float v, float hi) { return v > 0 ? (v < hi ? v : hi) : 0; }   // NaN gives 0
 
 int terrain_tile_at(const terrain_field *t, float x, float z)
 {
     if (!t->tilemap) return 0;
     const int last = (1 << t->lod_depth) - 1;
     const float s = 0.5f / t->cell_size;
-    const int tx = (int)clamp_cells(x * s, (float)last);
-    const int tz = (int)clamp_cells(z * s, (float)last);
+    const int tx = (int)clampf(x * s, 0, (float)last);
+    const int tz = (int)clampf(z * s, 0, (float)last);
     return t->tilemap[(long)tz * (last + 1) + tx];
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/array.h"
+#include "platform/maths.h"
 #include "terrain/record_lines.h"
 #include "terrain/surface.h"
 
@@ -100,6 +101,13 @@ extern terrain_field *terrain_ptr;      // the one field of the race (the editor
 
 // Pyramid node offsets per level, (4^d - 1) / 3; index -5..-1 read 0.
 extern const int *const lod_level_offset;
+
+// The height sample at column x, row z; beyond the grid the nearest border sample.
+inline float terrain_height_clamped(const terrain_field *t, int x, int z)
+{
+    const int hi = t->grid_dim - 1;
+    return t->heights[(long)clampi(z, 0, hi) * t->grid_dim + clampi(x, 0, hi)];
+}
 
 inline int  bit_get(const unsigned char *bits, long i) { return (bits[i >> 3] >> (i & 7)) & 1; }
 inline void bit_set(unsigned char *bits, long i) { bits[i >> 3] |= (unsigned char)(1u << (i & 7)); }

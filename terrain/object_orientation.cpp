@@ -13,7 +13,7 @@ void object_terrain_orientation(float out[9], float x, float z, float yaw)
         return;
     }
     float n[3] = {0, 1, 0};
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     if (yaw > -2 * PI_F && t && t->heights) {   // no ground loaded: stand upright
         const float h0 = terrain_height_at(t, x, z);
         n[0] = -(terrain_height_at(t, x + 1, z) - h0);

@@ -4,14 +4,6 @@
 #include "terrain/lighting.h"
 #include <cmath>
 
-static inline float height_clamped(const terrain_field *t, int x, int z)
-{
-    int hi = t->grid_dim - 1;
-    x = x < 0 ? 0 : x > hi ? hi : x;
-    z = z < 0 ? 0 : z > hi ? hi : z;
-    return t->heights[(long)z * t->grid_dim + x];
-}
-
 // Truncates towards zero and clamps to lo..hi; clamping first keeps NaN and huge values (from
 // extreme heights or lighting) out of the int conversion.
 static inline int trunc_clamp(float v, float lo, float hi)
@@ -27,11 +19,11 @@ void vertex_normal(const terrain_field *t, int x, int z, float out[3])
         {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0},
     };
     const float s = t->cell_size;
-    const float hq = height_clamped(t, x, z);
+    const float hq = terrain_height_clamped(t, x, z);
     float p[8][3];
     for (int k = 0; k < 8; ++k) {
         p[k][0] = (float)ring[k][0] * s;
-        p[k][1] = height_clamped(t, x + ring[k][0], z + ring[k][1]) - hq;
+        p[k][1] = terrain_height_clamped(t, x + ring[k][0], z + ring[k][1]) - hq;
         p[k][2] = (float)ring[k][1] * s;
     }
     float sum[3] = {0, 0, 0};

@@ -8,6 +8,7 @@
 //   firstlap:  entries...         gate indices, + 100000 for a gate that is no switch point
 //   normallap: entries...         at most 256 each
 #pragma once
+#include "platform/game_constants.h"
 
 struct learned_line;
 
@@ -21,7 +22,7 @@ struct timing_gate {
 enum {
     GATES_MAX = 256,
     LAP_ENTRIES_MAX = 256,
-    START_POSITIONS_MAX = 160,
+    START_POSITIONS_MAX = RIDER_SLOTS,   // a start place per rider slot
     LAP_NO_SWITCH = 100000,      // added to an entry that is no switch point of the robots' lines
     LINE_SLOTS_PER_SECTION = 45,
 };

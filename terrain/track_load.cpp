@@ -37,8 +37,6 @@ int            first_own_billboard;
 int            first_own_statue;
 growable_array billboard_sort_space;
 
-terrain_field *race_terrain(void) { return terrain_ptr; }
-
 int texture_mode_by_choice(int choice)
 {
     static const int modes[5] = {1, 2, 3, 2, 3};

@@ -34,9 +34,6 @@ const char *track_load_failure(void);
 // Releases what load_track made; safe after a failed load and when nothing was loaded.
 void free_track(void);
 
-// The race's one terrain field.
-terrain_field *race_terrain(void);
-
 // What a layer above does at its places in a track's load and release: the object grid and the
 // flying dirt's billboards (racing), the editor. Each registers its own at start-up; any entry
 // may be null.

@@ -427,7 +427,6 @@ int main(int argc, char **argv)
     contact_group = dJointGroupCreate(0);
     bike_worlds_apart = 1;
     race_threads_set(o.threads);
-    g_terrain = race_terrain();
     net_socket = -1;
     tick_count = (int)o.seed;   // the robots' order is shuffled from it
     dRandSetSeed(o.seed);

@@ -124,7 +124,7 @@ static void watched_name(int slot)
 
 static void lean_indicator(bike *b)
 {
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     dBodyID frame = bike_get_frame_body(b);
     if (!t || !t->heights || !frame) return;
     const dReal *p = dBodyGetPosition(frame), *r = dBodyGetRotation(frame);

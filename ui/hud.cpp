@@ -121,7 +121,7 @@ int hud_readout_lines(char lines[HUD_READOUT_LINES][HUD_LINE_BYTES], float speed
     if (g_config.draw_speed && speed_fps >= 0)
         snprintf(lines[n++], HUD_LINE_BYTES, "Speed - %.2f", speed_fps * 0.6818182f);
     if (g_options.draw_render_stats) {
-        const terrain_field *t = race_terrain();
+        const terrain_field *t = terrain_ptr;
         n += stat_line(lines[n], "Ground polygons", t ? t->fan_vertex_count : 0, &g_hud.ground);
         n += stat_line(lines[n], "Model polygons", (int)render_stats.model_triangles, &g_hud.models);
         n += stat_line(lines[n], "Billboards", (int)render_stats.billboards, &g_hud.billboards);

@@ -117,7 +117,7 @@ void menu_open_chooser(menu_choice *choice, const char *title, menu_pick_callbac
     menu_go(MENU_PAGE_CHOOSER);
 }
 
-void menu_page2_key(int key)
+void menu_chooser_key(int key)
 {
     menu_rows_move(key, CHOOSER_ROWS + 3);
     int row = focused_item;
@@ -150,9 +150,9 @@ void menu_key(int key)
     switch (menu_state) {
     case MENU_PAGE_MAIN: menu_main_key(key); break;
     case MENU_PAGE_NEW_RACE: menu_track_key(key); break;
-    case MENU_PAGE_CHOOSER: menu_page2_key(key); break;
+    case MENU_PAGE_CHOOSER: menu_chooser_key(key); break;
     case MENU_PAGE_PLAYBACK: menu_demo_key(key); break;
-    case MENU_PAGE_SERIES: menu_page4_key(key); break;
+    case MENU_PAGE_SERIES: menu_series_key(key); break;
     case MENU_PAGE_STANDINGS: menu_standings_key(key); break;
     case MENU_PAGE_TIME_TRIAL: menu_race_key(key); break;
     case MENU_PAGE_BIKE_SETUP: bike_setup_page_key(key); break;

@@ -27,9 +27,9 @@ void menu_rows_move(int key, int rows);
 // Page key handlers.
 void menu_main_key(int key);
 void menu_track_key(int key);
-void menu_page2_key(int key);
+void menu_chooser_key(int key);
 void menu_demo_key(int key);
-void menu_page4_key(int key);
+void menu_series_key(int key);
 void menu_standings_key(int key);
 void menu_race_key(int key);
 void menu_multiplayer_key(int key);
@@ -69,8 +69,8 @@ struct chooser_state {
     int                 page;
 };
 extern chooser_state g_chooser;
-extern int demo_list_page;     // page 3
-extern int series_list_page;   // page 4
+extern int demo_list_page;     // the Playback page's page of demos
+extern int series_list_page;   // the series page's page of series
 
 // Rows present on a paged list's current page (the others are skipped and not drawn).
 int menu_row_present(int state, int row);
@@ -90,7 +90,7 @@ void menu_time_trial_start(void);
 int  series_start_next_event(void);
 // The labels of the demo and series list entries for their current pages.
 void menu_demo_lists_fill(void);
-// Series picked on page 4 and the event entered for points (-1: none).
+// Series picked on the series page and the event entered for points (-1: none).
 extern int series_selected;
 extern int series_entered;
 extern int series_entered_round;
@@ -109,7 +109,7 @@ int  series_round_races(const points_series *series, int round, int *first);
 // The text of one round cell for one entrant; empty when the round has no result yet.
 void series_cell_text(const points_series *series, int rider, int round, char *out, int size);
 
-// Server history (page 13): position -1 shows the user's own text.
+// Server history (the Multiplayer page): position -1 shows the user's own text.
 void server_history_older(void);   // "page up"
 void server_history_newer(void);   // "page down"
 void server_connect_from_field(void);

@@ -22,8 +22,8 @@ menu_button stability_back = {"Back to Bike Setup Menu", {}};
 static const int bike_setup_targets[3] = {MENU_PAGE_MAIN, MENU_PAGE_SUSPENSION, MENU_PAGE_STABILITY};
 static const char *const graphics_titles[SETUP_GRAPHICS_COUNT] = {
     "Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics", "Choose Wheel Graphics"};
-static const int page7_sliders[5] = {SETUP_STABILITY, SETUP_AUTO_CLUTCH_RPMS, SETUP_BRAKE_TORQUE,
-                                     SETUP_REAR_BRAKE_TORQUE, SETUP_MAX_DAB_SPEED};
+const int bike_setup_sliders[5] = {SETUP_STABILITY, SETUP_AUTO_CLUTCH_RPMS, SETUP_BRAKE_TORQUE,
+                                   SETUP_REAR_BRAKE_TORQUE, SETUP_MAX_DAB_SPEED};
 // Rows 15 to 24, in the page's order (the records keep the order of the settings file).
 const int bike_setup_option_choices[10] = {SETUP_ARCADE,     SETUP_FRONT_BRAKE, SETUP_REAR_BRAKE,
                                            SETUP_STOP_WHEELIES, SETUP_AUTO_SHIFT, SETUP_AUTO_DAB,
@@ -180,7 +180,7 @@ void bike_setup_page_key(int key)
             menu_go(MENU_PAGE_STABILITY);
             return;
         }
-        menu_slider *s = &setup_sliders[page7_sliders[row - 10]];
+        menu_slider *s = &setup_sliders[bike_setup_sliders[row - 10]];
         double before = s->value;
         widget_slider_key(s, key);
         if (s->value == before) return;

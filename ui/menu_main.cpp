@@ -295,7 +295,7 @@ void menu_draw_quit(void)
     draw_text_centered(1, 1, 1, 1, -12.5f, 12.5f, "Rutline");
     glTranslatef(0, -1, 0);
     draw_text_centered(1, 1, 1, 1, -12.5f, 12.5f, "Press any key to exit or ESC to keep playing");
-    terrain_field *t = race_terrain();
+    terrain_field *t = terrain_ptr;
     double seconds = platform_now();
     if (g_options.editor && t && (t->change_flags & 2) && seconds - std::floor(seconds) > 0.5) {
         glTranslatef(0, -1, 0);

@@ -201,8 +201,8 @@ void menu_demo_key(int key)
 
 static points_series *selected_series(void);
 
-// Page 4 rows: "Back to Main Menu", "Prev Page", 20 series, "Next Page".
-void menu_page4_key(int key)
+// The series page's rows: "Back to Main Menu", "Prev Page", 20 series, "Next Page".
+void menu_series_key(int key)
 {
     menu_demo_lists_fill();
     menu_rows_move(key, CHOOSER_ROWS + 3);

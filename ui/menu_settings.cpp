@@ -112,15 +112,13 @@ static const widget_rect *hit_bike_setup[BIKE_SETUP_ROWS + 1], *hit_suspension[S
 
 static void hit_lists_build(void)
 {
-    static const int page7_sliders[5] = {SETUP_STABILITY, SETUP_AUTO_CLUTCH_RPMS, SETUP_BRAKE_TORQUE,
-                                         SETUP_REAR_BRAKE_TORQUE, SETUP_MAX_DAB_SPEED};
     int n = 0;
     for (menu_button &b : bike_setup_buttons) hit_bike_setup[n++] = &b.rect;
     hit_bike_setup[n++] = &setup_bike.rect;
     hit_bike_setup[n++] = &setup_name.rect;
     hit_bike_setup[n++] = &setup_number.rect;
     for (menu_choice &c : setup_graphics) hit_bike_setup[n++] = &c.rect;
-    for (int s : page7_sliders) hit_bike_setup[n++] = &setup_sliders[s].rect;
+    for (int s : bike_setup_sliders) hit_bike_setup[n++] = &setup_sliders[s].rect;
     for (int c : bike_setup_option_choices) hit_bike_setup[n++] = &setup_choices[c].rect;
 
     hit_suspension[0] = &suspension_back.rect;

@@ -44,9 +44,12 @@ extern menu_button suspension_back, stability_back, controls_back, advanced_grap
 extern menu_button graphics_setup_buttons[7];   // rows 0 to 5, then "Switch To Selected Mode Now"
 extern widget_rect binding_rects[BINDING_COUNT];
 
-// The setup choice (setup_choices) of each of page 7's rows 15 to 24.
+// The setup slider (setup_sliders) of each of the Bike Setup page's rows 10 to 14.
+extern const int bike_setup_sliders[5];
+// The setup choice (setup_choices) of each of the Bike Setup page's rows 15 to 24.
 extern const int bike_setup_option_choices[10];
-// The setup slider a row of page 8 (1..20) or page 9 (1..15) stands for; -1 for other rows.
+// The setup slider a row of the suspension page (1..20) or the stability page (1..15) stands
+// for; -1 for other rows.
 int suspension_row_slider(int row);
 int stability_row_slider(int row);
 

@@ -67,7 +67,7 @@ void flaggers_animate(void)
         b.x = h.mover_start[0] + k * (h.mover_end[0] - h.mover_start[0]);
         b.z = h.mover_start[2] + k * (h.mover_end[2] - h.mover_start[2]);
         const float offset = h.mover_start[1] + k * (h.mover_end[1] - h.mover_start[1]);
-        const terrain_field *t_field = race_terrain();
+        const terrain_field *t_field = terrain_ptr;
         b.y = (t_field && t_field->heights ? terrain_height_at(t_field, b.x, b.z) : 0) + offset;
         flagger_set_texture(mover, h.mover_textures[which], true);
     }
@@ -341,7 +341,7 @@ void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, 
     terrain_settings_from_render();
     for (int k = 0; k < 3; ++k) listener[k] = eye[k];
     for (int k = 0; k < 9; ++k) listener_rotation[k] = rotation[k];
-    terrain_field *t = race_terrain();
+    terrain_field *t = terrain_ptr;
     const bool ground = t && t->heights;
     if (ground) {
         for (int k = 0; k < 3; ++k) {

@@ -63,7 +63,7 @@ static void viewed_arrow(int slot, float world_size, float h)
 
 void hud_draw_track_map(int viewed_slot)
 {
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     if (!track_map_texture || !t || t->world_size <= 0) return;
     const float map_scale = g_config.map_scale > 0 ? g_config.map_scale : 1;
     const float s = map_scale * 0.4668050f * view_half_y;

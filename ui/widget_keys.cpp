@@ -17,8 +17,6 @@ static int key_is(int key, int which)
     return menu_buttons[which] != 0 && (std::uint32_t)key == menu_buttons[which];
 }
 
-void widget_colour_init(widget_colour *c) { c->r = c->g = c->b = c->a = -1; }
-
 void widget_rect_clear(widget_rect *r) { r->x0 = r->y0 = r->x1 = r->y1 = -1; }
 
 int mouse_in_rect(const widget_rect *r)

@@ -10,7 +10,7 @@ struct menu_button {
     widget_rect rect;
 };
 
-// All four components -1 means unset (widget_colour_init).
+// All four components -1 means unset.
 struct widget_colour {
     float r, g, b, a;
 };
@@ -36,7 +36,6 @@ extern int mouse_x, mouse_y;
 extern char               typeahead_buffer[256];
 extern const menu_choice *typeahead_owner;
 
-void widget_colour_init(widget_colour *colour);
 void widget_rect_clear(widget_rect *rect);   // all -1: no mouse position lies inside
 int  mouse_in_rect(const widget_rect *rect);
 // Over a null-terminated list of rectangles: the index of the first holding the mouse, else -1.

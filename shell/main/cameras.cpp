@@ -193,7 +193,7 @@ void chase_camera_place(dBodyID frame, int local, float eye[3], float rotation[9
     eye[0] = centre[0] + dir[0] * d;
     eye[2] = centre[2] + dir[2] * d;
     eye[1] = centre[1] + h;
-    if (const terrain_field *t = race_terrain())
+    if (const terrain_field *t = terrain_ptr)
         if (t->heights) eye[1] = std::fmax(eye[1], terrain_disc_height(t, eye[0], eye[2], 10) + 5);
     look_at(eye, centre, rotation);
 }
@@ -282,7 +282,7 @@ void track_camera_control(const float *sums)
         free_camera.position[0] += step * std::sin(free_camera.yaw) * cp;
         free_camera.position[1] += step * std::sin(free_camera.pitch);
         free_camera.position[2] += step * std::cos(free_camera.yaw) * cp;
-        if (const terrain_field *field = race_terrain())
+        if (const terrain_field *field = terrain_ptr)
             if (field->heights) {
                 float floor = terrain_disc_height(field, free_camera.position[0], free_camera.position[2], 10) + 2;
                 if (free_camera.position[1] < floor) free_camera.position[1] = floor;

@@ -205,7 +205,7 @@ static void cmd_mapscale(const char *arg)
 
 static void cmd_hfvol(void)
 {
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     double sum = 0;
     if (t && t->heights && t->grid_dim > 0) {
         const long n = (long)t->grid_dim * t->grid_dim;
@@ -216,7 +216,6 @@ static void cmd_hfvol(void)
     console_print(text);
 }
 
-static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 static int command(const char *text)
 {
@@ -267,11 +266,11 @@ static int command(const char *text)
     else if ((arg = word_match(text, "messagelines"))) {
         // The HUD indexes the ring with it.
         sscanf(arg, "%d", &message_lines);
-        message_lines = clamp_int(message_lines, 0, MESSAGE_LINES_MAX);
+        message_lines = clampi(message_lines, 0, MESSAGE_LINES_MAX);
         print_int("Maximum showing messages is now %d", message_lines);
     } else if ((arg = word_match(text, "demobackups"))) {
         sscanf(arg, "%d", &g_config.demo_backups);
-        g_config.demo_backups = clamp_int(g_config.demo_backups, 0, DEMO_BACKUPS_MAX);
+        g_config.demo_backups = clampi(g_config.demo_backups, 0, DEMO_BACKUPS_MAX);
         print_int("Now keeping %d demo backups", g_config.demo_backups);
     } else if ((arg = word_match(text, "mapscale"))) cmd_mapscale(arg);
     else if (!strcmp(text, "hfvol")) cmd_hfvol();

@@ -1,6 +1,7 @@
 // The frame loop: each pass draws the current view, updates the engine sounds, measures the
 // real time that passed and runs the ticks it calls for. Nothing here allocates.
 #include "shell/main/frame_loop.h"
+#include "terrain/field.h"
 #include "shell/capture.h"
 #include "shell/globals.h"
 #include "shell/loading.h"
@@ -178,7 +179,7 @@ static void marks_end_frame(int ticks_ran, double now)
     g_marks.pending = 0;
     // A picture of the ground wants it composed around the eye: the mark says when it is not.
     kubl_log_printf("Input mark %d%s\n", ++g_marks.answered,
-                    terrain_compose_pending(race_terrain()) ? ", ground composing" : "");
+                    terrain_compose_pending(terrain_ptr) ? ", ground composing" : "");
 }
 
 int frame_loop_pass(void)
@@ -217,7 +218,7 @@ int frame_loop_pass(void)
 
     if (view_mode != VIEW_TITLE && g_options.warp) warp_race_restart();
     if (view_mode != VIEW_TITLE) {
-        terrain_update(race_terrain());
+        terrain_update(terrain_ptr);
         console_expire(total_time);
     }
     return 1;

@@ -264,7 +264,6 @@ int rutline_main(int argc, char **argv)
     growable_array_init(&camera_keyframes, 36);
     growable_array_init(&track_cameras, 36);
 
-    g_terrain = race_terrain();
     dInitODE2(0);
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);   // ft/s²

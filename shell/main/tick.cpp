@@ -1,6 +1,7 @@
 // The tick loop: per-tick events, control sums, the local bike's controls, binding capture,
 // key handling, network and race step. Nothing here allocates.
 #include "shell/main/tick.h"
+#include "terrain/field.h"
 #include "shell/globals.h"
 #include "shell/main/program_ops.h"
 #include "shell/startup.h"
@@ -127,7 +128,7 @@ static void capture_finish(void)
 // Raises every bike out of the ground after the editor may have changed it.
 static void bikes_lift_clear_of_ground(void)
 {
-    terrain_update_all(race_terrain());
+    terrain_update_all(terrain_ptr);
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;

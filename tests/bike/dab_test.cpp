@@ -111,7 +111,7 @@ TEST_F(Dab, FastBikeNeedsBothWheelsAndADeepLean)
         pose(c.lean, 20);
         b->wheels[WHEEL_REAR].depth = c.rear_depth;
         b->input.steer = 1;   // into the lean: no fade
-        lock_nearness = 1;
+        b->lock_nearness = 1;
         bike_dab_step(b);
         float f[3];
         force(f);

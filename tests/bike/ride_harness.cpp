@@ -61,8 +61,7 @@ ride_harness::ride_harness(int depth, float cell, const std::function<float(int,
 {
     dirt_tile(ground.t);
     saved_terrain = terrain_ptr;
-    saved_g_terrain = g_terrain;
-    terrain_ptr = g_terrain = ground.t;
+    terrain_ptr = ground.t;
     dInitODE2(0);
     // The iterative solver shuffles its rows with ODE's own generator: the same seed, the same ride
     // (RL_RIDE_SEED tries another).
@@ -90,7 +89,6 @@ ride_harness::~ride_harness()
     free(ground.t->tilemap);
     ground.t->tilemap = nullptr;
     terrain_ptr = saved_terrain;
-    g_terrain = saved_g_terrain;
     unsetenv("RL_HOME");
     search_folders_free();
 }

@@ -11,7 +11,7 @@
 
 struct ride_harness {
     small_field ground;
-    terrain_field *saved_terrain, *saved_g_terrain;
+    terrain_field *saved_terrain;
     std::vector<bike *> bikes;
 
     // depth: the field has 2^(depth+1) cells of cell ft a side; height(x, z) by vertex.

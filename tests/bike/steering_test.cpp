@@ -243,10 +243,10 @@ TEST_F(Steering, CrashedRiderGetsNoTorque)
     roll_front(10);
     dBodySetAngularVel(b->bodies[BODY_FRAME], 0, 0, 0.5f);
     b->input.steer = 1;
-    lock_nearness = 0.7f;
+    b->lock_nearness = 0.7f;
     b->crash_counter = 300;
     bike_steering_step(b);
-    EXPECT_EQ(lock_nearness, 0);
+    EXPECT_EQ(b->lock_nearness, 0);
     for (dBodyID body : b->bodies) {
         const dReal *t = dBodyGetTorque(body);
         EXPECT_EQ(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 0);
@@ -276,8 +276,8 @@ TEST_F(Steering, LockNearness)
         b->tuning.restricted_lock = c.restricted_lock;
         dBodySetLinearVel(b->bodies[BODY_FRONT_WHEEL], c.vx, 0, -10);
         bike_steering_step(b);
-        ASSERT_TRUE(std::isfinite(lock_nearness));
-        EXPECT_NEAR(lock_nearness, c.want, 1e-5);
+        ASSERT_TRUE(std::isfinite(b->lock_nearness));
+        EXPECT_NEAR(b->lock_nearness, c.want, 1e-5);
     }
 }
 

@@ -48,8 +48,8 @@ TEST_F(EditorFiles, SaveWritesEveryFileAndClearsTheUnsavedBit)
 {
     ASSERT_EQ(load(folder), 1);
     ASSERT_TRUE(g_editor.active);
-    EXPECT_EQ(race_terrain()->change_flags, 0);
-    terrain_field *t = race_terrain();
+    EXPECT_EQ(terrain_ptr->change_flags, 0);
+    terrain_field *t = terrain_ptr;
     editor_set_height(t, 100, 100, 3);
     EXPECT_EQ(t->change_flags, CHANGE_ALL);
     const std::string before = read("t/flat/terrain.hf");
@@ -94,7 +94,7 @@ TEST_F(EditorFiles, ReshapedGroundMarksTheLinesRiddenBeforeIt)
 TEST_F(EditorFiles, AFailingWriterKeepsTheUnsavedBit)
 {
     ASSERT_EQ(load(folder), 1);
-    terrain_field *t = race_terrain();
+    terrain_field *t = terrain_ptr;
     editor_set_height(t, 100, 100, 3);
     // A directory where the billboards' temporary file would go: that writer cannot open it,
     // whoever runs the test.
@@ -118,7 +118,7 @@ TEST_F(EditorFiles, EdinfoRoundTrip)
                            "add_gradient\t10 20 30 40\n"
                            "garbage\n");
     ASSERT_EQ(load(folder), 1);
-    EXPECT_EQ(race_terrain()->change_flags, 0) << "reading is no change";
+    EXPECT_EQ(terrain_ptr->change_flags, 0) << "reading is no change";
     ASSERT_EQ(g_editor.gradients.count, 2);
     const gradient *a = editor_gradient(0), *b = editor_gradient(1);
     EXPECT_EQ(a->x0, 1);
@@ -303,7 +303,7 @@ TEST_F(EditorFiles, SavingKeepsWhatTheLoaderCouldNotTake)
         ASSERT_EQ(load(folder), 1);
         EXPECT_EQ(statues.count, 93);
         EXPECT_EQ(billboards.count - first_own_billboard, 44);
-        EXPECT_EQ(race_terrain()->decals.count, 39);
+        EXPECT_EQ(terrain_ptr->decals.count, 39);
         EXPECT_EQ(gate_count, c.refused ? 0 : 1);
         EXPECT_EQ(editor_save_track(), 1);
         EXPECT_STREQ(g_editor.status, c.refused ? "Saved, 3 damaged lines kept as written, timing_gates kept"

@@ -59,7 +59,7 @@ snapshot take(void)
     }
     for (int i = 0; i < standings_count; ++i)
         s.standing.insert(s.standing.end(), {standings[i].slot, standings[i].gates, standings[i].last_gate_tick});
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     s.heights.assign(t->heights, t->heights + t->grid_dim * t->grid_dim);
     return s;
 }
@@ -88,7 +88,6 @@ struct DemoSkip : ::testing::Test {
         data_files_free();
         track_list_free();
         race_world_open();
-        g_terrain = race_terrain();
         bike_resources_set(&race_bare_bikes);
         setup_init();
         net_socket = -1;
@@ -130,7 +129,7 @@ struct DemoSkip : ::testing::Test {
     static void carry(bike *b, float x, float z, float lift)
     {
         const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
-        const dReal dx = x - f[0], dy = bike_terrain_height(race_terrain(), x, z) + lift - f[1], dz = z - f[2];
+        const dReal dx = x - f[0], dy = bike_terrain_height(terrain_ptr, x, z) + lift - f[1], dz = z - f[2];
         for (dBodyID body : b->bodies) {
             const dReal *p = dBodyGetPosition(body);
             dBodySetPosition(body, p[0] + dx, p[1] + dy, p[2] + dz);
@@ -157,7 +156,7 @@ TEST_F(DemoSkip, SkipAndRewindMatchAStraightPlay)
     for (int i = 0; i < 3; ++i) {
         const dReal *p = dBodyGetPosition(bike_slot_table[i]->bodies[BODY_FRAME]);
         start[i][0] = (float)p[0], start[i][1] = (float)p[2];
-        lift[i] = (float)p[1] - bike_terrain_height(race_terrain(), start[i][0], start[i][1]);
+        lift[i] = (float)p[1] - bike_terrain_height(terrain_ptr, start[i][0], start[i][1]);
     }
     while (tick_count < end) {
         for (int i = 0; i < 3; ++i) {
@@ -237,7 +236,7 @@ TEST_F(DemoSkip, SkipAndRewindMatchAStraightPlay)
     // The ruts are there, and not twice as deep.
     track_reload_requested = 1;
     ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, 0), 1);
-    const terrain_field *t = race_terrain();
+    const terrain_field *t = terrain_ptr;
     EXPECT_FALSE(std::equal(dug.begin(), dug.end(), t->heights));
 }
 

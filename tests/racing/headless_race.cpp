@@ -79,7 +79,6 @@ int headless_race_open(const char *track, const char *home_tag, std::string *hom
     bike_resources_set(&bikes);
     setup_init();
     race_world_open();
-    g_terrain = race_terrain();
     net_socket = -1;
     tick_count = 0;
     track_name = nullptr;

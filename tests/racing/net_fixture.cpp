@@ -46,7 +46,6 @@ void NetRace::SetUp()
     write("t/a/timing_gates", "startinggate:\n[40 0 40] 0\n[60 0 40] 0\n[80 0 40] 0\n");
     ASSERT_GE(scan_tracks(), 1);
     race_world_open();
-    g_terrain = race_terrain();
     bike_resources_set(&race_bare_bikes);
     setup_init();
     console_clear();

@@ -42,8 +42,9 @@ namespace {
 const int ROBOTS = 20;
 const int SECONDS_AFTER_DROP = 6;
 const char DIGEST_FILE[] = RL_SOURCE_DIR "/tests/racing/race_digest.txt";
-// Kept per compiler and build type: another compiler, static ODE or optimisation across files
-// may ride apart in the last bits, and each build the test command checks keeps its own pin.
+// One pin for every build that rides the same bytes ("demo", "bodies"). A build that truly rides
+// apart in the last bits (another compiler, static ODE, optimisation across files) keeps its own
+// lines, keyed by compiler and build type ("demo-gcc-Release"), which win over the shared ones.
 #if defined(__clang__)
 const char BUILD[] = "clang-" RL_BUILD_TYPE;
 #else
@@ -87,12 +88,19 @@ std::string body_states(void)
     return bytes;
 }
 
-std::string kept_digest(const std::string &text, const char *key)
+std::string kept_line(const std::string &text, const std::string &key)
 {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(std::string(key) + " ", 0) == 0) return line.substr(strlen(key) + 1);
+        if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
     return "";
+}
+
+// The build's own digest of WHAT ("demo", "bodies") when it keeps one, else the shared one.
+std::string kept_digest(const std::string &text, const char *what)
+{
+    const std::string own = kept_line(text, std::string(what) + "-" + BUILD);
+    return own.empty() ? kept_line(text, what) : own;
 }
 
 struct RaceDigest : ::testing::TestWithParam<int> {
@@ -141,8 +149,12 @@ TEST_P(RaceDigest, TwentyRobotsRaceAsRecorded)
     const std::string demo_digest = hex(demo.data(), demo.size());
     const std::string bodies_digest = hex(bodies.data(), bodies.size());
 
-    const std::string demo_key = std::string("demo-") + BUILD, bodies_key = std::string("bodies-") + BUILD;
-    if (getenv("RL_REMAKE_RACE_DIGEST") && GetParam() == 1) {
+    // RL_REMAKE_RACE_DIGEST=1 remakes the shared lines; =build the lines of this build alone.
+    const char *remake = getenv("RL_REMAKE_RACE_DIGEST");
+    const bool own = remake && !strcmp(remake, "build");
+    const std::string demo_key = own ? std::string("demo-") + BUILD : "demo";
+    const std::string bodies_key = own ? std::string("bodies-") + BUILD : "bodies";
+    if (remake && GetParam() == 1) {
         std::string text = fixture_read_file(DIGEST_FILE), kept;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);)
@@ -151,12 +163,12 @@ TEST_P(RaceDigest, TwentyRobotsRaceAsRecorded)
         GTEST_SKIP() << "remade " << DIGEST_FILE;
     }
     const std::string kept = fixture_read_file(DIGEST_FILE);
-    if (kept_digest(kept, demo_key.c_str()).empty()) {
+    if (kept_digest(kept, "demo").empty()) {
         if (digest_required()) FAIL() << "no digest kept for " << BUILD << " in " << DIGEST_FILE;
         GTEST_SKIP() << "no digest kept for " << BUILD;
     }
-    EXPECT_EQ(demo_digest, kept_digest(kept, demo_key.c_str())) << "the recorded race changed";
-    EXPECT_EQ(bodies_digest, kept_digest(kept, bodies_key.c_str())) << "the bodies' final states changed";
+    EXPECT_EQ(demo_digest, kept_digest(kept, "demo")) << "the recorded race changed";
+    EXPECT_EQ(bodies_digest, kept_digest(kept, "bodies")) << "the bodies' final states changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(, RaceDigest, ::testing::Values(1, 2, 4),

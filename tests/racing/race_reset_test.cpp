@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "terrain/track_home.h"
+#include "bike/engine_sound.h"
+#include "bike/engine_sound_fake.h"
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "bike/physics_step.h"
@@ -41,7 +44,6 @@ struct RaceReset : TrackHome {
         write("t/c/desc", "Charlie\n");
         ASSERT_GE(scan_tracks(), 1);
         race_world_open();
-        g_terrain = race_terrain();
         bike_resources_set(&race_bare_bikes);
         setup_init();   // the player's bike, number and setup
         net_socket = -1;
@@ -78,18 +80,18 @@ TEST_F(RaceReset, SameTrackIsNotLoadedAgain)
     codes[0] = 1;
     ASSERT_EQ(reset(), 1);
     EXPECT_STREQ(track_name, "t/a");
-    terrain_field *t = race_terrain();
+    terrain_field *t = terrain_ptr;
     t->heights[5] = 123;   // a mark a new load would wipe
     ASSERT_EQ(reset(), 1);
     EXPECT_EQ(t->heights[5], 123);
     ASSERT_TRUE(track_choice_select("t/b"));
     ASSERT_EQ(reset(), 1);
     EXPECT_STREQ(track_name, "t/b");
-    EXPECT_NE(race_terrain()->heights[5], 123);
-    race_terrain()->heights[5] = 123;
+    EXPECT_NE(terrain_ptr->heights[5], 123);
+    terrain_ptr->heights[5] = 123;
     track_reload_requested = 1;
     ASSERT_EQ(reset(), 1);
-    EXPECT_NE(race_terrain()->heights[5], 123);
+    EXPECT_NE(terrain_ptr->heights[5], 123);
     EXPECT_EQ(track_reload_requested, 0);
 }
 
@@ -263,6 +265,51 @@ TEST_F(RaceReset, RobotsWithoutLinesAreSaidOnce)
         EXPECT_EQ(told, 2 * c.told) << "once per start";
     }
     lines_free();
+}
+
+// The resident memory of the test, in kB.
+long resident_kb(void)
+{
+    long kb = -1;
+    if (FILE *f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+        fclose(f);
+    }
+    return kb;
+}
+
+// "--warp" starts each race with the line-up rotated one place, so the field moves up a slot a
+// race and in time every slot has held a bike with a voice. What a slot's engine sound needs is
+// kept only while it has one: after the third race the memory stays where it was.
+TEST_F(RaceReset, FieldMovingUpTheSlotsKeepsItsMemory)
+{
+    fake_sound::install();
+    codes[0] = 1;
+    long after_third = 0;
+    for (int race = 0; race < RIDER_SLOTS; ++race) {
+        ASSERT_EQ(reset(), 1);
+        ASSERT_NE(engine_voices[race], nullptr);
+        if (race == 2) after_third = resident_kb();
+        int rotated[RIDER_SLOTS];
+        for (int i = 0; i < RIDER_SLOTS; ++i) rotated[(i + 1) % RIDER_SLOTS] = codes[i];
+        memcpy(codes, rotated, sizeof codes);
+    }
+    const long grown = resident_kb() - after_third;
+    int rings = 0;
+    for (const engine_sound_slot &s : engine_sound_slots) rings += s.ring != nullptr;
+    EXPECT_EQ(rings, 1) << "one bike, one ring";
+    race_bikes_free();
+    fake_sound::uninstall();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitiser holds freed blocks back, so resident memory says nothing";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitiser holds freed blocks back, so resident memory says nothing";
+#endif
+#endif
+    EXPECT_LT(grown, 2048) << "kB grown over " << RIDER_SLOTS - 3 << " races";
 }
 
 }   // namespace

@@ -72,7 +72,7 @@ void turn_and_move(bike *b, float dx, float dz)
     bike_snapshot(b, snap);
     const dReal *c = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const float cx = (float)c[0], cz = (float)c[2];
-    const float lift = bike_terrain_height(g_terrain, cx + dx, cz + dz) - bike_terrain_height(g_terrain, cx, cz) + 0.5f;
+    const float lift = bike_terrain_height(terrain_ptr, cx + dx, cz + dz) - bike_terrain_height(terrain_ptr, cx, cz) + 0.5f;
     for (int i = 0; i < BIKE_BODIES; ++i) {
         float *p = snap + 7 * i, *q = p + 3;
         p[0] = 2 * cx - p[0] + dx, p[2] = 2 * cz - p[2] + dz, p[1] += lift;
@@ -143,9 +143,9 @@ TEST_F(RobotRace, BackFromFiftyFeetOff)
     const float sp = std::hypot((float)v[0], (float)v[2]);
     ASSERT_GT(sp, 1.0f);
     const float sx = -(float)v[2] / sp * 50, sz = (float)v[0] / sp * 50;
-    const float here = bike_terrain_height(g_terrain, (float)p[0], (float)p[2]);
-    const float side = std::fabs(bike_terrain_height(g_terrain, (float)p[0] + sx, (float)p[2] + sz) - here) <=
-                               std::fabs(bike_terrain_height(g_terrain, (float)p[0] - sx, (float)p[2] - sz) - here)
+    const float here = bike_terrain_height(terrain_ptr, (float)p[0], (float)p[2]);
+    const float side = std::fabs(bike_terrain_height(terrain_ptr, (float)p[0] + sx, (float)p[2] + sz) - here) <=
+                               std::fabs(bike_terrain_height(terrain_ptr, (float)p[0] - sx, (float)p[2] - sz) - here)
                            ? 1.0f
                            : -1.0f;
     turn_and_move(b, side * sx, side * sz);

@@ -168,7 +168,7 @@ TEST_P(TrackHold, EveryGateFallsClearOfTheWaitingRobots)
 // Rests the bike on the ground at (x, z) facing -(sin a, cos a), as the race reset places one.
 void place_at(bike *b, float x, float z, float a)
 {
-    float y = bike_terrain_height(g_terrain, x, z);
+    float y = bike_terrain_height(terrain_ptr, x, z);
     for (int tries = 0; tries < 400; ++tries, y += 0.25f) {
         bike_reset_pose(b);
         bike_rotate(b, 0, 1, 0, a);
@@ -196,7 +196,7 @@ TEST_P(TrackHold, FullThrottleAtEachEdgeStaysOnTheGround)
     ASSERT_NE(b, nullptr);
     ASSERT_NE(line_store, nullptr);
     tick_count = race_start_tick + 20 * 128;   // the gates are down and out of the way
-    const float W = g_terrain->world_size;
+    const float W = terrain_ptr->world_size;
     ASSERT_GT(W, 0);
 
     struct Edge { const char *name; float dx, dz; };

@@ -244,7 +244,7 @@ TEST_F(TrackLoad, FirstLoadTakesTheGroundDetailOfTheSettings)
         char *argv[] = {program, detail, value, nullptr};
         ASSERT_EQ(parse_options(c.detail ? 3 : 1, argv), 0);
         ASSERT_EQ(load(folder), 1);
-        EXPECT_FLOAT_EQ(race_terrain()->lod_tolerance, c.want);
+        EXPECT_FLOAT_EQ(terrain_ptr->lod_tolerance, c.want);
     }
     g_render = saved_render;
     g_options = saved_options;
