@@ -72,7 +72,7 @@ TEST_F(EditorFiles, ReshapedGroundMarksTheLinesRiddenBeforeIt)
     write("t/flat/lines_novice", "ct03 1\n0\n");
     write("t/flat/lines_expert", "ct03 1\n0\n\n");
     ASSERT_EQ(load(folder), 1);
-    terrain_field *t = race_terrain();
+    terrain_field *t = terrain_ptr;
     EXPECT_EQ(editor_save_track(), 1);
     EXPECT_FALSE(exists("t/flat/ground_edits"));
     EXPECT_EQ(lines_stamp_stale("lines_novice"), 0);
@@ -334,7 +334,7 @@ TEST_F(EditorFiles, AFileKeptWholeIsNotReportedSaved)
         SCOPED_TRACE(c.file);
         write(c.file, c.text);
         ASSERT_EQ(load(folder), 1);
-        terrain_field *t = race_terrain();
+        terrain_field *t = terrain_ptr;
         editor_set_height(t, 100, 100, 3);
         EXPECT_EQ(editor_save_track(), 0);
         EXPECT_STREQ(g_editor.status, c.status);

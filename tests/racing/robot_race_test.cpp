@@ -220,7 +220,7 @@ void turn_by_and_move(bike *b, float turn, float dx, float dz)
     bike_snapshot(b, snap);
     const dReal *c = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const float cx = (float)c[0], cz = (float)c[2];
-    const float lift = bike_terrain_height(g_terrain, cx + dx, cz + dz) - bike_terrain_height(g_terrain, cx, cz) + 0.5f;
+    const float lift = bike_terrain_height(terrain_ptr, cx + dx, cz + dz) - bike_terrain_height(terrain_ptr, cx, cz) + 0.5f;
     const float co = std::cos(turn), si = std::sin(turn), hw = std::cos(turn / 2), hy = std::sin(turn / 2);
     for (int i = 0; i < BIKE_BODIES; ++i) {
         float *p = snap + 7 * i, *q = p + 3;
