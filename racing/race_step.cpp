@@ -24,6 +24,7 @@
 #include "bike/suspension_readout.h"
 #include "data/console.h"
 #include "data/util.h"
+#include "platform/log.h"
 #include "platform/worker_pool.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -392,6 +393,23 @@ static void telemetry_sample(void)
     telemetry_index = (telemetry_index + 1) % TELEMETRY_SAMPLES;
 }
 
+// One log line for each rider who goes down, with the tick and the time from the gate's drop:
+// what a look at a start, or a test of it, reads falls from. Falls are rare, so the write costs
+// nothing in the ticks without one.
+static void falls_log(void)
+{
+    static unsigned char was_down[RIDER_SLOTS];
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
+        const bike *b = bike_slot_table[slot];
+        const unsigned char down = b && b->crash_counter > 0;
+        if (down && !was_down[slot])
+            kubl_log_printf("%s in slot %d fell at tick %d, %+.2f s from the gate's drop\n",
+                            controller_kind[slot] == CONTROLLER_ROBOT ? "Robot" : "Rider", slot, tick_count,
+                            (tick_count - race_start_tick) * tick);
+        was_down[slot] = down;
+    }
+}
+
 // Outside a side-by-side step autopilot_wait_turn returns at once.
 void race_step_register(void) { bike_step_turn = autopilot_wait_turn; }
 
@@ -422,6 +440,7 @@ void race_step(void)
     autopilot_field_drop();
     particles_update();
     start_gates();
+    falls_log();
 
     ++tick_count;
     if (net_socket >= 0 && tick_count % 512 == 511) g_standings();
