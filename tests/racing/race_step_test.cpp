@@ -10,6 +10,7 @@
 #include "bike/setters.h"
 #include "bike/small_ops.h"
 #include "data/console.h"
+#include "platform/log_capture.h"
 #include "racing/object_grid.h"
 #include "racing/standings.h"
 #include "shell/globals.h"
@@ -242,6 +243,33 @@ TEST_F(RaceStep, OffCourseTable)
     // Offline, nobody is skipped.
     EXPECT_EQ(rider_off_course_skip(leader, other), 0);
     tick_count = 1000;
+}
+
+// Every fall gets one log line, when the rider goes down, with the time from the gate's drop:
+// a start is judged from the log by it.
+TEST_F(RaceStep, EachFallIsLoggedOnceWithItsTimeFromTheDrop)
+{
+    LogCapture log("falls");
+    bike *player = rider(0, CONTROLLER_LOCAL, 40, 60);
+    bike *robot = rider(3, CONTROLLER_ROBOT, 50, 60);
+    race_start_tick = tick_count + 128;
+    race_step();   // both up: nothing is logged
+    const int at = tick_count;
+    robot->crash_counter = 600;
+    race_step();
+    player->crash_counter = 600;
+    for (int i = 0; i < 10; ++i) race_step();   // still down: no more lines
+    const std::string text = log.text();
+    auto count = [&](const std::string &line) {
+        int n = 0;
+        for (size_t p = text.find(line); p != std::string::npos; p = text.find(line, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("] Robot in slot 3 fell at tick " + std::to_string(at) + ", -0.99 s from the gate's drop\n"), 1)
+        << text;
+    EXPECT_EQ(count("] Rider in slot 0 fell at tick " + std::to_string(at + 1) + ", -0.98 s from the gate's drop\n"), 1)
+        << text;
+    EXPECT_EQ(count(" fell at "), 2) << text;
 }
 
 }   // namespace
