@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         decal_grid_insert(t, t->decals.count - 1);
     }
     terrain_compose_pixels(t, 30, 40, 1);    // a level-0 slot
-    terrain_compose_pixels(t, 64, 0, 64);    // a block
+    terrain_compose_pixels(t, 64, 0, 64, 1); // a block, its edge texels on the field's edge
     int found = 0;
     decal_grid_query(t, -1e30f, NAN, 1e30f, 300, &found);
     if (t->decals.count) decal_grid_remove(t, 0);

@@ -28,19 +28,19 @@ static struct {
 static inline int wrap4(int v) { return ((v % 4) + 4) % 4; }
 
 // Modes 2 and 3: the area drawn into each of its textures in turn.
-static void compose_gpu(terrain_field *t, int x, int z, int size, const int textures[3])
+static void compose_gpu(terrain_field *t, int x, int z, int size, const int textures[3], int edge_texels)
 {
     const int T = t->texture_size;
     const int kinds = t->terrain_shader ? 3 : 1;
     for (int k = 0; k < kinds; ++k) {
         const int texture = textures[k];
-        if (!terrain_render_target(t, texture)) {
+        if (!terrain_render_target(t, texture, edge_texels)) {
             glDepthMask(GL_TRUE);
             continue;
         }
-        if (k == 0) terrain_render_color(t, x, z, size);
-        else if (k == 1) terrain_render_normal(t, x, z, size);
-        else terrain_render_specular(t, x, z, size);
+        if (k == 0) terrain_render_color(t, x, z, size, edge_texels);
+        else if (k == 1) terrain_render_normal(t, x, z, size, edge_texels);
+        else terrain_render_specular(t, x, z, size, edge_texels);
         if (t->texture_mode == 3) {
             gl_ext.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
             glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
@@ -54,14 +54,15 @@ static void compose_gpu(terrain_field *t, int x, int z, int size, const int text
     }
 }
 
-static void compose_area(terrain_field *t, int x, int z, int size, int color, int normal, int specular)
+static void compose_area(terrain_field *t, int x, int z, int size, int color, int normal, int specular,
+                         int edge_texels)
 {
     if (t->texture_mode == 1) {
-        terrain_compose_cpu(t, x, z, size, color);
+        terrain_compose_cpu(t, x, z, size, color, edge_texels);
         return;
     }
     const int textures[3] = {color, normal, specular};
-    compose_gpu(t, x, z, size, textures);
+    compose_gpu(t, x, z, size, textures, edge_texels);
 }
 
 static void compose_block(terrain_field *t, int i)
@@ -69,7 +70,7 @@ static void compose_block(terrain_field *t, int i)
     const int per_row = 1 << (t->lod_depth - 6);
     const int bx = i % per_row, bz = i / per_row;
     compose_area(t, bx * 64, bz * 64, 64, t->block_color[i], t->block_normal ? t->block_normal[i] : 0,
-                 t->block_specular ? t->block_specular[i] : 0);
+                 t->block_specular ? t->block_specular[i] : 0, 1);
 }
 
 static void compose_slot(terrain_field *t, int L, int sz, int sx)
@@ -77,7 +78,7 @@ static void compose_slot(terrain_field *t, int L, int sz, int sx)
     const int N = t->lod_depth;
     const int x = (terrain_ring_origin(t->eye_cell_x, L, N) + sx) << L;
     const int z = (terrain_ring_origin(t->eye_cell_z, L, N) + sz) << L;
-    compose_area(t, x, z, 1 << L, t->ring_color[L][sz][sx], t->ring_normal[L][sz][sx], t->ring_specular[L][sz][sx]);
+    compose_area(t, x, z, 1 << L, t->ring_color[L][sz][sx], t->ring_normal[L][sz][sx], t->ring_specular[L][sz][sx], 0);
 }
 
 // Slot (x, z) of the moved window shows what old slot (x + dx, z + dz) showed; names that fell
@@ -205,7 +206,15 @@ int terrain_compose_pending(const terrain_field *t)
     return 0;
 }
 
-int terrain_render_target(terrain_field *t, int texture)
+// Area units (-1 to 1 across the area) per half target: with edge texels the area's edges lie
+// on the centres of the outer texels, half a texel inside the target's edges.
+static float target_reach(const terrain_field *t, int edge_texels)
+{
+    const int T = t->texture_size;
+    return edge_texels && T > 1 ? (float)T / (float)(T - 1) : 1.0f;
+}
+
+int terrain_render_target(terrain_field *t, int texture, int edge_texels)
 {
     const int T = t->texture_size;
     glDepthMask(GL_FALSE);
@@ -230,22 +239,29 @@ int terrain_render_target(terrain_field *t, int texture)
     glDisable(GL_CULL_FACE);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-0.5, 0.5, -0.5, 0.5, 0.5, 2);
+    const double half = 0.5 * target_reach(t, edge_texels);
+    glFrustum(-half, half, -half, half, 0.5, 2);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     return 1;
 }
 
-// One quad over the whole target with texture coordinates from lo to hi.
-static void full_quad(float lo, float hi)
+// One quad over the area with texture coordinates from lo to hi, carried on linearly to reach
+// (area units) so that it also covers the outer half of edge texels.
+static void full_quad(float lo, float hi, float reach = 1)
 {
+    const float mid = 0.5f * (lo + hi), half = 0.5f * (hi - lo);
+    const float a = mid - reach * half, b = mid + reach * half;
     glBegin(GL_QUADS);
-    glTexCoord2f(lo, lo); glVertex3f(-1, -1, -1);
-    glTexCoord2f(hi, lo); glVertex3f(1, -1, -1);
-    glTexCoord2f(hi, hi); glVertex3f(1, 1, -1);
-    glTexCoord2f(lo, hi); glVertex3f(-1, 1, -1);
+    glTexCoord2f(a, a); glVertex3f(-reach, -reach, -1);
+    glTexCoord2f(b, a); glVertex3f(reach, -reach, -1);
+    glTexCoord2f(b, b); glVertex3f(reach, reach, -1);
+    glTexCoord2f(a, b); glVertex3f(-reach, reach, -1);
     glEnd();
 }
+
+// Beyond the target whatever the texel layout.
+static float quad_reach(int edge_texels) { return edge_texels ? 2.0f : 1.0f; }
 
 static void reset_texture_matrix(void)
 {
@@ -254,19 +270,23 @@ static void reset_texture_matrix(void)
     glMatrixMode(GL_MODELVIEW);
 }
 
-void terrain_render_color(terrain_field *t, int x, int z, int size)
+void terrain_render_color(terrain_field *t, int x, int z, int size, int edge_texels)
 {
-    const int N = t->lod_depth;
+    const int N = t->lod_depth, last = (1 << N) - 1;
     const float step = 2.0f / (float)size, lo = 0.0625f, hi = 0.9375f;
+    // Edge texels are half outside the area: the leaves around it (held on the field) fill them.
+    const int apron = edge_texels ? 1 : 0;
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor3f(1, 1, 1);
     int bound = -1;
     bool open = false;
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) {
-            int tile = t->tilemap[((long)(z + j) << N) + x + i];
+    for (int j = -apron; j < size + apron; ++j)
+        for (int i = -apron; i < size + apron; ++i) {
+            const int lx = x + i < 0 ? 0 : x + i > last ? last : x + i;
+            const int lz = z + j < 0 ? 0 : z + j > last ? last : z + j;
+            int tile = t->tilemap[((long)lz << N) + lx];
             int texture = tile < t->tile_count ? t->tile_textures[tile] : 0;
             if (texture != bound) {
                 if (open) glEnd();
@@ -285,7 +305,7 @@ void terrain_render_color(terrain_field *t, int x, int z, int size)
     if (open) glEnd();
     t->texels_composed += size * size;
 
-    terrain_render_decals(t, x, z, size, 0);
+    terrain_render_decals(t, x, z, size, 0, edge_texels);
 
     if (!t->terrain_shader) {
         // The stored vertex colours are half the light: 2 x destination x source doubles them.
@@ -294,7 +314,7 @@ void terrain_render_color(terrain_field *t, int x, int z, int size)
         glEnable(GL_TEXTURE_2D);
         terrain_shading_matrix(t, 2 * x, 2 * z, 2 * size);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-        full_quad(-1, 1);
+        full_quad(-1, 1, quad_reach(edge_texels));
         reset_texture_matrix();
         glDisable(GL_BLEND);
     }
@@ -325,13 +345,13 @@ void terrain_shading_matrix(terrain_field *t, int x, int z, int size)
     glMatrixMode(GL_MODELVIEW);
 }
 
-void terrain_render_normal(terrain_field *t, int x, int z, int size)
+void terrain_render_normal(terrain_field *t, int x, int z, int size, int edge_texels)
 {
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     terrain_shading_matrix(t, 2 * x, 2 * z, 2 * size);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-    full_quad(-1, 1);
+    full_quad(-1, 1, quad_reach(edge_texels));
     GLint shading = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &shading);
     GLfloat matrix[16];
@@ -350,7 +370,7 @@ void terrain_render_normal(terrain_field *t, int x, int z, int size)
         glMatrixMode(GL_MODELVIEW);
         gl_ext.glActiveTextureARB(GL_TEXTURE0_ARB);
     }
-    terrain_render_decals(t, x, z, size, 1);
+    terrain_render_decals(t, x, z, size, 1, edge_texels);
     if (gl_ext.glActiveTextureARB) {
         gl_ext.glActiveTextureARB(GL_TEXTURE1_ARB);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -362,13 +382,13 @@ void terrain_render_normal(terrain_field *t, int x, int z, int size)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void terrain_render_specular(terrain_field *t, int x, int z, int size)
+void terrain_render_specular(terrain_field *t, int x, int z, int size, int edge_texels)
 {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glColor3f(0, 1, 1);
-    full_quad(0, 1);
-    terrain_render_decals(t, x, z, size, 2);
+    full_quad(0, 1, quad_reach(edge_texels));
+    terrain_render_decals(t, x, z, size, 2, edge_texels);
 }
 
 // A decal quad in n x n pieces, each with its share of the texture.
@@ -386,7 +406,7 @@ static void decal_quad(const float c[2], const float A[2], const float B[2], int
         }
 }
 
-void terrain_render_decals(terrain_field *t, int x, int z, int size, int kind)
+void terrain_render_decals(terrain_field *t, int x, int z, int size, int kind, int edge_texels)
 {
     if (!t->decals.items || t->decals.count <= 0) return;
     glEnable(GL_BLEND);
@@ -394,8 +414,12 @@ void terrain_render_decals(terrain_field *t, int x, int z, int size, int kind)
     glEnable(GL_TEXTURE_2D);
     const float cell = t->cell_size, wx0 = 2.0f * x * cell, wz0 = 2.0f * z * cell;
     const float world = 2.0f * size * cell, u = 1.0f / world;
+    // Texels per area unit; the same decals as the processor's composer, over the outer half of
+    // edge texels too.
+    const float reach = target_reach(t, edge_texels), half = 0.5f * (float)t->texture_size / reach;
+    const float apron = 0.5f * world * (reach - 1);
     int found = 0;
-    const int *list = decal_grid_query(t, wx0, wz0, wx0 + world, wz0 + world, &found);
+    const int *list = decal_grid_query(t, wx0 - apron, wz0 - apron, wx0 + world + apron, wz0 + world + apron, &found);
     t->texels_composed += found;
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor3f(1, 1, 1);
@@ -417,8 +441,7 @@ void terrain_render_decals(terrain_field *t, int x, int z, int size, int kind)
         const float A[2] = {d->cos_angle * d->size1 * d->size2 * u, -d->sin_angle * d->size1 * d->size2 * u};
         const float B[2] = {d->sin_angle * d->size1 * u, d->cos_angle * d->size1 * u};
         // The same decals as the processor's composer: the quad in texels of this texture.
-        const float half = 0.5f * (float)t->texture_size;
-        const float ct[2] = {(c[0] + 1) * half, (c[1] + 1) * half};
+        const float ct[2] = {c[0] * half + 0.5f * (float)t->texture_size, c[1] * half + 0.5f * (float)t->texture_size};
         const float At[2] = {A[0] * half, A[1] * half}, Bt[2] = {B[0] * half, B[1] * half};
         if (!decal_quad_usable(t->texture_size, ct, At, Bt)) continue;
         int pieces = 1;

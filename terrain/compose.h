@@ -5,6 +5,11 @@
 // uploads it, 2 draws into the frame buffer and copies it into the texture, 3 draws into the
 // texture through a framebuffer object. Areas are given by their first leaf and their size in
 // leaves; a T x T target shows it with rows of increasing z from texel row 0.
+//
+// edge_texels 0: the texels fill the area (ring textures). 1: the first and last texel centres
+// lie on the area's edges (block textures): two neighbouring blocks then hold the same colours
+// along the edge they share, and a block drawn magnified (the editor's view from above) meets
+// its neighbour without a step. terrain_fan_build maps block textures that way.
 #pragma once
 #include <cstdint>
 
@@ -14,16 +19,17 @@ void terrain_compose_texture(terrain_field *t);
 
 // Mode 1: the area into pixel_buffer, then uploaded into texture (with its mip levels when
 // ground mipmaps are on).
-void terrain_compose_cpu(terrain_field *t, int x, int z, int size, int texture);
+void terrain_compose_cpu(terrain_field *t, int x, int z, int size, int texture, int edge_texels = 0);
 // The mode-1 picture of an area in pixel_buffer (T x T RGB), not uploaded.
-void terrain_compose_pixels(terrain_field *t, int x, int z, int size);
+void terrain_compose_pixels(terrain_field *t, int x, int z, int size, int edge_texels = 0);
 // Modes 2 and 3: the target set up for one texture; 0 when the framebuffer is incomplete
 // (reported on the console, nothing drawn).
-int  terrain_render_target(terrain_field *t, int texture);
-void terrain_render_color(terrain_field *t, int x, int z, int size);
-void terrain_render_normal(terrain_field *t, int x, int z, int size);
-void terrain_render_specular(terrain_field *t, int x, int z, int size);
-void terrain_render_decals(terrain_field *t, int x, int z, int size, int kind);   // 0 colour, 1 normal, 2 specular
+int  terrain_render_target(terrain_field *t, int texture, int edge_texels = 0);
+void terrain_render_color(terrain_field *t, int x, int z, int size, int edge_texels = 0);
+void terrain_render_normal(terrain_field *t, int x, int z, int size, int edge_texels = 0);
+void terrain_render_specular(terrain_field *t, int x, int z, int size, int edge_texels = 0);
+// kind 0 colour, 1 normal, 2 specular
+void terrain_render_decals(terrain_field *t, int x, int z, int size, int kind, int edge_texels = 0);
 // Binds the low-detail colour block under a cell area and loads a texture matrix that maps
 // -1..1 onto it.
 void terrain_shading_matrix(terrain_field *t, int x, int z, int size);

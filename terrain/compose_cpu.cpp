@@ -9,6 +9,7 @@
 #include "graphics/blend.h"
 #include "graphics/cpu.h"
 #include "graphics/glcaps.h"
+#include "platform/maths.h"
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
@@ -45,20 +46,28 @@ static void lift_stale_shading(terrain_field *t, int x, int z, int size)
         }
 }
 
-static void compose_tiles(terrain_field *t, int x, int z, int size)
+// Texels across the area, and where its edge lies in texel units: the texels fill it, or with
+// edge texels their first and last centres lie on its edges.
+static int texel_span(int T, int edge_texels) { return edge_texels && T > 1 ? T - 1 : T; }
+static float texel_origin(int T, int edge_texels) { return edge_texels && T > 1 ? 0.5f : 0.0f; }
+
+static void compose_tiles(terrain_field *t, int x, int z, int size, int edge_texels)
 {
-    const int T = t->texture_size, N = t->lod_depth;
-    const float per_leaf = (float)T / (float)size;
+    const int T = t->texture_size, N = t->lod_depth, last = (1 << N) - 1;
+    const float per_leaf = (float)texel_span(T, edge_texels) / (float)size, origin = texel_origin(T, edge_texels);
+    // Edge texels are half outside the area: the leaves around it (held on the field) fill them.
+    const int apron = origin > 0 ? 1 : 0;
     std::uint8_t *buf = t->pixel_buffer;
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) {
-            int tile = t->tilemap[((long)(z + j) << N) + x + i];
+    for (int j = -apron; j < size + apron; ++j)
+        for (int i = -apron; i < size + apron; ++i) {
+            const int lx = clampi(x + i, 0, last), lz = clampi(z + j, 0, last);
+            int tile = t->tilemap[((long)lz << N) + lx];
             if (tile >= t->tile_count || !t->tile_pixels[tile]) continue;
             const std::uint8_t *img = t->tile_pixels[tile];
             int w = t->tile_widths[tile], h = t->tile_heights[tile];
             if (w <= 0 || h <= 0) continue;
-            const float sx0 = (float)i * per_leaf, sx1 = (float)(i + 1) * per_leaf;
-            const float sy0 = (float)j * per_leaf, sy1 = (float)(j + 1) * per_leaf;
+            const float sx0 = (float)i * per_leaf + origin, sx1 = (float)(i + 1) * per_leaf + origin;
+            const float sy0 = (float)j * per_leaf + origin, sy1 = (float)(j + 1) * per_leaf + origin;
             const int c0 = floor_held(sx0 - 0.5f, -1, T) + 1, c1 = floor_held(sx1 - 0.5f, -1, T - 1);
             const int r0 = floor_held(sy0 - 0.5f, -1, T) + 1, r1 = floor_held(sy1 - 0.5f, -1, T - 1);
             // The middle seven eighths of the tile, at the mip level nearest one source texel
@@ -137,21 +146,22 @@ int decal_quad_usable(int size, const float c[2], const float A[2], const float 
     return 1;
 }
 
-static void compose_decals(terrain_field *t, int x, int z, int size)
+static void compose_decals(terrain_field *t, int x, int z, int size, int edge_texels)
 {
     if (!t->decals.items || t->decals.count <= 0) return;
     const float cell = t->cell_size, wx0 = 2.0f * x * cell, wz0 = 2.0f * z * cell;
     const float world = 2.0f * size * cell;
+    const int T = t->texture_size, span = texel_span(T, edge_texels);
+    const float k = (float)span / world, half = 0.5f * k, origin = texel_origin(T, edge_texels);
+    const float apron = origin / k;   // the outer half of the edge texels
     int found = 0;
-    const int *list = decal_grid_query(t, wx0, wz0, wx0 + world, wz0 + world, &found);
+    const int *list = decal_grid_query(t, wx0 - apron, wz0 - apron, wx0 + world + apron, wz0 + world + apron, &found);
     t->texels_composed += found;
-    const int T = t->texture_size;
-    const float k = (float)T / world, half = 0.5f * k;
     for (int n = 0; n < found; ++n) {
         if (list[n] < 0 || list[n] >= t->decals.count) continue;
         const decal *d = (const decal *)t->decals.items + list[n];
         if (!d->pixels || d->width <= 0 || d->height <= 0) continue;
-        const float c[2] = {k * (d->x - wx0), k * (d->z - wz0)};
+        const float c[2] = {k * (d->x - wx0) + origin, k * (d->z - wz0) + origin};
         const float A[2] = {d->cos_angle * d->size1 * d->size2 * half, -d->sin_angle * d->size1 * d->size2 * half};
         const float B[2] = {d->sin_angle * d->size1 * half, d->cos_angle * d->size1 * half};
         if (!decal_quad_usable(T, c, A, B)) continue;
@@ -192,10 +202,11 @@ static void compose_decals(terrain_field *t, int x, int z, int size)
     }
 }
 
-static void compose_lighting(terrain_field *t, int x, int z, int size)
+static void compose_lighting(terrain_field *t, int x, int z, int size, int edge_texels)
 {
-    const int T = t->texture_size, dim = t->grid_dim;
-    const std::int32_t step = (std::int32_t)(((long long)2 * size << 16) / T);
+    const int T = t->texture_size, dim = t->grid_dim, span = texel_span(T, edge_texels);
+    // Rounded, so that the last edge texel lands on the far edge's vertex.
+    const std::int32_t step = (std::int32_t)((((long long)2 * size << 16) + span / 2) / span);
     const std::int32_t u0 = (std::int32_t)(2 * x) << 16;
     for (int r = 0; r < T; ++r) {
         std::int32_t v = ((std::int32_t)(2 * z) << 16) + r * step;
@@ -236,18 +247,18 @@ static void upload(terrain_field *t, int texture)
 }
 
 // The picture of an area in pixel_buffer, without uploading it.
-void terrain_compose_pixels(terrain_field *t, int x, int z, int size)
+void terrain_compose_pixels(terrain_field *t, int x, int z, int size, int edge_texels)
 {
     const int T = t->texture_size;
     memset(t->pixel_buffer, 0, (std::size_t)T * T * 3);
     lift_stale_shading(t, x, z, size);
-    compose_tiles(t, x, z, size);
-    compose_decals(t, x, z, size);
-    compose_lighting(t, x, z, size);
+    compose_tiles(t, x, z, size, edge_texels);
+    compose_decals(t, x, z, size, edge_texels);
+    compose_lighting(t, x, z, size, edge_texels);
 }
 
-void terrain_compose_cpu(terrain_field *t, int x, int z, int size, int texture)
+void terrain_compose_cpu(terrain_field *t, int x, int z, int size, int texture, int edge_texels)
 {
-    terrain_compose_pixels(t, x, z, size);
+    terrain_compose_pixels(t, x, z, size, edge_texels);
     upload(t, texture);
 }

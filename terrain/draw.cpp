@@ -141,15 +141,21 @@ int terrain_fan_build(terrain_field *t, int depth, int x, int z, int rim_start, 
     const int cx = (2 * x + 1) * h, cz = (2 * z + 1) * h;
     const int span = 2 << level;   // cells per texture of this level
     const int bx = cx & ~(span - 1), bz = cz & ~(span - 1);
-    const float inv_span = 1.0f / (float)span, cell = t->cell_size;
+    const float cell = t->cell_size;
+    // A block texture's outer texel centres lie on its edges (terrain/compose.h): its span maps
+    // from half a texel in to half a texel before the far edge. Ring textures fill their span.
+    const int T = t->texture_size;
+    const bool edges = level >= TERRAIN_BLOCK_LEVEL && T > 1;
+    const float inv_span = (edges ? (float)(T - 1) / (float)T : 1.0f) / (float)span;
+    const float origin = edges ? 0.5f / (float)T : 0.0f;
     if (rim_count > TERRAIN_FAN_MAX - 1) rim_count = TERRAIN_FAN_MAX - 1;
 
     auto put = [&](int i, int sx, int sz) {
         fan->xyz[i][0] = (float)sx * cell;
         fan->xyz[i][1] = t->heights[(long)sz * dim + sx];
         fan->xyz[i][2] = (float)sz * cell;
-        fan->st[i][0] = (float)(sx - bx) * inv_span;
-        fan->st[i][1] = (float)(sz - bz) * inv_span;
+        fan->st[i][0] = (float)(sx - bx) * inv_span + origin;
+        fan->st[i][1] = (float)(sz - bz) * inv_span + origin;
     };
     put(0, cx, cz);
     int count = 1;
