@@ -238,31 +238,6 @@ void ring(int index)
 
 }   // namespace
 
-int worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited)
-{
-    if (active > wanted) active = wanted;
-    if (active < 1) active = 1;
-    pace->waits += waited != 0;
-    if (++pace->runs < WORKER_POOL_WINDOW) return active;
-    const int waits = pace->waits;
-    pace->runs = pace->waits = 0;
-    const int need = pace->need > 0 ? pace->need : WORKER_POOL_CALM_WINDOWS;
-    if (waits >= WORKER_POOL_WINDOW_WAITS) {
-        if (pace->trial > 0) pace->need = need * 2 < WORKER_POOL_CALM_WINDOWS_MAX ? need * 2 : WORKER_POOL_CALM_WINDOWS_MAX;
-        pace->calm = pace->trial = 0;
-        return active > 1 ? active - 1 : 1;
-    }
-    if (pace->trial > 0 && ++pace->trial > WORKER_POOL_TRIAL_WINDOWS) pace->trial = 0, pace->need = 0;
-    if (waits > 0 || active >= wanted) {
-        pace->calm = 0;
-        return active;
-    }
-    if (++pace->calm < need) return active;
-    pace->calm = 0;
-    pace->trial = 1;
-    return active + 1;
-}
-
 void worker_pool_set_threads(int threads)
 {
     g_pool.wanted = threads < 1 ? 1 : threads > WORKER_POOL_MAX ? WORKER_POOL_MAX : threads;
@@ -273,14 +248,6 @@ void worker_pool_set_threads(int threads)
 int worker_pool_threads_used(void) { return g_pool.active; }
 
 int worker_pool_thread_index(void) { return g_thread_index; }
-
-int worker_pool_cores(void)
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    const long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? (int)n : 1;
-}
 
 void worker_pool_thread_hooks(void (*start)(void), void (*end)(void))
 {
