@@ -695,16 +695,22 @@ void autopilot_recover(bike *b)
     dBodyID frame = b->bodies[BODY_FRAME];
     float apart = 0;
     const float stuck_s = race_seconds(tick_count - robot_last_advance(b));
-    // Tangled with another bike that lies against it, a robot drove into it at full throttle for
-    // the 19 s before help came, pinning both: tangled, help comes after 5 s. So it does for one
-    // giving way to the bike it touches: one that had ridden up onto another's rear wheel in a
-    // turn stood there backing out with its front wheel in the air for the 19 s of the wait.
-    const float help_after = tangled(b) ? tangle_help : way_wait;
     // The wait is bounded: a robot whose way stays blocked gets the help below like any stuck one.
-    if (stuck_s <= help_after && autopilot_rider_in_the_way(b, &apart)) {
-        give_way(b, apart);
-        return;
+    // One touching the upright bike it gives way to is helped as a tangled one is: one that had
+    // ridden up onto another's rear wheel in a turn stood there backing out with its front wheel
+    // in the air for the 19 s of the wait. One touching a fallen bike backs away from it for as
+    // long: helped on, it shoved the fallen rider along ahead of it.
+    if (stuck_s <= way_wait) {
+        if (bike *o = autopilot_rider_in_the_way(b, &apart)) {
+            if (stuck_s <= tangle_help || !(apart < way_touch) || field_down(o->rider_slot, o)) {
+                give_way(b, apart);
+                return;
+            }
+        }
     }
+    // Tangled with another bike that lies against it, a robot drove into it at full throttle for
+    // the 19 s before help came, pinning both: tangled, help comes after 5 s.
+    const float help_after = tangled(b) ? tangle_help : way_wait;
     // Once the help has it upright and rolling toward its target, clear of other bikes, it rides
     // on by itself: pulled at walking pace all the way to its next sample, a robot freed in the
     // first second crawled 40 ft in 8 s. The clock runs on, so the long-stuck step still comes.
