@@ -390,6 +390,7 @@ static const float way_lane = 3.5f;   // ft to either side of the bike's heading
 static const float way_touch = 4;     // ft between frames within which the two bikes are tangled
 static const float way_walk = 3;      // ft/s up to which a tangled rider walks backward
 static const float way_wait = 19;     // s without progress after which a waiting robot is helped on
+static const float tangle_help = 5;   // and one touching another bike
 
 // How far the rider in slot s has come toward its next gate: its frame's distance past the gate
 // along the gate's direction (negative before it); 0 without a next gate.
@@ -653,6 +654,25 @@ static void walk_back(bike *b, float turn)
     bike_set_steer(b, turn >= 0 ? 1.0f : -1.0f);
 }
 
+// Whether a helped robot is free: upright, rolling at the help's pace or more with its nose
+// toward the target, no other bike touching it.
+static const float free_lean = 0.35f;   // rad
+static const float free_speed = 4;      // ft/s
+static const float help_least = 1;      // s of help before the robot is let go
+static int free_of_help(bike *b, const line_sample &p)
+{
+    float h[2], X[3];
+    if (!frame_heading(b, h)) return 0;
+    if (!(std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME])) < free_lean)) return 0;
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    if (!((float)(v[0] * h[0] + v[2] * h[1]) > free_speed)) return 0;
+    frame_position(b, X);
+    const float tx = p.x - X[0], tz = p.z - X[2];
+    // Within 45 degrees of the nose.
+    if (!(tx * h[0] + tz * h[1] > std::fabs(tz * h[0] - tx * h[1]))) return 0;
+    return !tangled(b);
+}
+
 void autopilot_recover(bike *b)
 {
     const int count = path_count(b);
@@ -674,14 +694,27 @@ void autopilot_recover(bike *b)
         }
     dBodyID frame = b->bodies[BODY_FRAME];
     float apart = 0;
+    const float stuck_s = race_seconds(tick_count - robot_last_advance(b));
     // The wait is bounded: a robot whose way stays blocked gets the help below like any stuck one.
-    if (race_seconds(tick_count - robot_last_advance(b)) <= way_wait && autopilot_rider_in_the_way(b, &apart)) {
-        give_way(b, apart);
-        return;
+    // One touching the upright bike it gives way to is helped as a tangled one is: one that had
+    // ridden up onto another's rear wheel in a turn stood there backing out with its front wheel
+    // in the air for the 19 s of the wait. One touching a fallen bike backs away from it for as
+    // long: helped on, it shoved the fallen rider along ahead of it.
+    if (stuck_s <= way_wait) {
+        if (bike *o = autopilot_rider_in_the_way(b, &apart)) {
+            if (stuck_s <= tangle_help || !(apart < way_touch) || field_down(o->rider_slot, o)) {
+                give_way(b, apart);
+                return;
+            }
+        }
     }
     // Tangled with another bike that lies against it, a robot drove into it at full throttle for
     // the 19 s before help came, pinning both: tangled, help comes after 5 s.
-    if (race_seconds(tick_count - robot_last_advance(b)) <= (tangled(b) ? 5 : 19)) {
+    const float help_after = tangled(b) ? tangle_help : way_wait;
+    // Once the help has it upright and rolling toward its target, clear of other bikes, it rides
+    // on by itself: pulled at walking pace all the way to its next sample, a robot freed in the
+    // first second crawled 40 ft in 8 s. The clock runs on, so the long-stuck step still comes.
+    if (stuck_s <= help_after || (stuck_s > help_after + help_least && free_of_help(b, p))) {
         const dReal *lv = dBodyGetLinearVel(frame);
         const float v = (float)std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
         dVector3 w, r;

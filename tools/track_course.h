@@ -407,6 +407,27 @@ inline ground carve_ground(const course &c, int dim, double cell, const ground_s
                 }
             }
     }
+    // Outside a tight turn the samples' strips fan apart, and a vertex between two strips was
+    // left with the land's own height in the middle of the berm: a pit up to 7 ft deep a vertex
+    // wide, where a bike run wide dropped a wheel and stood with the other in the air. Such a
+    // vertex takes the sample nearest to it.
+    std::vector<float> gap_best(count, 1e30f);
+    for (int i = 0; i < total; ++i) {
+        const course_sample &k = sample_by_index(c, i);
+        const double R = k.half_width + band + 2;
+        int x0 = std::max(0, (int)((k.x - R) / cell)), x1 = std::min(dim - 1, (int)((k.x + R) / cell) + 1);
+        int z0 = std::max(0, (int)((k.z - R) / cell)), z1 = std::min(dim - 1, (int)((k.z + R) / cell) + 1);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) {
+                std::size_t v = (std::size_t)z * dim + x;
+                if (g.nearest[v] >= 0 && gap_best[v] > 1e29f) continue;   // stamped above
+                double dx = x * cell - k.x, dz = z * cell - k.z, d2 = dx * dx + dz * dz;
+                if (d2 > R * R || !(d2 < gap_best[v])) continue;
+                gap_best[v] = (float)d2;
+                g.distance[v] = (float)std::fabs(-dx * k.tz + dz * k.tx);
+                g.nearest[v] = i;
+            }
+    }
 
     g.height.resize(count);
     g.surface.assign(count, SURF_GRASS);

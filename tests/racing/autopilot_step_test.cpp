@@ -566,25 +566,65 @@ TEST_F(RobotField, RingOfWaitingRobotsGetsGoing)
 }
 
 // A robot whose way stays blocked waits on the brakes, but no longer than a stuck robot goes
-// unhelped: then it is pushed on toward its path with the brakes off.
+// unhelped: then it is pushed on toward its path with the brakes off. One touching the bike it
+// waits for (its front wheel up on the other's rear wheel in a turn, backing out and getting
+// nowhere) is helped as soon as any tangled robot is, after 5 s.
 TEST_F(RobotField, WaitingIsBounded)
 {
+    struct Case { float waited; float brake, back_up; };
+    struct Other { const char *what; int slot; float x, z; std::vector<Case> cases; };
+    const Other others[] = {
+        {"standing in its lane 6 ft ahead", 1, 60, 54, {{1, 1, 0}, {18.9f, 1, 0}, {19.5f, 0, 0}, {39, 0, 0}}},
+        {"touching it at its side", 2, 63, 60, {{1, 0, 1}, {4.9f, 0, 1}, {5.5f, 0, 0}, {39, 0, 0}}},
+    };
+    for (const Other &other : others) {
+        SCOPED_TRACE(other.what);
+        bike *b = robot(3, 1, 60, 60);
+        bike *o = robot(other.slot, 0, other.x, other.z);   // a lower slot: it goes first
+        h->run(128);
+        const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        set_path(b, straight_samples(40, (float)p[0], (float)p[1], (float)p[2] - 40, 4, 15), 0);
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        ASSERT_TRUE(autopilot_rider_in_the_way(b, nullptr) == o);
+        for (const Case &c : other.cases) {
+            SCOPED_TRACE(c.waited);
+            b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - (int)(c.waited * 128);
+            bike_set_back_up(b, 0);
+            autopilot_recover(b);
+            EXPECT_EQ(b->input.front_brake, c.brake);
+            EXPECT_EQ(b->input.rear_brake, c.brake);
+            EXPECT_EQ(b->input.back_up, c.back_up);
+            EXPECT_EQ(b->input.dab, 1);
+        }
+        bike_slot_table[other.slot] = nullptr;
+    }
+}
+
+// A stuck robot the help has set rolling, upright and toward its target, rides on by itself
+// (throttle open) instead of being pulled at walking pace to its next sample; standing, rolling
+// away from its target or helped for less than a second it is still helped (throttle shut).
+TEST_F(RobotField, HelpLetsGoOfARollingRobot)
+{
     bike *b = robot(3, 1, 60, 60);
-    bike *o = robot(1, 0, 60, 54);   // a standing bike in its lane, ahead, a lower slot
     h->run(128);
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    set_path(b, straight_samples(40, (float)p[0], (float)p[1], (float)p[2] - 40, 4, 15), 0);
-    b->robot_state[ROBOT_RECOVERY] = 3;
-    ASSERT_TRUE(autopilot_rider_in_the_way(b, nullptr) == o);
-    struct Case { float waited; float brake, dab; };
-    const Case cases[] = {{1, 1, 1}, {18.9f, 1, 1}, {19.5f, 0, 1}, {39, 0, 1}};
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    set_path(b, straight_samples(40, at[0], at[1], at[2] - 40, 4, 15), 0);
+    struct Case { const char *what; float waited, speed; bool helped; };
+    const Case cases[] = {
+        {"rolling on", 25, 6, false},
+        {"standing", 25, 0, true},
+        {"rolling backward", 25, -6, true},
+        {"just helped", 19.5f, 6, true},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.waited);
+        SCOPED_TRACE(c.what);
+        const float v[3] = {0, 0, -c.speed};   // the bike faces -z
+        pose(b, at, v);
+        b->robot_state[ROBOT_RECOVERY] = 3;
         b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - (int)(c.waited * 128);
         autopilot_recover(b);
-        EXPECT_EQ(b->input.front_brake, c.brake);
-        EXPECT_EQ(b->input.rear_brake, c.brake);
-        EXPECT_EQ(b->input.dab, c.dab);
+        EXPECT_EQ(b->input.throttle == 0, c.helped) << "throttle " << b->input.throttle;
     }
 }
 

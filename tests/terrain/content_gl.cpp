@@ -1,6 +1,6 @@
 // The generated default tracks: both load through the real loaders without a warning, the
 // generators make the same bytes every time, every timing gate stands across the course and a
-// ride along it takes the gates in lap order.
+// ride along it takes the gates in lap order, and the carved ground has no pits.
 //
 // The content is the build's own (the game folder beside the test build, made by the
 // generators as part of the build); one further generation into a temporary folder is compared
@@ -346,3 +346,34 @@ TEST_F(Content, EveryTurnOfTheCoursesIsOneABikeCanFollow)
 }
 
 }   // namespace
+
+// The ground the courses are carved into has no pit a vertex wide: within the course and its
+// banks no vertex lies 2 ft below its four neighbours (a berm whose turn tightens and eases
+// again creases by 1.5 ft). Outside the tight turns
+// single vertices kept the land's own height inside the berm, up to 7 ft down, and a bike run
+// wide stood there with a wheel in the hole and the other in the air.
+TEST(GeneratedGround, NoVertexOfTheCourseSinksBelowItsNeighbours)
+{
+    for (const track_info &tr : tracks) {
+        SCOPED_TRACE(tr.folder);
+        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+        const gen::course c = gen::track_course(plan);
+        const int dim = (1 << (plan.depth + 1)) + 1;
+        const gen::ground g = gen::carve_ground(c, dim, plan.cell, plan.land);
+        const int edge = (int)std::ceil(plan.land.bank_width / plan.cell) + 1;   // the bank round the field is steep
+        int pits = 0;
+        double deepest = 0, at[2] = {0, 0};
+        for (int z = edge; z < dim - edge; ++z)
+            for (int x = edge; x < dim - edge; ++x) {
+                auto h = [&](int u, int v) { return (double)g.height[(std::size_t)v * dim + u]; };
+                bool on_course = false;
+                for (const int v : {(z - 1) * dim + x, (z + 1) * dim + x, z * dim + x - 1, z * dim + x + 1})
+                    on_course = on_course || g.nearest[(std::size_t)v] >= 0;
+                if (!on_course) continue;
+                const double below = (h(x - 1, z) + h(x + 1, z) + h(x, z - 1) + h(x, z + 1)) / 4 - h(x, z);
+                if (below > 2.0) ++pits;
+                if (below > deepest) deepest = below, at[0] = x * plan.cell, at[1] = z * plan.cell;
+            }
+        EXPECT_EQ(pits, 0) << "the deepest " << deepest << " ft below its neighbours at " << at[0] << ", " << at[1];
+    }
+}
