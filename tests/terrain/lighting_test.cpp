@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-// The last line about the file itself: the sky pictures the reading asks for are not in the
+// The last line about the numbers and words of the file: the pictures it names are not in the
 // test's data folder, and their warnings are another matter's.
 static std::string last_console_line()
 {
