@@ -8,6 +8,7 @@
 #include "bike/setters.h"
 #include "data/shape.h"
 #include "bike/skin_names.h"
+#include "graphics/missing_files.h"
 #include "graphics/texture.h"
 #include "shell/startup.h"
 #include "data/console.h"
@@ -69,11 +70,14 @@ struct model_slot {
 static unsigned load_texture(const char *name)
 {
     if (!name) return 0;
+    // Said here in the bike's words, once per name rather than once per bike of a race.
+    const int quiet = texture_quiet_misses(1);
     unsigned id = g_loaders->texture(name);
+    texture_quiet_misses(quiet);
     if (!id) {
         char line[1000];
         snprintf(line, sizeof line, "Warning: Can't load %.900s", name);
-        console_print(line);
+        missing_file_note(MISSING_TEXTURE, name, line);
     }
     return id;
 }

@@ -1,9 +1,9 @@
 // Skin file names: model variants and the normal and specular maps of a skin.
 #include "bike/skin_names.h"
 #include "bike/bike_create.h"
+#include "graphics/missing_files.h"
 #include "graphics/model.h"
 #include "graphics/texture.h"
-#include "data/console.h"
 #include "data/mem.h"
 #include <cstdio>
 #include <cstring>
@@ -60,27 +60,32 @@ static char *in_skin_folder(const char *variant, const char *skin_name)
 km_mesh *bike_model_load_variant(const char *model_name, const char *skin_name, int warn)
 {
     if (!model_name) return nullptr;
+    // The variants are probes, and what the bike wanted is said here in its own words: once
+    // per name, not once per bike of a race.
+    const int quiet = model_quiet_misses(1);
     char line[1000];
     char *variant = skin_name ? bike_name_variant(model_name, skin_name, "") : nullptr;
+    km_mesh *model;
     if (variant) {
-        km_mesh *model = model_load(variant);
+        model = model_load(variant);
         if (!model) {
             char *other = in_skin_folder(variant, skin_name);
             model = model_load(other);
             if (!model && warn) {
                 snprintf(line, sizeof line, "Warning: Can't load %.450s or %.450s", variant, other);
-                console_print(line);
+                missing_file_note(MISSING_MODEL, variant, line);
             }
             mem_free(other);
         }
         mem_free(variant);
-        return model;
+    } else {
+        model = model_load(model_name);
+        if (!model && warn) {
+            snprintf(line, sizeof line, "Warning: Can't load %.900s", model_name);
+            missing_file_note(MISSING_MODEL, model_name, line);
+        }
     }
-    km_mesh *model = model_load(model_name);
-    if (!model && warn) {
-        snprintf(line, sizeof line, "Warning: Can't load %.900s", model_name);
-        console_print(line);
-    }
+    model_quiet_misses(quiet);
     return model;
 }
 

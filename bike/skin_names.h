@@ -15,7 +15,8 @@ char *string_replace_suffix(const char *text, const char *old_suffix, const char
 char *bike_name_variant(const char *model_name, const char *skin_name, const char *extension);
 
 // The model in the skin's variant (beside the model, then in the skin's folder), else the model
-// as named. With warn set a model that does not load is reported on the console.
+// as named. With warn set a model that does not load is reported on the console, once per name
+// (graphics/missing_files.h).
 km_mesh *bike_model_load_variant(const char *model_name, const char *skin_name, int warn);
 
 // The skin's "_norm" and "_spec" maps (".seq", ".png", ".ppm"), from the skin's own name, its

@@ -11,6 +11,7 @@
 //   (8 numbers) and triangles of one unskinned mesh.
 // Shininess -1 marks a reflective mesh, -2 an unlit one; alpha is used only for those.
 #include "graphics/model.h"
+#include "graphics/missing_files.h"
 #include "graphics/texture.h"
 #include "data/console.h"
 #include "data/file_index.h"
@@ -31,6 +32,8 @@ struct model_state {
     growable_array        cache;              // of km_model *, in load order
     int                   cache_made;
     int                   deleted_triangles;  // of the file being read
+    int                   not_opened;         // the last model_parse_file found no file
+    int                   quiet_misses;       // model_quiet_misses
     const model_list_ops *lists;
 };
 
@@ -370,6 +373,7 @@ km_mesh *model_parse_mesh(data_stream *s, const char *name, int bone_count)
 km_mesh *model_parse_file(const char *path)
 {
     data_stream *s = data_open(path, "rb");
+    g_models.not_opened = !s;
     if (!s) return nullptr;
     g_models.deleted_triangles = 0;
     km_mesh *first = nullptr;
@@ -415,13 +419,23 @@ km_model *model_load(const char *name)
         return m;
     }
     km_model *model = model_parse_file(name);
-    if (!model) return nullptr;
+    if (!model) {
+        if (g_models.not_opened && !g_models.quiet_misses) missing_file_note(MISSING_MODEL, name, nullptr);
+        return nullptr;
+    }
     model->lod_distance = 0;
     model->lod_next = nullptr;
     model->generation = resource_generation;
     growable_array_append(&g_models.cache, &model);
     if (name[0] == '@') load_lod_variants(model, name);
     return model;
+}
+
+int model_quiet_misses(int quiet)
+{
+    const int was = g_models.quiet_misses;
+    g_models.quiet_misses = quiet;
+    return was;
 }
 
 const char *model_name(const km_model *model)

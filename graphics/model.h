@@ -49,9 +49,12 @@ struct model_list_ops {
 extern const model_list_ops model_gl_lists;            // the real one (model_draw.cpp)
 void model_set_list_ops(const model_list_ops *ops);    // null restores the real one
 
-// The cached model of that name, else the model read from the file, or null (nothing printed).
-// The cache owns it.
+// The cached model of that name, else the model read from the file, or null. A file that is
+// not there is a warning (graphics/missing_files.h). The cache owns the model.
 km_model   *model_load(const char *name);
+// While set, a model file that is not there is not reported: the caller probes names that may
+// not exist and says itself what it could not load. Returns the setting it replaces.
+int         model_quiet_misses(int quiet);
 const char *model_name(const km_model *model);
 // all = 0: deletes every model whose generation is neither 0 nor the current one; all = 1:
 // deletes everything and the cache.

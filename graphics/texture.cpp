@@ -7,6 +7,7 @@
 //               K7 image, or "PNG" and a file name on the rest of the line.
 #include "graphics/texture.h"
 #include "graphics/image.h"
+#include "graphics/missing_files.h"
 #include "graphics/png.h"
 #include "data/console.h"
 #include "data/mem.h"
@@ -130,6 +131,7 @@ void cant_open(const char *name)
     // The target of a link the probed file holds was named by that file: that miss counts.
     if (g_tex.quiet_misses && g_tex.link_depth == 0) return;
     debug_note("Can't open texture \"%.900s\"", name);
+    missing_file_note(MISSING_TEXTURE, name, nullptr);
 }
 
 // Opens an image file and reads the word that tells its format; null (reported) when either fails.

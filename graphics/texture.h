@@ -7,8 +7,9 @@
 
 // Settings come from the shell's render options (shell/globals.h): the model texture detail is
 // the number of mip levels dropped from large textures; the texture compression is 0 never,
-// 1 when the picture's text asks "[compress]", 2 every PNG. With the debug level set, failed
-// opens and deletions go to the console.
+// 1 when the picture's text asks "[compress]", 2 every PNG. A file that cannot be opened is a
+// warning (graphics/missing_files.h: a few per load, then a total); with the debug level set,
+// every failed open and every deletion also goes to the console.
 
 // Counters of the HUD's render statistics.
 struct render_stats_record {

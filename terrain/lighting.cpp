@@ -4,6 +4,7 @@
 #include "terrain/lighting.h"
 #include "terrain/surface.h"
 #include "terrain/terrain_services.h"
+#include "graphics/texture.h"
 #include "data/console.h"
 #include "data/stream.h"
 #include <GL/gl.h>
@@ -233,12 +234,16 @@ void lighting_load(const char *file_name)
         "@sky-n.ppm", "@sky-e.ppm", "@sky-s.ppm", "@sky-w.ppm", "@sky-u.ppm",
     };
     int *faces[5] = { &l.sky_n, &l.sky_e, &l.sky_s, &l.sky_w, &l.sky_u };
+    // The game's own sky stands in for faces the track does not give; the game need not have
+    // one, and the track named none of these, so their absence is no warning of the track's.
+    const int quiet = texture_quiet_misses(1);
     for (int i = 0; i < 5; ++i)
         if (!*faces[i]) {
             terrain_status_spin(status_text);
             *faces[i] = terrain_texture_load(defaults[i]);
         }
     if (!l.sky_env) l.sky_env = terrain_texture_load("@sky-env.ppm");
+    texture_quiet_misses(quiet);
     terrain_status_done(status_text);
 
     glFogi(GL_FOG_MODE, GL_EXP);

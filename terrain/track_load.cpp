@@ -19,6 +19,7 @@
 #include "shell/track_list.h"
 #include "shell/config.h"
 #include "shell/loading.h"
+#include "graphics/missing_files.h"
 #include "graphics/texture.h"
 #include "shell/globals.h"
 #include "data/console.h"
@@ -91,10 +92,9 @@ static void digest_statue_shapes(ripemd160_ctx *ctx)
     }
 }
 
-int load_track(void)
+// The loading proper; load_track frames it with the window of missing texture and model files.
+static int load_track_files(void)
 {
-    g_failure[0] = 0;
-    if (!track_name) return 0;
     const int listed = track_list_find(track_name);
     track_long_name = listed >= 0 ? track_list.long_names[listed] : track_name;
 
@@ -158,8 +158,11 @@ int load_track(void)
 
     loading_status_reset("Loading map");
     log_texture_memory("statue creation");
+    // A track need not have a map; one that names a missing picture through a link still says so.
     track_file_name(path, sizeof path, "map.png");
+    const int quiet = texture_quiet_misses(1);
     track_map_texture = track_texture_load(path);
+    texture_quiet_misses(quiet);
     loading_status_done("Loading map");
 
     for (int i = 0; i < g_listener_count; ++i)
@@ -172,6 +175,20 @@ int load_track(void)
     cameras_load(path);
     memcpy(track_digest, digest.digest, sizeof track_digest);
     return 1;
+}
+
+int load_track(void)
+{
+    g_failure[0] = 0;
+    if (!track_name) return 0;
+    // Every texture and model the track names is asked for inside this window: a track naming
+    // thousands of missing files gets a few names and one total, not a line each.
+    char what[400];
+    snprintf(what, sizeof what, "track '%.300s'", track_name);
+    missing_files_open();
+    const int loaded = load_track_files();
+    missing_files_close(what);
+    return loaded;
 }
 
 void free_track(void)

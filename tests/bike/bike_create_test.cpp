@@ -60,16 +60,19 @@ TEST_F(BikeWorld, CreationBuildsBodiesJointsAndPlate)
     EXPECT_EQ(fake_bike_resources::shapes(), 0);
 }
 
-// A texture that does not load falls back to the catalogue's, with a warning.
+// A texture that does not load falls back to the catalogue's, with a warning: one for the race,
+// not one for every bike that asks for it.
 TEST_F(BikeWorld, MissingSkinFallsBackToCatalogueTexture)
 {
-    bike *b = bike_create_from_info(&info, 0, "", "@gear/rider_body-nosuch.png", nullptr, nullptr, nullptr);
-    EXPECT_EQ(b->handles.rider_body_texture, 13u);
-    bool warned = false;
+    for (int rider = 0; rider < 3; ++rider) {
+        bike *b = bike_create_from_info(&info, rider, "", "@gear/rider_body-nosuch.png", nullptr, nullptr, nullptr);
+        EXPECT_EQ(b->handles.rider_body_texture, 13u);
+        bike_destroy(b);
+    }
+    int warned = 0;
     for (int i = 0; i < 40; ++i)
-        if (console_last_line(i) == "Warning: Can't load @gear/rider_body-nosuch.png") warned = true;
-    EXPECT_TRUE(warned);
-    bike_destroy(b);
+        if (console_last_line(i) == "Warning: Can't load @gear/rider_body-nosuch.png") warned++;
+    EXPECT_EQ(warned, 1);
 }
 
 TEST_F(BikeWorld, PlateColoursComeFromTheBikeTexturesText)

@@ -88,6 +88,7 @@ TEST_F(BikeSkinHome, ModelVariants)
          "Warning: Can't load @rider_body-blue or @gear/rider_body-blue"},
         {"@rider_body.km", "@rider_body-blue-a.png", 0, nullptr, nullptr},
         {"@nosuch.km", nullptr, 1, nullptr, "Warning: Can't load @nosuch.km"},
+        {"@nosuch.km", nullptr, 1, nullptr, nullptr},   // the next bike of the race: said once
         {"@nosuch.km", nullptr, 0, nullptr, nullptr},
         {nullptr, "@gear/rider_body-red-a.png", 1, nullptr, nullptr},
     };
@@ -98,6 +99,7 @@ TEST_F(BikeSkinHome, ModelVariants)
         EXPECT_EQ(m != nullptr, c.loaded != nullptr);
         if (m && c.loaded) { EXPECT_STREQ(bike_test_model_name(m), c.loaded); }
         EXPECT_EQ(console_last_line(), c.message ? c.message : "");
+        EXPECT_EQ(console_last_line(1), "");   // the bike's own words only
     }
 }
 

@@ -3,6 +3,7 @@
 // processor's skinning and environment coordinates.
 #include "graphics/model.h"
 #include "graphics/model_draw.h"
+#include "graphics/missing_files.h"
 #include "graphics/texture.h"
 #include "data/console.h"
 #include "data/file_index.h"
@@ -169,6 +170,40 @@ TEST_F(Models, UnreadableFilesGiveNull)
     }
     EXPECT_EQ(model_parse_file((data + "missing.km").c_str()), nullptr);
     EXPECT_EQ(model_load((data + "missing.km").c_str()), nullptr);
+}
+
+// A track naming many missing models: inside its load the first few are named and the rest
+// counted into one total, a name asked again being one file; the next load names its own first
+// few again. Outside a load a missing model is named once; a damaged one is not called missing,
+// and a probe the caller reports itself says nothing.
+TEST_F(Models, MissingFilesAFewPerLoadThenATotal)
+{
+    const std::string total = "Warning: 10 model files named by track 'flat' are missing in all";
+    struct Case { int missing, named; bool total; };
+    const Case loads[] = {{2, 2, false}, {10, 4, true}, {10, 4, true}};
+    for (const Case &c : loads) {
+        SCOPED_TRACE(c.missing);
+        console_clear();
+        missing_files_open();
+        for (int i = 0; i < c.missing; ++i) {
+            const std::string name = data + "gone" + std::to_string(i) + ".km";
+            for (int asked = 0; asked < 3; ++asked) EXPECT_EQ(model_load(name.c_str()), nullptr);
+        }
+        missing_files_close("track 'flat'");
+        EXPECT_EQ(console_count("Warning: missing model file " + data + "gone"), c.named);
+        EXPECT_EQ(console_count(total), c.total ? 1 : 0);
+        EXPECT_EQ(console_count(" in all"), c.total ? 1 : 0);
+    }
+    console_clear();
+    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(model_load((data + "lost.km").c_str()), nullptr);
+    EXPECT_EQ(console_count("Warning: missing model file " + data + "lost.km"), 1);
+    fixture_write_file(data + "damaged.km", "KM1\n");
+    EXPECT_EQ(model_load((data + "damaged.km").c_str()), nullptr);
+    const int quiet = model_quiet_misses(1);
+    EXPECT_EQ(model_load((data + "probed.km").c_str()), nullptr);
+    EXPECT_EQ(model_quiet_misses(quiet), 1);
+    EXPECT_EQ(console_count("damaged.km"), 0);
+    EXPECT_EQ(console_count("probed.km"), 0);
 }
 
 TEST_F(Models, BoneWeightsKeepFourAndNormalise)

@@ -2,6 +2,7 @@
 #include "graphics/texture.h"
 #include "graphics/glcaps.h"
 #include "graphics/image.h"
+#include "graphics/missing_files.h"
 #include "data/console.h"
 #include "data/file_index.h"
 #include "data/mem.h"
@@ -68,12 +69,15 @@ int level_size(unsigned id, int level, GLenum what)
     return v;
 }
 
-bool console_has(const std::string &text)
+int console_count(const std::string &text)
 {
+    int n = 0;
     for (int i = 0; i < CONSOLE_LINES; ++i)
-        if (std::string(g_console.lines[i]).find(text) != std::string::npos) return true;
-    return false;
+        if (std::string(g_console.lines[i]).find(text) != std::string::npos) n++;
+    return n;
 }
+
+bool console_has(const std::string &text) { return console_count(text) > 0; }
 
 struct Textures : ::testing::Test {
     std::string dir = fixture_temp_dir("tex");
@@ -119,7 +123,10 @@ TEST_F(Textures, CachedByNameWithFullDetailAndCaseFallback)
     std::string other_case = dir + "TITLE.PNG";
     EXPECT_EQ(texture_load(other_case.c_str()), id);
     EXPECT_TRUE(console_has("Warning: case mismatch on '" + other_case + "'"));
+    // A missing file is a warning for everyone; the developer's line of every failed open is
+    // for --debug only.
     EXPECT_EQ(texture_load((dir + "missing.png").c_str()), 0u);
+    EXPECT_TRUE(console_has("Warning: missing texture file " + dir + "missing.png"));
     EXPECT_FALSE(console_has("Can't open texture"));
     g_options.debug_level = 1;
     EXPECT_EQ(texture_load((dir + "missing.png").c_str()), 0u);
@@ -130,14 +137,39 @@ TEST_F(Textures, CachedByNameWithFullDetailAndCaseFallback)
 // fault of the track's and is reported.
 TEST_F(Textures, QuietProbesReportOnlyWhatAFileNames)
 {
-    g_options.debug_level = 1;
     fixture_write_file(dir + "wheel_norm.png", "LINK " + dir + "gone.png");
     const int was = texture_quiet_misses(1);
     EXPECT_EQ(texture_load((dir + "wheel_spec.png").c_str()), 0u);
     EXPECT_EQ(texture_load((dir + "wheel_norm.png").c_str()), 0u);
     EXPECT_EQ(texture_quiet_misses(was), 1);
     EXPECT_FALSE(console_has("wheel_spec.png"));
-    EXPECT_TRUE(console_has("Can't open texture \"" + dir + "gone.png\""));
+    EXPECT_TRUE(console_has("Warning: missing texture file " + dir + "gone.png"));
+}
+
+// A track naming many missing pictures: inside its load the first few are named and the rest
+// counted into one total, a name asked again being one file; the next load names its own first
+// few again. Outside a load a missing picture is named once however often it is asked for.
+TEST_F(Textures, MissingFilesAFewPerLoadThenATotal)
+{
+    const std::string total = "Warning: 10 texture files named by track 'flat' are missing in all";
+    struct Case { int missing, named; bool total; };
+    const Case loads[] = {{2, 2, false}, {10, 4, true}, {10, 4, true}};
+    for (const Case &c : loads) {
+        SCOPED_TRACE(c.missing);
+        console_clear();
+        missing_files_open();
+        for (int i = 0; i < c.missing; ++i) {
+            const std::string name = dir + "gone" + std::to_string(i) + ".png";
+            for (int asked = 0; asked < 3; ++asked) EXPECT_EQ(texture_load(name.c_str()), 0u);
+        }
+        missing_files_close("track 'flat'");
+        EXPECT_EQ(console_count("Warning: missing texture file " + dir + "gone"), c.named);
+        EXPECT_EQ(console_count(total), c.total ? 1 : 0);
+        EXPECT_EQ(console_count(" in all"), c.total ? 1 : 0);
+    }
+    console_clear();
+    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(texture_load((dir + "menu.png").c_str()), 0u);
+    EXPECT_EQ(console_count("Warning: missing texture file " + dir + "menu.png"), 1);
 }
 
 TEST_F(Textures, WrapFollowsTheName)
