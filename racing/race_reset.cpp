@@ -214,7 +214,12 @@ static void bike_make(int slot, int code, int placed)
         number = numbered;
     }
     if (kind == CONTROLLER_ROBOT) snprintf(rider_names[slot], sizeof rider_names[slot], "Roborider");
-    bike *b = bike_create(current_model_name(model), slot, number, textures[0], textures[1], textures[2], textures[3]);
+    bike *b = bike_create(current_model_name(model), slot,
+                          {.number_text = number,
+                           .rider_texture = textures[0],
+                           .head_texture = textures[1],
+                           .bike_texture = textures[2],
+                           .wheel_texture = textures[3]});
     controller_kind[slot] = b ? kind : CONTROLLER_REMOTE;
     bike_slot_table[slot] = b;
     if (!b) return;

@@ -331,7 +331,7 @@ TEST_F(Frame, DriveByteDecoding)
     bike_info one_speed = info;
     for (int g = 1; g < BIKE_GEARS; ++g) one_speed.gear_ratios[g] = 0;
     one_speed.gear_ratios[0] = -1;
-    bike *odd = bike_create_from_info(&one_speed, 4, "8", nullptr, nullptr, nullptr, nullptr);
+    bike *odd = bike_create_from_info(&one_speed, 4, {.number_text = "8"});
     std::vector<std::uint8_t> f = resting_frame(odd, 50, 10, 50, 0x05);
     bike_unpack_frame(odd, f.data(), BIKE_FRAME_LAYOUT);
     EXPECT_EQ(odd->gear, 0);
