@@ -538,7 +538,7 @@ void bike_snapshot(const bike *b, float *out)
         for (int k = 0; k < 4; ++k) *out++ = (float)q[k];
     }
     memcpy(out++, &b->gear, sizeof(int));
-    *out = b->engine_speed * 9.549296585513721f;
+    *out = b->engine_speed * RPM_PER_RAD_S_F;
 }
 
 void bike_restore_snapshot(bike *b, const float *in)

@@ -98,7 +98,7 @@ void autopilot_speed_control(bike *b, float v, float target)
     if (b->gear > 0) {
         bike_set_clutch(b, 1);
     } else {
-        const float rpm = b->engine_speed * 9.549296f;
+        const float rpm = b->engine_speed * RPM_PER_RAD_S_F;
         bike_set_clutch(b, clampf((rpm - (b->info.shift_down_rpm - 1000)) / 1000, 0, 1));
     }
 }
