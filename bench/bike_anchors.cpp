@@ -20,7 +20,7 @@ static void BM_RiderAnchors(benchmark::State &state)
     bike_resources_set(&loaders);
     dInitODE2(0);
     physics_world = dWorldCreate();
-    bike *b = bike_create("450sxf(2018)", 1, "1", nullptr, nullptr, nullptr, nullptr);
+    bike *b = bike_create("450sxf(2018)", 1, {.number_text = "1"});
     bike_rotate(b, 0, 0, 1, 0.3f);
     const int crashed = (int)state.range(0);
     for (auto _ : state) {

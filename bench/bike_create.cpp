@@ -47,7 +47,7 @@ static void BM_BikeCreateDestroy(benchmark::State &state)
     dInitODE2(0);
     physics_world = dWorldCreate();
     for (auto _ : state) {
-        bike *b = bike_create("450sxf(2018)", 1, "123", nullptr, nullptr, nullptr, nullptr);
+        bike *b = bike_create("450sxf(2018)", 1, {.number_text = "123"});
         benchmark::DoNotOptimize(b);
         bike_destroy(b);
     }

@@ -81,7 +81,7 @@ static terrain_field *bench_world(int index)
 // A bike standing with its wheels a little into the ground at (x, z), facing -z.
 static bike *bike_on_ground(terrain_field *t, float x, float z)
 {
-    bike *b = bike_create(bike_catalogue[0].name, 0, "1", nullptr, nullptr, nullptr, nullptr);
+    bike *b = bike_create(bike_catalogue[0].name, 0, {.number_text = "1"});
     bike_translate(b, x, terrain_height_at(t, x, z) - 0.05f, z);
     return b;
 }

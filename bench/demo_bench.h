@@ -13,7 +13,7 @@ inline int robots(int riders, int record)
 {
     static int codes[160];
     for (int i = 0; i < 160; ++i) codes[i] = i < riders ? 2 : 0;
-    return race_bench::open() && reset_race(codes, 0, record, 0, 3, 0);
+    return race_bench::open() && reset_race(codes, {.record = record, .laps = 3});
 }
 
 // "@demos/default.rldemo" of the riders over that many ticks; 1 when made.
@@ -33,7 +33,7 @@ inline int play(void)
 {
     static int codes[160];
     demo_play_set_name("@demos/default.rldemo");
-    return reset_race(codes, 1, 0, 0, 3, 0) && demo_play_rider_count() > 0;
+    return reset_race(codes, {.playback = 1, .laps = 3}) && demo_play_rider_count() > 0;
 }
 
 }   // namespace demo_bench

@@ -74,7 +74,7 @@ inline int reset(int replayed)
 {
     static int codes[160];
     for (int i = 0; i < 160; ++i) codes[i] = i == 0 ? 1 : i <= replayed ? 5 : 0;
-    return reset_race(codes, 0, 0, 0, 3, 0);
+    return reset_race(codes, {.laps = 3});
 }
 
 }   // namespace race_bench

@@ -320,7 +320,7 @@ bool race_open(int settings)
     if (!scan_tracks() || !track_choice_select("ridgeback")) return false;
     static int codes[SLOTS];
     for (int i = 0; i < SLOTS; ++i) codes[i] = 2;
-    if (!reset_race(codes, 0, 0, 0, 20, 0)) return false;
+    if (!reset_race(codes, {.laps = 20})) return false;
     while (tick_count < race_start_tick + 2 * 128) race_step();
     for (int s = 0; s < SLOTS; ++s)
         if (!(g_all[s] = bike_slot_table[s])) return false;

@@ -32,7 +32,7 @@ int reset_robots(int robots)
     // the tick, and ODE's solver shuffles its rows with its own.
     tick_count = 0;
     dRandSetSeed(1);
-    return reset_race(codes, 0, 0, 0, 20, 0);   // laps enough that nobody finishes
+    return reset_race(codes, {.laps = 20});   // laps enough that nobody finishes
 }
 
 double process_seconds(void)

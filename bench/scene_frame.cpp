@@ -77,7 +77,7 @@ bool race_open(void)
     if (!scan_tracks() || !track_choice_select("ridgeback-practice")) return false;
     static int codes[160];
     for (int i = 0; i < 160; ++i) codes[i] = i == 0 ? 1 : i <= 5 ? 2 : 0;
-    return reset_race(codes, 0, 0, 0, 3, 0) && bike_slot_table[0];
+    return reset_race(codes, {.laps = 3}) && bike_slot_table[0];
 }
 
 void BM_SceneFrameOnboard(benchmark::State &state)

@@ -110,8 +110,7 @@ static const char *group_skin(const bike_info *info, const char *given, int cata
     return catalogue;
 }
 
-static void load_drawing(bike *b, const char *rider_texture, const char *head_texture, const char *bike_texture,
-                         const char *wheel_texture)
+static void load_drawing(bike *b, const bike_livery &livery)
 {
     bike_handles &h = b->handles;
     const bike_info *info = &b->info;
@@ -131,11 +130,14 @@ static void load_drawing(bike *b, const char *rider_texture, const char *head_te
     };
     const model_slot head_models[] = {{BIKE_FILE_HEAD_MODEL, &h.head_model, 1}};
 
-    const char *bike_skin = group_skin(info, bike_texture, BIKE_FILE_BIKE_TEXTURE, &h.bike_texture, bike_models, 6);
-    const char *wheel_skin = group_skin(info, wheel_texture, BIKE_FILE_WHEEL_TEXTURE, &h.wheel_texture, wheel_models, 2);
-    const char *body_skin = group_skin(info, rider_texture, BIKE_FILE_RIDER_BODY_TEXTURE, &h.rider_body_texture,
-                                       body_models, 3);
-    const char *head_skin = group_skin(info, head_texture, BIKE_FILE_HEAD_TEXTURE, &h.head_texture, head_models, 1);
+    const char *bike_skin =
+        group_skin(info, livery.bike_texture, BIKE_FILE_BIKE_TEXTURE, &h.bike_texture, bike_models, 6);
+    const char *wheel_skin =
+        group_skin(info, livery.wheel_texture, BIKE_FILE_WHEEL_TEXTURE, &h.wheel_texture, wheel_models, 2);
+    const char *body_skin = group_skin(info, livery.rider_texture, BIKE_FILE_RIDER_BODY_TEXTURE,
+                                       &h.rider_body_texture, body_models, 3);
+    const char *head_skin =
+        group_skin(info, livery.head_texture, BIKE_FILE_HEAD_TEXTURE, &h.head_texture, head_models, 1);
 
     unsigned char background[3], foreground[3];
     bike_plate_colours(h.bike_texture ? g_loaders->info_text(h.bike_texture) : nullptr, background, foreground);
@@ -324,16 +326,12 @@ void bike_rider_reattach(bike *b)
     dJointSetHinge2Param(j, dParamHiStop, 0);
 }
 
-bike *bike_create(const char *model_name, int rider_slot, const char *number_text, const char *rider_texture,
-                  const char *head_texture, const char *bike_texture, const char *wheel_texture)
+bike *bike_create(const char *model_name, int rider_slot, const bike_livery &livery)
 {
-    return bike_create_from_info(find_model(model_name), rider_slot, number_text, rider_texture, head_texture,
-                                 bike_texture, wheel_texture);
+    return bike_create_from_info(find_model(model_name), rider_slot, livery);
 }
 
-bike *bike_create_from_info(const bike_info *info, int rider_slot, const char *number_text,
-                            const char *rider_texture, const char *head_texture, const char *bike_texture,
-                            const char *wheel_texture)
+bike *bike_create_from_info(const bike_info *info, int rider_slot, const bike_livery &livery)
 {
     bike *b = (bike *)alloc_or_die(sizeof(bike));
     memset((void *)b, 0, sizeof *b);
@@ -364,8 +362,8 @@ bike *bike_create_from_info(const bike_info *info, int rider_slot, const char *n
     h.swingarm_shape = shapes[BODY_SWINGARM];
     h.rider_shape = shapes[BODY_RIDER];
 
-    if (number_text) snprintf(b->number_text, sizeof b->number_text, "%s", number_text);
-    load_drawing(b, rider_texture, head_texture, bike_texture, wheel_texture);
+    if (livery.number_text) snprintf(b->number_text, sizeof b->number_text, "%s", livery.number_text);
+    load_drawing(b, livery);
 
     bike_world_make(b);
     for (int i = 0; i < BIKE_BODIES; ++i) {
@@ -544,7 +542,7 @@ void bike_snapshot(const bike *b, float *out)
         for (int k = 0; k < 4; ++k) *out++ = (float)q[k];
     }
     memcpy(out++, &b->gear, sizeof(int));
-    *out = b->engine_speed * 9.549296585513721f;
+    *out = b->engine_speed * RPM_PER_RAD_S_F;
 }
 
 void bike_restore_snapshot(bike *b, const float *in)

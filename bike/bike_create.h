@@ -23,15 +23,22 @@ struct bike_resource_loaders {
 void bike_resources_set(const bike_resource_loaders *loaders);
 const bike_resource_loaders *bike_resources(void);
 
-// A new bike for the rider slot. The texture names may be null (the catalogue's are used); an
-// unknown model name falls back to a near model with a console line. Never null.
-bike *bike_create(const char *model_name, int rider_slot, const char *number_text,
-                  const char *rider_texture, const char *head_texture, const char *bike_texture,
-                  const char *wheel_texture);
+// How a bike is dressed: the number on its plate and the pictures of rider, helmet, bike and
+// wheels. Named fields, so that two pictures cannot trade places unnoticed; a null picture takes
+// the catalogue's, a null number leaves the plate blank.
+struct bike_livery {
+    const char *number_text = nullptr;
+    const char *rider_texture = nullptr;
+    const char *head_texture = nullptr;
+    const char *bike_texture = nullptr;
+    const char *wheel_texture = nullptr;
+};
+
+// A new bike for the rider slot. An unknown model name falls back to a near model with a console
+// line. Never null.
+bike *bike_create(const char *model_name, int rider_slot, const bike_livery &livery);
 // The same from a record of the caller's (which must outlive nothing: it is copied).
-bike *bike_create_from_info(const bike_info *info, int rider_slot, const char *number_text,
-                            const char *rider_texture, const char *head_texture, const char *bike_texture,
-                            const char *wheel_texture);
+bike *bike_create_from_info(const bike_info *info, int rider_slot, const bike_livery &livery);
 
 // Turns every body about the world origin: sets the rotation, never composes it.
 void bike_rotate(bike *b, float ax, float ay, float az, float angle_rad);

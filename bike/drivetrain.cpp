@@ -12,8 +12,6 @@
 #include "shell/race_clock.h"
 #include "shell/globals.h"
 
-static const float rad_to_rpm = (float)(30 / PI);
-
 static float gear_product(const bike *b)
 {
     return b->info.primary_ratio * b->info.gear_ratios[b->gear] * b->final_drive;
@@ -27,7 +25,7 @@ static float contact_speed(const wheel_record &w)
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-float bike_get_rpm(bike *b) { return b->engine_speed * rad_to_rpm; }
+float bike_get_rpm(bike *b) { return b->engine_speed * RPM_PER_RAD_S_F; }
 
 float bike_engine_torque(bike *b)
 {
@@ -57,7 +55,7 @@ static void auto_shift(bike *b)
     if (tick_count % 32 != 0) return;
     const wheel_record &rear = b->wheels[WHEEL_REAR];
     if (touches(rear) && contact_speed(rear) > 2) return;   // a spinning wheel reads no speed
-    float r = gear_product(b) * (float)dJointGetHingeAngleRate(b->joints[JOINT_REAR_AXLE]) * rad_to_rpm;
+    float r = gear_product(b) * (float)dJointGetHingeAngleRate(b->joints[JOINT_REAR_AXLE]) * RPM_PER_RAD_S_F;
     int gear = b->gear;
     if (r < b->info.shift_down_rpm) {
         // Where two gears lie further apart than the shift points, the lower one would put the
@@ -93,7 +91,7 @@ void bike_drivetrain_step(bike *b)
     // Below the auto-clutch speed the clutch slips in over 2000 rpm, but only while the engine
     // drives: a wheel driving the engine (F < 0) finds the clutch as the rider holds it.
     const float input = b->input.clutch;
-    const float n = b->engine_speed * rad_to_rpm, a = b->tuning.auto_clutch_rpms;
+    const float n = b->engine_speed * RPM_PER_RAD_S_F, a = b->tuning.auto_clutch_rpms;
     float c = n <= a + 2000 ? std::min(clampf((n - a) / 2000, 0, 1), input) : input;
     float s = clampf((b->engine_speed - g * rear_rate) * b->info.clutch_damper, -500, 500);
     float f = b->info.clutch_spring * d + s;

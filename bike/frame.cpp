@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr double rpm_per_rad_s = 9.549296585513721;
-constexpr double rad_s_per_rpm = 0.10471975511965977;
 constexpr double rpm_range = 32768;
 constexpr double rider_reach = 16;         // ft either way from the frame
 constexpr double blend_force_cap = 2500;   // lbf, and lbf·ft for the torque
@@ -278,7 +276,7 @@ void bike_pack_frame(bike *b, std::uint8_t out[BIKE_FRAME_BYTES])
     out[34] = (std::uint8_t)quantise(dJointGetHingeAngle(b->joints[JOINT_FRONT_AXLE]), -PI, 2 * PI, 8);
     out[35] = (std::uint8_t)quantise(dJointGetHingeAngle(b->joints[JOINT_REAR_AXLE]), -PI, 2 * PI, 8);
     out[36] = drive_byte(b);
-    put(out + 37, quantise(b->engine_speed * rpm_per_rad_s, 0, rpm_range, 16), 2);
+    put(out + 37, quantise(b->engine_speed * RPM_PER_RAD_S, 0, rpm_range, 16), 2);
 }
 
 void bike_unpack_frame(bike *b, const std::uint8_t *f, int layout)
@@ -364,7 +362,7 @@ void bike_unpack_frame(bike *b, const std::uint8_t *f, int layout)
         set_gear_from(b, drive & 7);
         b->input.throttle = (float)((drive >> 4) / 15.0);
     }
-    b->engine_speed = (float)(fraction(f + at.rpm, 2) * rpm_range * rad_s_per_rpm);
+    b->engine_speed = (float)(fraction(f + at.rpm, 2) * rpm_range * RAD_S_PER_RPM);
 }
 
 int bike_apply_frame(bike *b, const std::uint8_t *current, const std::uint8_t *previous,
@@ -527,5 +525,5 @@ void bike_blend_frame(bike *b, const std::uint8_t *current, const std::uint8_t *
     double lean = (rest_height - local[1]) * (0.5 + 0.5 * b->input.dab) - (rest_back - local[2]);
     b->input.lean = down || !std::isfinite(lean) ? 0.0f : (float)std::clamp(lean, -1.0, 1.0);
 
-    b->engine_speed = (float)(fraction(current + at.rpm, 2) * rpm_range * rad_s_per_rpm);
+    b->engine_speed = (float)(fraction(current + at.rpm, 2) * rpm_range * RAD_S_PER_RPM);
 }

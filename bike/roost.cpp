@@ -31,12 +31,8 @@ static float uniform(void) { return (float)(random_next() >> 8) * (1.0f / 167772
 // The tile of the tile-map cell nearest the point.
 static int roost_tile(const terrain_field *t, const float p[3])
 {
-    if (!t->tilemap || !(t->cell_size > 0)) return 0;
-    const float inv = 0.5f / t->cell_size;
-    const long last = (1L << t->lod_depth) - 1;
-    const long x = std::clamp(std::lround(terrain_safe_cells(p[0], inv)), 0L, last);
-    const long z = std::clamp(std::lround(terrain_safe_cells(p[2], inv)), 0L, last);
-    return t->tilemap[(z << t->lod_depth) + x];
+    const int tile = terrain_tile_nearest(t, p[0], p[2]);
+    return tile < 0 ? 0 : tile;
 }
 
 static void spray(const wheel_record *w, const roost_type &e, int n)

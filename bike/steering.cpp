@@ -79,13 +79,11 @@ float bike_steering_lock(bike *b, float w_fps, float mu)
 float bike_front_friction(bike *b)
 {
     const terrain_field *t = terrain_ptr;
-    if (!t || !t->tilemap || !(t->cell_size > 0)) return 1;   // no ground loaded: full grip
+    if (!t) return 1;
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
-    const float inv = 0.5f / t->cell_size;
-    const long last = (1L << t->lod_depth) - 1;
-    long x = std::clamp(std::lround(terrain_safe_cells((float)p[0], inv)), 0L, last);
-    long z = std::clamp(std::lround(terrain_safe_cells((float)p[2], inv)), 0L, last);
-    return std::max(t->friction[t->tilemap[(z << t->lod_depth) + x]][0], 0.125f);
+    const int tile = terrain_tile_nearest(t, (float)p[0], (float)p[2]);
+    if (tile < 0) return 1;   // no ground loaded: full grip
+    return std::max(t->friction[tile][0], 0.125f);
 }
 
 // 0 at a0, 1 at a1. With no span between them (a lock of 0) it steps at a0.

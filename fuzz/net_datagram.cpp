@@ -13,7 +13,7 @@
 #include "shell/pacing.h"
 #include "ui/hud.h"
 
-static int still_reset(const int *, int, int, int, int, int) { return 1; }
+static int still_reset(const int *, const race_terms &) { return 1; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

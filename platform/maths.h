@@ -15,6 +15,11 @@ inline float  clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 constexpr double PI = 3.14159265358979323846;
 constexpr float  PI_F = (float)PI;   // single-precision code: a double would widen its sums
 
+// Engine and wheel speeds are kept in rad/s; people, files and packets count rpm.
+constexpr double RPM_PER_RAD_S = 30 / PI;
+constexpr double RAD_S_PER_RPM = PI / 30;
+constexpr float  RPM_PER_RAD_S_F = (float)RPM_PER_RAD_S;
+
 inline float  dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 

@@ -98,7 +98,7 @@ void autopilot_speed_control(bike *b, float v, float target)
     if (b->gear > 0) {
         bike_set_clutch(b, 1);
     } else {
-        const float rpm = b->engine_speed * 9.549296f;
+        const float rpm = b->engine_speed * RPM_PER_RAD_S_F;
         bike_set_clutch(b, clampf((rpm - (b->info.shift_down_rpm - 1000)) / 1000, 0, 1));
     }
 }
@@ -292,12 +292,8 @@ static float fallen_on_line(bike *b, float f, float v, const float X[3], const f
 static float tile_friction(float x, float z)
 {
     const terrain_field *t = terrain_ptr;
-    if (!t || !t->tilemap || !(t->cell_size > 0)) return 1;
-    const float inv = 0.5f / t->cell_size;
-    const long last = (1L << t->lod_depth) - 1;
-    const long cx = std::clamp(std::lround(terrain_safe_cells(x, inv)), 0L, last);
-    const long cz = std::clamp(std::lround(terrain_safe_cells(z, inv)), 0L, last);
-    return t->friction[t->tilemap[(cz << t->lod_depth) + cx]][0];
+    const int tile = t ? terrain_tile_nearest(t, x, z) : -1;
+    return tile < 0 ? 1 : t->friction[tile][0];
 }
 
 // θ held to what the ground at (x, z) can carry across the bike.

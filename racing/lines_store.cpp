@@ -55,14 +55,16 @@ learned_line *line_find(int section, int id)
     return nullptr;
 }
 
-static int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
+// Sums and scalings of tick counts are done wide, then brought back to an int: a result out of
+// range sticks at the end of the range instead of wrapping.
+static int saturate_to_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 
 int line_expected_time(const learned_line *l)
 {
     if (l->tested_count > 0)
-        return clamp_int((long long)l->two_section_time_sum / l->tested_count +
+        return saturate_to_int((long long)l->two_section_time_sum / l->tested_count +
                          (long long)LINE_PENALTY_TICKS * l->failure_count / (l->tested_count + l->failure_count));
-    return clamp_int((long long)l->two_section_time * 5 / 4 + (l->failure_count > 0 ? LINE_PENALTY_TICKS : 0));
+    return saturate_to_int((long long)l->two_section_time * 5 / 4 + (l->failure_count > 0 ? LINE_PENALTY_TICKS : 0));
 }
 
 static float distance2(const line_sample &a, const line_sample &b)
@@ -83,7 +85,7 @@ int line_replacement_choice(int section)
             const learned_line *o = line_slot(section, j);
             if (j != i && o->sample_count > 0 && distance2(o->samples[0], l->samples[0]) < 4) alone = 0;
         }
-        if (alone) value[i] = clamp_int((long long)value[i] * 3 / 4);
+        if (alone) value[i] = saturate_to_int((long long)value[i] * 3 / 4);
         if (l->tested_count > l->failure_count) ++proven;
     }
     int choice = -1;
@@ -125,7 +127,7 @@ int line_accept(int section, const line_sample *samples, int count, int spoiled,
     }
     if (target < 0) target = line_replacement_choice(section);
     learned_line *l = target >= 0 ? line_slot(section, target) : nullptr;
-    if (!l || line_expected_time(l) < clamp_int((long long)two_section_time * 5 / 4)) {
+    if (!l || line_expected_time(l) < saturate_to_int((long long)two_section_time * 5 / 4)) {
         kubl_log_printf("auto pilot: %d rejected (too slow)\n", section);
         return -1;
     }
@@ -153,8 +155,8 @@ void line_credit(int section, int id, int section_time, int two_section_time)
     ++l->tested_count;
     if (section_time < l->best_section_time) l->best_section_time = section_time;
     if (two_section_time < l->best_two_section_time) l->best_two_section_time = two_section_time;
-    l->section_time_sum = clamp_int((long long)l->section_time_sum + section_time);
-    l->two_section_time_sum = clamp_int((long long)l->two_section_time_sum + two_section_time);
+    l->section_time_sum = saturate_to_int((long long)l->section_time_sum + section_time);
+    l->two_section_time_sum = saturate_to_int((long long)l->two_section_time_sum + two_section_time);
 }
 
 void line_fail(int section, int id)
@@ -183,7 +185,7 @@ int line_cost(const learned_line *l, int skill)
     const long long runs = (long long)l->tested_count + l->failure_count;
     float m = runs > 0 ? (float)l->failure_count / (float)runs * weight[skill] : 0;
     m = m < 0 ? 0 : m > 1 ? 1 : m;
-    return clamp_int(l->section_time_sum / l->tested_count + (long long)(m * (float)LINE_PENALTY_TICKS));
+    return saturate_to_int(l->section_time_sum / l->tested_count + (long long)(m * (float)LINE_PENALTY_TICKS));
 }
 
 void line_circle_centre(const line_sample *s, double centre[2])

@@ -9,6 +9,7 @@
 #include "platform/game_constants.h"
 
 struct data_stream;
+struct race_terms;
 
 enum client_state_value {
     CLIENT_CONNECTING = 0, CLIENT_INFO = 3, CLIENT_TRACK_ACK = 5, CLIENT_BIKE_ACK = 7, CLIENT_READY = 9,
@@ -97,8 +98,7 @@ void   net_print_remote(const char *format, const char *text);
 void   net_server_command(const char *text);
 // What the own-rider-info packet resets the race with (the fuzz targets keep the race still).
 // Null restores reset_race.
-void   net_set_race_reset(int (*reset)(const int *participants, int playback, int mode, int time_limit,
-                                      int laps, int skill));
+void   net_set_race_reset(int (*reset)(const int *participants, const race_terms &terms));
 // Back to offline values: socket closed, lists freed, address cleared or set to next.
 void   net_client_reset(const char *next_address);
 

@@ -56,8 +56,8 @@ static uint32_t bounded(uint32_t value, uint32_t most, const char *what)
     return most;
 }
 
-static int (*g_race_reset)(const int *, int, int, int, int, int) = reset_race;
-void net_set_race_reset(int (*reset)(const int *, int, int, int, int, int)) { g_race_reset = reset ? reset : reset_race; }
+static int (*g_race_reset)(const int *, const race_terms &) = reset_race;
+void net_set_race_reset(int (*reset)(const int *, const race_terms &)) { g_race_reset = reset ? reset : reset_race; }
 
 static void send_ack(uint32_t sequence)
 {
@@ -121,7 +121,9 @@ static void take_own_info(const unsigned char *d)
     int codes[NET_SLOTS];
     for (int i = 0; i < NET_SLOTS; ++i) codes[i] = net_slot_info[i].participant;
     local_slot = slot;
-    g_race_reset(codes, 0, setting_record(), (int)net_client.time_limit, (int)net_client.laps, 0);
+    g_race_reset(codes, {.record = setting_record(),
+                         .time_limit_ticks = (int)net_client.time_limit,
+                         .laps = (int)net_client.laps});
     local_slot = slot;
     enter(CLIENT_READY);
     if (memcmp(track_digest, net_client.server_digest, sizeof track_digest) != 0) {

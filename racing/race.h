@@ -14,10 +14,18 @@ void race_step(void);
 // Sets the bike's turn to wait on within a rider's step (bike_step_turn) to the robots' field
 // turn: the riders' steps run side by side only with it set. hooks_install calls it.
 void race_step_register(void);
-// participants: 160 codes or null (the time trial); mode: record a demo. 1 on success, 0 when
-// the track could not be loaded (the bikes are freed by then).
-int  reset_race(const int *participants, int playback, int mode, int time_limit_ticks, int laps,
-                int skill);
+// How a race is run, besides who rides it. Named fields, so that laps cannot land in the time
+// limit unnoticed; a field left out is 0.
+struct race_terms {
+    int playback = 0;           // 1: the riders replay the demo opened for playback
+    int record = 0;             // 1: the race is recorded as a demo
+    int time_limit_ticks = 0;   // 0: none; with a limit the race runs until it is up, whatever the laps
+    int laps = 0;
+    int skill = 0;              // the robots' skill level and the lines they learn at it
+};
+// participants: RIDER_SLOTS codes or null (the time trial). 1 on success, 0 when the track could
+// not be loaded (the bikes are freed by then).
+int  reset_race(const int *participants, const race_terms &terms);
 // What the last reset_race was handed: its participants (all empty for a time trial) and
 // playback flag, so that a race can be run again with the same line-up.
 extern int race_lineup_codes[RIDER_SLOTS];

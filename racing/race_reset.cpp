@@ -214,7 +214,12 @@ static void bike_make(int slot, int code, int placed)
         number = numbered;
     }
     if (kind == CONTROLLER_ROBOT) snprintf(rider_names[slot], sizeof rider_names[slot], "Roborider");
-    bike *b = bike_create(current_model_name(model), slot, number, textures[0], textures[1], textures[2], textures[3]);
+    bike *b = bike_create(current_model_name(model), slot,
+                          {.number_text = number,
+                           .rider_texture = textures[0],
+                           .head_texture = textures[1],
+                           .bike_texture = textures[2],
+                           .wheel_texture = textures[3]});
     controller_kind[slot] = b ? kind : CONTROLLER_REMOTE;
     bike_slot_table[slot] = b;
     if (!b) return;
@@ -245,14 +250,14 @@ static void bike_make(int slot, int code, int placed)
 int race_lineup_codes[RIDER_SLOTS];
 int race_lineup_playback;
 
-int reset_race(const int *participants, int playback, int mode, int time_limit_ticks, int laps, int skill)
+int reset_race(const int *participants, const race_terms &terms)
 {
     // Copied first: the caller's list may be this very table.
     if (participants != race_lineup_codes) {
         if (participants) memcpy(race_lineup_codes, participants, sizeof race_lineup_codes);
         else memset(race_lineup_codes, 0, sizeof race_lineup_codes);
     }
-    race_lineup_playback = playback;
+    race_lineup_playback = terms.playback;
     loading_measure_begin("Resetting");
     series_record_round();
     loading_status_log("Resetting");
@@ -273,9 +278,9 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
 
     tick_count = 0;
     physics_guard_new_race();
-    race_time_limit = time_limit_ticks;
-    race_laps_chosen = laps;
-    race_laps = time_limit_ticks > 0 ? 1000000 : laps;
+    race_time_limit = terms.time_limit_ticks;
+    race_laps_chosen = terms.laps;
+    race_laps = terms.time_limit_ticks > 0 ? 1000000 : terms.laps;
     race_span = SPAN_TICKS;
     first_bump_tick = -1;
     if (net_socket >= 0) {
@@ -296,7 +301,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     }
 
     int loaded_now;
-    if (!track_ready(playback, &loaded_now)) return 0;
+    if (!track_ready(terms.playback, &loaded_now)) return 0;
     if (net_socket >= 0 && terrain_ptr) terrain_ptr->edit_lock = 1;
 
     int codes[RIDER_SLOTS] = {};
@@ -323,11 +328,11 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     if (net_socket >= 0 && player >= 0) viewed_slot = player;
     if (first < 0 && demo_play_rider_count() == 0) codes[0] = CODE_ROBOT;
 
-    const int lines_found = lines_load(skill);
+    const int lines_found = lines_load(terms.skill);
     for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (codes[slot] == CODE_ROBOT || codes[slot] == CODE_ROBOT_125 || codes[slot] == CODE_ROBOT_250 ||
             codes[slot] >= CODE_NUMBERED_ROBOT) {
-            lines_report(skill, lines_found);
+            lines_report(terms.skill, lines_found);
             break;
         }
     loading_status("Analyzing lines");
@@ -351,7 +356,7 @@ int reset_race(const int *participants, int playback, int mode, int time_limit_t
     working_set_setup();
 
     history_clear();
-    if (mode) demo_record_start();
+    if (terms.record) demo_record_start();
     particles_reset();
     if (time_trial) reset_player_position();
     kubl_log_printf("Max loading delay was %f (%s)\n", g_loading.longest_gap, g_loading.longest_gap_text);

@@ -104,7 +104,12 @@ static void ghosts_start(int gate)
         const char *model, *number, *textures[4], *name;
         const int slot = k + 1;
         if (!demo_play_take_rider(slot, &model, &number, textures, &name)) break;
-        bike *b = bike_create(model, slot, number, textures[0], textures[1], textures[2], textures[3]);
+        bike *b = bike_create(model, slot,
+                              {.number_text = number,
+                               .rider_texture = textures[0],
+                               .head_texture = textures[1],
+                               .bike_texture = textures[2],
+                               .wheel_texture = textures[3]});
         bike_slot_table[slot] = b;
         controller_kind[slot] = CONTROLLER_REMOTE;
         snprintf(rider_names[slot], sizeof rider_names[slot], "%s", name);

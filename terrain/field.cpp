@@ -1,5 +1,6 @@
 // The height field record and its point queries.
 #include "terrain/field.h"
+#include <algorithm>
 #include <cmath>
 
 static terrain_field g_field;
@@ -95,6 +96,16 @@ int terrain_tile_at(const terrain_field *t, float x, float z)
     const int tx = (int)clampf(x * s, 0, (float)last);
     const int tz = (int)clampf(z * s, 0, (float)last);
     return t->tilemap[(long)tz * (last + 1) + tx];
+}
+
+int terrain_tile_nearest(const terrain_field *t, float x, float z)
+{
+    if (!t->tilemap || !(t->cell_size > 0)) return -1;
+    const float inv = 0.5f / t->cell_size;
+    const long last = (1L << t->lod_depth) - 1;
+    const long cx = std::clamp(std::lround(terrain_safe_cells(x, inv)), 0L, last);
+    const long cz = std::clamp(std::lround(terrain_safe_cells(z, inv)), 0L, last);
+    return t->tilemap[(cz << t->lod_depth) + cx];
 }
 
 void terrain_set_height(terrain_field *t, int x, int z, float h)

@@ -123,6 +123,9 @@ void  terrain_normal_at(const terrain_field *t, float x, float z, float out[3]);
 // clamped to the map so that beyond the field the nearest border cell holds; NaN reads cell 0,
 // and so does everything without a map.
 int   terrain_tile_at(const terrain_field *t, float x, float z);
+// Tile number of the tile-map cell whose centre is nearest world (x, z) (rounded, not
+// truncated), clamped to the map; NaN reads cell 0. -1 without a map or a cell size.
+int   terrain_tile_nearest(const terrain_field *t, float x, float z);
 // The one way single heights change: ignored outside the grid or under edit_lock.
 void  terrain_set_height(terrain_field *t, int x, int z, float h);
 

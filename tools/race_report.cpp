@@ -439,7 +439,7 @@ int main(int argc, char **argv)
     } else {
         int codes[160] = {};
         for (int i = 0; i < o.robots; ++i) codes[i] = PARTICIPANT_ROBOT;
-        if (reset_race(codes, 0, 0, 0, o.laps, o.skill) != 1) {
+        if (reset_race(codes, {.laps = o.laps, .skill = o.skill}) != 1) {
             fprintf(stderr, "race_report: the race on '%s' could not be set up\n", o.track);
         } else if (const bike *b = shapeless_bike(o.robots)) {
             // Bikes without their shapes pass through each other: the figures of such a race

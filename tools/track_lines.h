@@ -13,6 +13,7 @@
 #include "tools/track_objects.h"
 #include "tools/track_plans.h"
 #include "terrain/field.h"
+#include "platform/game_constants.h"
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,6 @@
 namespace gen {
 
 namespace lines_plan {
-constexpr double TICK = 1.0 / 128;
 constexpr int SAMPLE_TICKS = 32;
 constexpr double FRAME_HEIGHT = 1.67;   // ft of the frame body above the ground, a bike at rest
 constexpr double TOP_SPEED = 64;        // ft/s, about 44 mph
@@ -212,21 +212,21 @@ plan_ride_state ride_path(const plan_path &p, const terrain_field *t, plan_ride_
         // beside the middle of a turn.
         std::size_t i = std::min((std::size_t)s.f, p.x.size() - 2);
         const double step = std::max(std::hypot(p.x[i + 1] - p.x[i], p.z[i + 1] - p.z[i]), 0.05);
-        const double f = s.f + v * TICK / step;
+        const double f = s.f + v * tick / step;
         const double g = ground(f);
-        const double fall_y = s.y + s.vy * TICK - 0.5 * GRAVITY * TICK * TICK;
+        const double fall_y = s.y + s.vy * tick - 0.5 * GRAVITY * tick * tick;
         if (s.air) {
-            s.vy -= GRAVITY * TICK;
+            s.vy -= GRAVITY * tick;
             s.y = fall_y;
             if (s.y <= g) s.y = g, s.air = false;
         } else if (g < fall_y - 0.02) {
             // The ground falls away faster than the bike can follow: it flies.
-            s.vy -= GRAVITY * TICK;
+            s.vy -= GRAVITY * tick;
             s.y = fall_y;
             s.air = true;
             s.vy += pop;
         } else {
-            s.vy = (g - s.y) / TICK;
+            s.vy = (g - s.y) / tick;
             s.y = g;
         }
         s.f = f;

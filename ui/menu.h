@@ -7,6 +7,7 @@
 #include "platform/game_constants.h"
 
 struct points_series;
+struct race_terms;
 
 enum { CHOOSER_ROWS = 20, MENU_KEY_DRAG = 16 };
 
@@ -81,8 +82,7 @@ int menu_page_count(int count);
 // player, 2..4 robots; 1000 + race number for series riders), kept for the rotation afterwards.
 extern int menu_participants[RIDER_SLOTS];
 // The race reset the menus call: reset_race (racing/race.h); tests put a recorder here.
-typedef int (*menu_race_reset_fn)(const int *participants, int playback, int record, int time_limit_ticks,
-                                   int laps, int skill);
+typedef int (*menu_race_reset_fn)(const int *participants, const race_terms &terms);
 extern menu_race_reset_fn menu_race_reset;
 void menu_new_race_start(void);
 void menu_playback_start(int demo_index);

@@ -45,8 +45,10 @@ void menu_new_race_start(void)
     memset(menu_participants, 0, sizeof menu_participants);
     for (int i = 0; i < GATE_SLOT_COUNT; ++i) menu_participants[i] = config_slots[i].current;
     leave_server();
-    menu_race_reset(menu_participants, 0, setting_record(), minutes_ticks(setting_minutes()), (int)setting_laps(),
-               setting_skill());
+    menu_race_reset(menu_participants, {.record = setting_record(),
+                                        .time_limit_ticks = minutes_ticks(setting_minutes()),
+                                        .laps = (int)setting_laps(),
+                                        .skill = setting_skill()});
     // "--rotate-lineup" is taken as it was typed: any offset, negative or huge, lands in the slots.
     int offset = g_options.rotate_lineup % RIDER_SLOTS;
     if (offset < 0) offset += RIDER_SLOTS;
@@ -85,14 +87,14 @@ void menu_playback_start(int demo_index)
     }
     // Playback Only hands an all-empty list: every slot takes a rider of the demo. A null list
     // would start a time trial instead.
-    menu_race_reset(menu_participants, 1, record, 0, 10, setting_skill());
+    menu_race_reset(menu_participants, {.playback = 1, .record = record, .laps = 10, .skill = setting_skill()});
 }
 
 void menu_time_trial_start(void)
 {
     menu_state = MENU_CLOSED;
     leave_server();
-    menu_race_reset(nullptr, 0, 0, 0, 1000, setting_skill());
+    menu_race_reset(nullptr, {.laps = 1000, .skill = setting_skill()});
 }
 
 // "Track" on New Race and Time Trial: a pick opens the chooser, other keys type ahead.
@@ -306,6 +308,9 @@ int series_start_next_event(void)
     }
     if (next->track >= 0 && next->track < track_choice.item_count) track_choice.current = next->track;
     leave_server();
-    menu_race_reset(menu_participants, 0, setting_record(), next->minutes * TICKS_PER_MINUTE, next->laps, s->skill);
+    menu_race_reset(menu_participants, {.record = setting_record(),
+                                        .time_limit_ticks = next->minutes * TICKS_PER_MINUTE,
+                                        .laps = next->laps,
+                                        .skill = s->skill});
     return 1;
 }

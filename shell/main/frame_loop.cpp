@@ -144,8 +144,11 @@ static void warp_race_restart(void)
     if (laps <= 0 || laps < race_laps) return;
     int rotated[RIDER_SLOTS];
     for (int i = 0; i < RIDER_SLOTS; ++i) rotated[(i + 1) % RIDER_SLOTS] = race_lineup_codes[i];
-    reset_race(race_is_time_trial() ? nullptr : rotated, race_lineup_playback, setting_record(),
-               (int)(setting_minutes() * 60 / tick), (int)setting_laps(), setting_skill());
+    reset_race(race_is_time_trial() ? nullptr : rotated, {.playback = race_lineup_playback,
+                                                          .record = setting_record(),
+                                                          .time_limit_ticks = (int)(setting_minutes() * 60 / tick),
+                                                          .laps = (int)setting_laps(),
+                                                          .skill = setting_skill()});
 }
 
 // SIGUSR1 asks for an "Input mark N" line in the log, written once every input that reached

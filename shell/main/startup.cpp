@@ -284,7 +284,8 @@ int rutline_main(int argc, char **argv)
     rider_slots_clear(demo != nullptr);
     if (track) {
         track = nullptr;
-        if (!reset_race(participant_flags, demo != nullptr, 0, 0, 1000, setting_skill()) && track_load_failure()[0])
+        const race_terms terms = {.playback = demo != nullptr, .laps = 1000, .skill = setting_skill()};
+        if (!reset_race(participant_flags, terms) && track_load_failure()[0])
             fprintf(stderr, "%s\n", track_load_failure());   // the console and the log have it already
     }
     g_options.startup_demo = nullptr;

@@ -102,9 +102,13 @@ TEST_F(BikeLooks, EveryModelInEveryLookLoads)
         for (std::size_t k = 0; k < skins.size(); ++k) {
             const std::size_t r = (i + k) % bodies.size();
             const char *skin = skins[k].empty() ? nullptr : skins[k].c_str();
-            bike *b = k == 0 ? bike_create(name, 1, "123", nullptr, nullptr, nullptr, nullptr)
-                             : bike_create(name, 1, "123", bodies[r].c_str(), heads[r % heads.size()].c_str(), skin,
-                                           wheels[r % wheels.size()].c_str());
+            bike *b = k == 0 ? bike_create(name, 1, {.number_text = "123"})
+                             : bike_create(name, 1,
+                                           {.number_text = "123",
+                                            .rider_texture = bodies[r].c_str(),
+                                            .head_texture = heads[r % heads.size()].c_str(),
+                                            .bike_texture = skin,
+                                            .wheel_texture = wheels[r % wheels.size()].c_str()});
             SCOPED_TRACE(skin ? skin : "default");
             ASSERT_NE(b, nullptr);
             EXPECT_STREQ(b->info.name, name);

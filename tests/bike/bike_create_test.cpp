@@ -65,7 +65,7 @@ TEST_F(BikeWorld, CreationBuildsBodiesJointsAndPlate)
 TEST_F(BikeWorld, MissingSkinFallsBackToCatalogueTexture)
 {
     for (int rider = 0; rider < 3; ++rider) {
-        bike *b = bike_create_from_info(&info, rider, "", "@gear/rider_body-nosuch.png", nullptr, nullptr, nullptr);
+        bike *b = bike_create_from_info(&info, rider, {.number_text = "", .rider_texture = "@gear/rider_body-nosuch.png"});
         EXPECT_EQ(b->handles.rider_body_texture, 13u);
         bike_destroy(b);
     }
@@ -261,7 +261,7 @@ TEST_F(BikeWorld, UnknownModelsFallBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.asked);
         console_clear();
-        bike *b = bike_create(c.asked, 0, "1", nullptr, nullptr, nullptr, nullptr);
+        bike *b = bike_create(c.asked, 0, {.number_text = "1"});
         EXPECT_STREQ(b->info.name, c.used);
         bool found = false;
         for (int i = 0; i < 60; ++i)
@@ -276,7 +276,7 @@ TEST_F(BikeWorld, UnknownModelsFallBack)
 
 TEST_F(BikeWorld, FirstCatalogueModelWeighsItsParts)
 {
-    bike *b = bike_create("450sxf(2018)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    bike *b = bike_create("450sxf(2018)", 0, {.number_text = "1"});
     EXPECT_NEAR(b->total_mass, 13.95875f, 1e-4f);
     bike_destroy(b);
 }

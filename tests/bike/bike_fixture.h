@@ -154,5 +154,5 @@ protected:
         physics_world = nullptr;
         dCloseODE();
     }
-    bike *make(const char *number = "7") { return bike_create_from_info(&info, 3, number, nullptr, nullptr, nullptr, nullptr); }
+    bike *make(const char *number = "7") { return bike_create_from_info(&info, 3, {.number_text = number}); }
 };

@@ -9,15 +9,15 @@
 #include "racing/race.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
+#include "platform/maths.h"
 
 namespace {
 
 const float pi = 3.14159265358979f;
-const float rpm_per_rad = 9.549296585513721f;
 
 class Drivetrain : public RigTest {
 protected:
-    void set_rpm(float rpm) { b->engine_speed = rpm / rpm_per_rad; }
+    void set_rpm(float rpm) { b->engine_speed = rpm / RPM_PER_RAD_S_F; }
     float gearing() const
     {
         return b->info.primary_ratio * b->info.gear_ratios[b->gear] * b->final_drive;
@@ -242,7 +242,7 @@ TEST_F(Drivetrain, SpinUpAndBrakeWithTheFrameHeld)
         rig_world_step(&r);
         if (k >= 480) {
             engine += bike_get_rpm(b) / 32;
-            wheel += gearing() * rear_rate() * rpm_per_rad / 32;
+            wheel += gearing() * rear_rate() * RPM_PER_RAD_S_F / 32;
         }
     }
     const float top = 14500;   // the open-throttle curve crosses 0 here

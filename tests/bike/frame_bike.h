@@ -39,5 +39,5 @@ inline bike *fixture_bike_create(const bike_info &info)
     static const bike_resource_loaders none = {fixture_no_texture, fixture_no_info, fixture_no_plate,
                                                fixture_no_plate_delete, fixture_no_shape, fixture_no_shape_free};
     bike_resources_set(&none);
-    return bike_create_from_info(&info, 0, "1", nullptr, nullptr, nullptr, nullptr);
+    return bike_create_from_info(&info, 0, {.number_text = "1"});
 }

@@ -14,6 +14,7 @@
 #include "bike/frame.h"
 #include "shell/globals.h"
 #include "terrain/terrain_fixture.h"
+#include "platform/maths.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(Frame, GoldenBytes)
         {"foot down, full throttle", [](bike *b) { b->gear = 9; b->input.throttle = 3; b->input.foot_down = 0.1f; }, 36, {0xFE}},
         {"throttle not finite", [nan](bike *b) { b->gear = 1; b->input.throttle = (float)nan; }, 36, {0x01}},
         {"1000 rad/s", [](bike *b) { b->engine_speed = 1000; }, 37, {0x9A, 0x4A}},   // 19098
-        {"32768 rpm", [](bike *b) { b->engine_speed = (float)(32768 / 9.549296585513721); }, 37, {0xFF, 0xFF}},
+        {"32768 rpm", [](bike *b) { b->engine_speed = (float)(32768 / RPM_PER_RAD_S); }, 37, {0xFF, 0xFF}},
         {"engine speed not finite", [nan](bike *b) { b->engine_speed = (float)nan; }, 37, {0, 0}},
     };
     for (const Case &c : cases) {
@@ -258,7 +259,7 @@ TEST_F(Frame, RoundTripThroughASecondBike)
         }
         EXPECT_EQ(second->gear, b->gear);
         EXPECT_FLOAT_EQ(second->input.throttle, b->input.throttle);
-        EXPECT_NEAR(second->engine_speed, b->engine_speed, 32768 * 0.10471975511965977 / 65535);
+        EXPECT_NEAR(second->engine_speed, b->engine_speed, 32768 * RAD_S_PER_RPM / 65535);
         for (int i = 0; i < BIKE_BODIES; ++i) {
             const dReal *p = dBodyGetPosition(b->bodies[i]), *q = dBodyGetPosition(second->bodies[i]);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], position_error) << "body " << i;
@@ -291,14 +292,14 @@ TEST_F(Frame, OldLayoutPutsTheRiderAlongTheLeanDirection)
         EXPECT_LT(turn_between(dBodyGetQuaternion(b->bodies[BODY_RIDER]), dBodyGetQuaternion(b->bodies[BODY_FRAME])), 1e-6);
         EXPECT_EQ(b->gear, 2);
         EXPECT_FLOAT_EQ(b->input.throttle, 0.2f);
-        EXPECT_NEAR(b->engine_speed, 32768 * 0.10471975511965977, 1e-3);
+        EXPECT_NEAR(b->engine_speed, 32768 * RAD_S_PER_RPM, 1e-3);
 
         // A simulated bike reads the same 26 bytes: the lean position is its lean.
         b->simulated_weight = 1;
         b->engine_speed = 0;
         bike_apply_frame(b, old.data(), old.data(), old.data(), 1, BIKE_FRAME_OLD_LAYOUT);
         EXPECT_NEAR(b->input.lean, c.u * (dir[2] - 0.5 * dir[1]) / n, 1e-5);
-        EXPECT_NEAR(b->engine_speed, 32768 * 0.10471975511965977, 1e-3);
+        EXPECT_NEAR(b->engine_speed, 32768 * RAD_S_PER_RPM, 1e-3);
     }
 }
 
@@ -331,7 +332,7 @@ TEST_F(Frame, DriveByteDecoding)
     bike_info one_speed = info;
     for (int g = 1; g < BIKE_GEARS; ++g) one_speed.gear_ratios[g] = 0;
     one_speed.gear_ratios[0] = -1;
-    bike *odd = bike_create_from_info(&one_speed, 4, "8", nullptr, nullptr, nullptr, nullptr);
+    bike *odd = bike_create_from_info(&one_speed, 4, {.number_text = "8"});
     std::vector<std::uint8_t> f = resting_frame(odd, 50, 10, 50, 0x05);
     bike_unpack_frame(odd, f.data(), BIKE_FRAME_LAYOUT);
     EXPECT_EQ(odd->gear, 0);

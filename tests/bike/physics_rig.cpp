@@ -149,7 +149,7 @@ void rig_open(physics_rig *r)
 
     bike_resources_set(&headless);
     const bike_info info = rig_info();
-    bike *b = bike_create_from_info(&info, 0, "7", nullptr, nullptr, nullptr, nullptr);
+    bike *b = bike_create_from_info(&info, 0, {.number_text = "7"});
     r->b = b;
     b->input.clutch = 1;
 

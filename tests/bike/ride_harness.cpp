@@ -95,8 +95,7 @@ ride_harness::~ride_harness()
 
 bike *ride_harness::add(const char *model, float x, float z)
 {
-    bike *b = bike_create(model ? model : bike_catalogue[0].name, (int)bikes.size(), "7", nullptr, nullptr, nullptr,
-                          nullptr);
+    bike *b = bike_create(model ? model : bike_catalogue[0].name, (int)bikes.size(), {.number_text = "7"});
     const bike_info &in = b->info;
     // The lower of the two tyres' bottoms on the ground there.
     const float front = in.front_wheel.center[1] - in.front_wheel.radius - in.front_wheel.tube_radius;

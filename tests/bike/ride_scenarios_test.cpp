@@ -15,6 +15,7 @@
 #include "racing/race.h"
 #include "shell/globals.h"
 #include "shell/setup.h"
+#include "platform/maths.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,7 +86,7 @@ float top_speed(bike *b)
         if (b->info.gear_ratios[g] > 0) top = g;
     const float ratio = b->info.primary_ratio * b->info.gear_ratios[top] * b->final_drive;
     const float rolling = b->info.rear_wheel.radius + b->info.rear_wheel.tube_radius;
-    return b->info.third_rpm / 9.549296585513721f / ratio * rolling;
+    return b->info.third_rpm / RPM_PER_RAD_S_F / ratio * rolling;
 }
 
 TEST(RideScenarios, Settle)

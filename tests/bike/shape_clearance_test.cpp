@@ -64,7 +64,7 @@ TEST_F(ShapeClearance, BottomedSuspensionKeepsThePartsOffTheGround)
     ASSERT_TRUE(fixture_file_exists(fixture_game_dir() + "generic_frame.shp")) << "no generated content in " << fixture_game_dir();
     for (const char *model : {"450sxf(2018)", "yz250f(2018)", "cr125", "rs50cr"}) {
         SCOPED_TRACE(model);
-        bike *b = bike_create(model, 0, "1", nullptr, nullptr, nullptr, nullptr);
+        bike *b = bike_create(model, 0, {.number_text = "1"});
         ASSERT_NE(b->handles.swingarm_shape, nullptr);
         ASSERT_NE(b->handles.fork_lower_shape, nullptr);
         ASSERT_NE(b->handles.rider_shape, nullptr);

@@ -15,6 +15,7 @@
 #include "shell/startup.h"
 #include "bike/ride_harness.h"
 #include "terrain/timing_gates.h"
+#include "platform/maths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(RobotField, SpeedControl)
         dBodySetPosition(b->bodies[BODY_FRONT_WHEEL], front[0], rear[1] + c.front_rise, front[2]);
         dBodySetAngularVel(b->bodies[BODY_FRAME], c.pitch_rate, 0, 0);   // the frame is unrotated
         b->gear = c.gear;
-        b->engine_speed = c.rpm / 9.549296f;
+        b->engine_speed = c.rpm / RPM_PER_RAD_S_F;
         b->input = {};
         b->input.front_brake = b->input.rear_brake = 0.77f;   // must be overwritten
         autopilot_speed_control(b, c.v, c.target);

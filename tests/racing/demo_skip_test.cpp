@@ -145,7 +145,7 @@ TEST_F(DemoSkip, SkipAndRewindMatchAStraightPlay)
     ASSERT_GE(scan_tracks(), 1);
     ASSERT_TRUE(track_choice_select("ridgeback-practice"));
     for (int slot = 0; slot < 3; ++slot) codes[slot] = 2;
-    ASSERT_EQ(reset_race(codes, 0, 1, 0, 3, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.record = 1, .laps = 3}), 1);
     ASSERT_GT(gate_count, 0);
     ASSERT_EQ(erode_level, 2);
 
@@ -186,7 +186,7 @@ TEST_F(DemoSkip, SkipAndRewindMatchAStraightPlay)
         track_reload_requested = 1;
         erode_queue_reset();
         demo_play_set_name("@demos/default.rldemo");
-        ASSERT_EQ(reset_race(codes, 1, 0, 0, 3, 0), 1);
+        ASSERT_EQ(reset_race(codes, {.playback = 1, .laps = 3}), 1);
         for (int slot = 0; slot < 3; ++slot) {
             ASSERT_NE(bike_slot_table[slot], nullptr);
             ASSERT_EQ(controller_kind[slot], CONTROLLER_REMOTE);
@@ -235,7 +235,7 @@ TEST_F(DemoSkip, SkipAndRewindMatchAStraightPlay)
     expect_same(take(), straight[last], true);
     // The ruts are there, and not twice as deep.
     track_reload_requested = 1;
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 3}), 1);
     const terrain_field *t = terrain_ptr;
     EXPECT_FALSE(std::equal(dug.begin(), dug.end(), t->heights));
 }
@@ -252,7 +252,7 @@ TEST_F(DemoSkip, ReplayTimesTheGatesOfItsRace)
     ASSERT_TRUE(track_choice_select("ridgeback-practice"));
     g_options.erosion_rate = 0;
     for (int slot = 0; slot < 3; ++slot) codes[slot] = 2;
-    ASSERT_EQ(reset_race(codes, 0, 1, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.record = 1, .laps = 1}), 1);
     ASSERT_GT(first_lap_count, 2);
 
     // From the start, leg g of a rider: half of it before gate g's line, half past it, a tenth of
@@ -303,7 +303,7 @@ TEST_F(DemoSkip, ReplayTimesTheGatesOfItsRace)
 
     for (int &c : codes) c = 0;
     demo_play_set_name("@demos/default.rldemo");
-    ASSERT_EQ(reset_race(codes, 1, 0, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.playback = 1, .laps = 1}), 1);
     remove(path);
     while (tick_count < end + 256 && !results_final) race_step();
     {

@@ -132,7 +132,7 @@ TEST_P(RaceDigest, TwentyRobotsRaceAsRecorded)
 {
     int codes[160] = {};
     for (int i = 0; i < ROBOTS; ++i) codes[i] = 2;
-    ASSERT_EQ(reset_race(codes, 0, 1, 0, 3, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.record = 1, .laps = 3}), 1);
     ASSERT_TRUE(demo_recording());
     // The gate drops 3 s after the reset rather than the game's 13 to 15: the bikes have
     // settled on the line by then, and the test stays short.

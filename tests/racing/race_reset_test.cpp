@@ -58,7 +58,7 @@ struct RaceReset : TrackHome {
         TrackHome::TearDown();
     }
 
-    int reset() { return reset_race(codes, 0, 0, 0, 3, 0); }
+    int reset() { return reset_race(codes, {.laps = 3}); }
     const dReal *frame(int slot) { return dBodyGetPosition(bike_slot_table[slot]->bodies[BODY_FRAME]); }
 };
 
@@ -219,22 +219,22 @@ TEST_F(RaceReset, LinesOfTheSkillAreLoadedAndSavedByTheNextReset)
     const int learn = g_options.learn;
     g_options.learn = 1;
     codes[0] = 1;
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, 1), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 3, .skill = 1}), 1);
     EXPECT_EQ(lines_skill, 1);
     ASSERT_EQ(line_store[0].sample_count, 2);
     line_store[0].tested_count = 1;
     line_store[0].section_time_sum = 12;
     line_store[0].two_section_time_sum = 25;
     // The next race is for experts: the amateurs' lines are saved, the experts' (none) loaded.
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, 2), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 3, .skill = 2}), 1);
     EXPECT_EQ(lines_skill, 2);
     EXPECT_EQ(line_store[0].sample_count, 0);
     EXPECT_EQ(read("t/b/lines_amateur"), "ct03 2\n1\n2 10 20 1 30 40 12 25 0\n" + points + "0\n");
     // Without learning the next reset leaves the files alone.
     g_options.learn = 0;
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, 1), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 3, .skill = 1}), 1);
     line_store[0].failure_count = 7;
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, 1), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 3, .skill = 1}), 1);
     EXPECT_EQ(read("t/b/lines_amateur"), "ct03 2\n1\n2 10 20 1 30 40 12 25 0\n" + points + "0\n");
     EXPECT_FALSE(fixture_file_exists(home + "t/b/lines_expert"));
     g_options.learn = learn;
@@ -259,7 +259,7 @@ TEST_F(RaceReset, RobotsWithoutLinesAreSaidOnce)
         memcpy(codes, c.codes, sizeof c.codes);
         console_clear();
         ASSERT_EQ(reset(), 1);
-        ASSERT_EQ(reset_race(codes, 0, 0, 0, 3, c.skill), 1);
+        ASSERT_EQ(reset_race(codes, {.laps = 3, .skill = c.skill}), 1);
         int told = 0;
         for (const auto &line : g_console.lines) told += strncmp(line, "Robots have no lines here", 25) == 0;
         EXPECT_EQ(told, 2 * c.told) << "once per start";

@@ -58,7 +58,7 @@ struct RobotRace : ::testing::Test {
     {
         int codes[160] = {};
         for (int i = 0; i < robots; ++i) codes[i] = 2;
-        ASSERT_EQ(reset_race(codes, 0, 0, 0, laps, 0), 1);
+        ASSERT_EQ(reset_race(codes, {.laps = laps}), 1);
         for (int i = 0; i < robots; ++i) ASSERT_NE(bike_slot_table[i], nullptr);
         ASSERT_NE(line_store, nullptr);
     }
@@ -181,7 +181,7 @@ TEST_F(RobotRace, SecondRowLeavesPastAPlayerHeldAtTheGate)
     int codes[160] = {};
     codes[0] = 1;   // the player, at gate 1
     for (int i = 1; i <= gates; ++i) codes[i] = 2;
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     ASSERT_EQ(start_count, gates);
     bike *player = bike_slot_table[0], *behind = bike_slot_table[start_count];
     ASSERT_NE(player, nullptr);

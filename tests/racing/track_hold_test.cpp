@@ -97,10 +97,10 @@ float gate_wall(int i)
 TEST_P(TrackHold, FullThrottleStaysBehindEveryStartGate)
 {
     int codes[160] = {PARTICIPANT_PLAYER};
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);   // loads the track: its start places
+    ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);   // loads the track: its start places
     ASSERT_GT(start_count, 0);
     for (int i = 0; i < start_count; ++i) codes[i] = i == 0 ? PARTICIPANT_PLAYER : PARTICIPANT_ROBOT;
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     ASSERT_GT(race_start_tick, tick_count + 5 * 128);   // seconds of pushing before the drop
     for (int i = 0; i < start_count; ++i) {
         ASSERT_NE(bike_slot_table[i], nullptr);
@@ -158,9 +158,9 @@ TEST_P(TrackHold, FullThrottleStaysBehindEveryStartGate)
 TEST_P(TrackHold, EveryGateFallsClearOfTheWaitingRobots)
 {
     int codes[160] = {PARTICIPANT_PLAYER};
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     for (int i = 0; i < start_count; ++i) codes[i] = PARTICIPANT_ROBOT;
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     while (tick_count <= race_start_tick + 64) race_step();
     for (int i = 0; i < start_count; ++i) EXPECT_EQ(gate_drop[i], 0.0f) << "gate " << i;
 }
@@ -191,7 +191,7 @@ void place_at(bike *b, float x, float z, float a)
 TEST_P(TrackHold, FullThrottleAtEachEdgeStaysOnTheGround)
 {
     int codes[160] = {PARTICIPANT_PLAYER};
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     bike *b = bike_slot_table[0];
     ASSERT_NE(b, nullptr);
     ASSERT_NE(line_store, nullptr);
@@ -282,14 +282,14 @@ TEST_P(PracticeStart, FullThrottleFromEveryPlaceStaysOnTheCourse)
     ASSERT_STREQ(plan.folder, GetParam());
     const gen::course c = gen::track_course(plan);
     int codes[160] = {PARTICIPANT_PLAYER};
-    ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     const int places = start_count;
     ASSERT_GT(places, 0);
     struct Launch { const char *name; bool from_reset; };
     for (const Launch launch : {Launch{"throttle from the drop", false}, Launch{"throttle from the reset", true}})
         for (int i = 0; i < places; ++i) {
             SCOPED_TRACE(std::string(launch.name) + ", start place " + std::to_string(i));
-            ASSERT_EQ(reset_race(codes, 0, 0, 0, 1, 0), 1);
+            ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
             bike *b = bike_slot_table[0];
             ASSERT_NE(b, nullptr);
             // Where the reset stands a first rider on place i.

@@ -127,3 +127,26 @@ TEST(TerrainSetHeight, MarksNeighboursWithinTheGridAndHonoursTheLock)
     EXPECT_EQ(f.t->height_min, 1.0f);
     EXPECT_FALSE(bit_get(f.t->vertex_dirty, 10L * dim + 10));
 }
+
+TEST(TerrainTileNearest, RoundsToTheNearestCentreWithinTheMap)
+{
+    small_field f(2, 1.0f, [](int, int) { return 0.0f; });   // a 4 x 4 tile map, cells 2 ft
+    unsigned char map[16];
+    for (int i = 0; i < 16; ++i) map[i] = (unsigned char)i;   // tile number = row * 4 + column
+    f.t->tilemap = map;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case { float x, z; int want; };
+    const Case cases[] = {
+        {0, 0, 0},     {2.9f, 0, 1},   {3.1f, 0, 2},   // 1.45 and 1.55 cells: truncating would read 1 for both
+        {0, 3.1f, 8},  {-5, -5, 0},    {100, 100, 15}, {nan, 3.1f, 8}, {inf, 0, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.z);
+        EXPECT_EQ(terrain_tile_nearest(f.t, c.x, c.z), c.want);
+    }
+    f.t->cell_size = 0;
+    EXPECT_EQ(terrain_tile_nearest(f.t, 1, 1), -1);
+    f.t->cell_size = 1;
+    f.t->tilemap = nullptr;   // the fixture does not own it
+    EXPECT_EQ(terrain_tile_nearest(f.t, 1, 1), -1);
+}

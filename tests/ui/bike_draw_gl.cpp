@@ -46,7 +46,7 @@ bike *race_field(int riders)
         if (field == riders) return bike_slot_table[0];
         static int codes[RIDER_SLOTS];
         for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? 1 : s < riders ? 2 : 0;
-        if (!reset_race(codes, 0, 0, 0, 3, 0)) return nullptr;
+        if (!reset_race(codes, {.laps = 3})) return nullptr;
         field = riders;
         return bike_slot_table[0];
     }

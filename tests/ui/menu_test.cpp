@@ -24,9 +24,9 @@ struct ResetCall {
 };
 std::vector<ResetCall> resets;
 
-int record_reset(const int *participants, int playback, int record, int time_limit, int laps, int skill)
+int record_reset(const int *participants, const race_terms &t)
 {
-    ResetCall c{participants != nullptr, {}, playback, record, time_limit, laps, skill};
+    ResetCall c{participants != nullptr, {}, t.playback, t.record, t.time_limit_ticks, t.laps, t.skill};
     if (participants) c.participants.assign(participants, participants + 160);
     resets.push_back(c);
     return 1;
