@@ -279,7 +279,7 @@ static float circle_edge_closest_within(float point[3], float normal[3], const f
     float best = 0, best_p[3] = {0, 0, 0};
     int winner = -1;
     for (int i = 0; i < 3; ++i) {
-        float e[3], p[3];
+        float e[3], p[3] = {0, 0, 0};   // edge_candidate always writes p; gcc cannot see it
         sub(e, tri[(i + 1) % 3], tri[i]);
         if (bounded && bound[i] > skip_beyond) continue;
         float d = edge_candidate(p, W, a, R, tri[i], e);

@@ -64,7 +64,7 @@ void rider_info_parse(int slot, const char *text)
     const char **variants[4] = {&r.body, &r.graphics, &r.wheels, &r.helmet};
     for (int i = 0; i < 4; ++i)
         if (present[RIDER_BODY + i]) *variants[i] = own_variant(text_variants[i], fields[RIDER_BODY + i]);
-    if (present[RIDER_NUMBER]) snprintf(r.number, sizeof r.number, "%s", fields[RIDER_NUMBER]);
+    if (present[RIDER_NUMBER]) snprintf(r.number, sizeof r.number, "%.*s", (int)sizeof r.number - 1, fields[RIDER_NUMBER]);
     if (present[RIDER_NAME]) r.name = string_intern(fields[RIDER_NAME]);
 }
 

@@ -262,7 +262,7 @@ static void code_name(const char *value, char *out, size_t size)
 {
     if (*value == '@') ++value;
     if (const char *slash = strrchr(value, '/')) value = slash + 1;
-    snprintf(out, size, "%s", value);
+    snprintf(out, size, "%.*s", (int)size - 1, value);
 }
 
 static void commit_tile(terrain_field *t, tile_state *tile, char (*names)[256])
