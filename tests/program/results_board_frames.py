@@ -92,10 +92,13 @@ def main():
         edges.append((right_edge_ratio(data, width, height), top_edge_ratio(data, width, height)))
     darkened = [darkening(e) for e in edges]
     # The board's first frame: the first of five in a row that are plainly darkened, so that a
-    # dark object passing the corner before the finish is not taken for it.
+    # dark object passing the corner before the finish is not taken for it. The top edge judges
+    # where it can tell: a rider riding past the band's right edge before the finish darkens it
+    # for a few frames, and was once taken for the board's first showing.
+    start = [e[1] if e[1] is not None else e[0] for e in edges]
     first = -1
-    for k in range(len(darkened) - 4):
-        if all(r is not None and r < 0.85 for r in darkened[k:k + 5]):
+    for k in range(len(start) - 4):
+        if all(r is not None and r < 0.85 for r in start[k:k + 5]):
             first = k
             break
     missing = 0
