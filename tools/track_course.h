@@ -381,6 +381,11 @@ inline ground carve_ground(const course &c, int dim, double cell, const ground_s
         }
     const std::vector<float> base = blur(g.natural, dim, (int)(30.0 / cell));
 
+    // The vertices within R of a sample, as a box of the field's cells.
+    auto sample_box = [&](const course_sample &k, double R, int &x0, int &x1, int &z0, int &z1) {
+        x0 = std::max(0, (int)((k.x - R) / cell)), x1 = std::min(dim - 1, (int)((k.x + R) / cell) + 1);
+        z0 = std::max(0, (int)((k.z - R) / cell)), z1 = std::min(dim - 1, (int)((k.z + R) / cell) + 1);
+    };
     // Nearest course sample per vertex, found by stamping each sample's disc.
     const double band = 14.0;
     g.nearest.assign(count, -1);
@@ -389,8 +394,8 @@ inline ground carve_ground(const course &c, int dim, double cell, const ground_s
     for (int i = 0; i < total; ++i) {
         const course_sample &k = sample_by_index(c, i);
         const double R = k.half_width + band + 2;
-        int x0 = std::max(0, (int)((k.x - R) / cell)), x1 = std::min(dim - 1, (int)((k.x + R) / cell) + 1);
-        int z0 = std::max(0, (int)((k.z - R) / cell)), z1 = std::min(dim - 1, (int)((k.z + R) / cell) + 1);
+        int x0, x1, z0, z1;
+        sample_box(k, R, x0, x1, z0, z1);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
                 double dx = x * cell - k.x, dz = z * cell - k.z;
@@ -415,8 +420,8 @@ inline ground carve_ground(const course &c, int dim, double cell, const ground_s
     for (int i = 0; i < total; ++i) {
         const course_sample &k = sample_by_index(c, i);
         const double R = k.half_width + band + 2;
-        int x0 = std::max(0, (int)((k.x - R) / cell)), x1 = std::min(dim - 1, (int)((k.x + R) / cell) + 1);
-        int z0 = std::max(0, (int)((k.z - R) / cell)), z1 = std::min(dim - 1, (int)((k.z + R) / cell) + 1);
+        int x0, x1, z0, z1;
+        sample_box(k, R, x0, x1, z0, z1);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
                 std::size_t v = (std::size_t)z * dim + x;
