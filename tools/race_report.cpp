@@ -3,7 +3,7 @@
 //   robot K number=N falls=F lap_falls=A,B,.. laps=L lap_s=T1,T2,.. first_gate_s=S missing=M gates=G,..
 //         close_s=C
 //   total robots=R laps=L falls=F falls_per_robot_lap=X worst_lap_falls=W finished=D missing=M/G
-//         lapped=P close_s=C winner=N winner_mean_lap_s=T race_s=T slowest_finisher_x=X
+//         lapped=P close_s=C close_pair_s=Q winner=N winner_mean_lap_s=T race_s=T slowest_finisher_x=X
 //         slowest_lapped_x=Y lines_first_lap_s=T lines_lap_s=T ticks=K
 //
 // finished counts the robots that rode the whole distance, lapped those the finish caught a lap
@@ -14,10 +14,11 @@
 // A fall is the moment the packed bike state turns to rider-down. A missing gate is a gate of the
 // race's sequence the robot is counted past without a time. close_s is the longest unbroken time
 // a robot's frame spent within 3 ft of another rider's, counted from 15 s after the gate drop
-// (the start line puts them 3.2 ft apart). lines_*_s are the chosen lines' own recorded times
-// for the skill, summed over the first lap and over a normal lap. first_gate_s is the time from
-// the gate drop to the first gate, which tells how the start went. A time that could not be
-// taken prints as "-".
+// (the start line puts them 3.2 ft apart); close_pair_s the longest such time of one pair of
+// riders, where close_s also runs on while a robot in a queue passes from one neighbour to the
+// next. lines_*_s are the chosen lines' own recorded times for the skill, summed over the first
+// lap and over a normal lap. first_gate_s is the time from the gate drop to the first gate, which
+// tells how the start went. A time that could not be taken prints as "-".
 //
 // With --trace-falls every fall also prints a line of where and how it came, taken from the tick
 // before the rider went down:
@@ -463,6 +464,10 @@ int main(int argc, char **argv)
         for (int i = 0; i < o.robots; ++i) field.push_back(bike_slot_table[i]);
         std::vector<float> xyz((std::size_t)o.robots * 3);
         std::vector<int> close((std::size_t)o.robots);   // the robot within reach (1 up), 0 for none
+        // Each pair's unbroken time within reach: close_s follows a robot from one neighbour to the
+        // next in a queue, close_pair_s the same two riders.
+        std::vector<int> pair_ticks((std::size_t)o.robots * (std::size_t)o.robots);
+        int longest_pair_ticks = 0;
         const int close_from = race_start_tick + (int)std::lround(CLOSE_FROM_S / tick);
         const int bound = race_start_tick + (int)std::lround(o.max_seconds / tick);
         auto everybody_finished = [&] {
@@ -523,7 +528,13 @@ int main(int argc, char **argv)
                     if (field[(std::size_t)i]->finished && field[(std::size_t)j]->finished) continue;
                     const float *a = &xyz[(std::size_t)i * 3], *c = &xyz[(std::size_t)j * 3];
                     const float dx = a[0] - c[0], dy = a[1] - c[1], dz = a[2] - c[2];
-                    if (dx * dx + dy * dy + dz * dz < CLOSE_FT * CLOSE_FT) close[(std::size_t)i] = j + 1, close[(std::size_t)j] = i + 1;
+                    int &together = pair_ticks[(std::size_t)i * (std::size_t)o.robots + (std::size_t)j];
+                    if (dx * dx + dy * dy + dz * dz < CLOSE_FT * CLOSE_FT) {
+                        close[(std::size_t)i] = j + 1, close[(std::size_t)j] = i + 1;
+                        longest_pair_ticks = std::max(longest_pair_ticks, ++together);
+                    } else {
+                        together = 0;
+                    }
                 }
             for (int i = 0; i < o.robots; ++i) {
                 robot_tally &t = tally[(std::size_t)i];
@@ -593,9 +604,9 @@ int main(int argc, char **argv)
         const int winner = sum.winner, winner_end = sum.winner_end, last_end = sum.last_end;
         const int f_sections = first_lap_switch_count, p_sections = normal_lap_switch_count;
         printf("total robots=%d laps=%d falls=%d falls_per_robot_lap=%.2f worst_lap_falls=%d finished=%d missing=%d/%d "
-               "lapped=%d close_s=%.1f",
+               "lapped=%d close_s=%.1f close_pair_s=%.1f",
                o.robots, laps_done, falls, (double)falls / o.robots / o.laps, worst_lap_falls, sum.finished, missing,
-               gates_timed, sum.lapped, longest_close * tick);
+               gates_timed, sum.lapped, longest_close * tick, longest_pair_ticks * tick);
         if (winner >= 0) {
             printf(" winner=%s winner_mean_lap_s=%.1f race_s=%.1f slowest_finisher_x=%.2f",
                    bike_get_number_text(field[(std::size_t)winner]), (winner_end - race_start_tick) * tick / o.laps,
