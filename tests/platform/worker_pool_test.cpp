@@ -210,9 +210,10 @@ TEST(WorkerPool, FailedTriesAtOneCountDoNotHoldBackALowerOne)
         const int before = active;
         for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, 4, burst || before > 2);
     };
-    for (int w = 0; w < 4000; ++w) window(false);
+    for (int w = 0; w < 4000 || active == 3; ++w) window(false);   // a try at a third fails in a window
     ASSERT_EQ(active, 2);
-    while (active != 3) window(false);   // the next try at a third thread, which fails
+    for (int w = 0; active != 3 && w < 2 * WORKER_POOL_CALM_WINDOWS_MAX; ++w) window(false);
+    ASSERT_EQ(active, 3);   // the next try at a third thread, which fails
     window(false);
     ASSERT_EQ(active, 2);
     window(true);
