@@ -76,19 +76,21 @@ void BM_RobotRaceStep(benchmark::State &state)
     while (tick_count < race_start_tick + 5 * 128) race_step();
     double sim = 0, wall = 0, cpu = 0;
     const long joints0 = contact_joints_made(), fallback0 = world_steps.fallback, pairs0 = bike_pairs_joined;
-    long down = 0, slow = 0, looks = 0, used = 0;
+    long down = 0, slow = 0, looks = 0, used = 0, ticks = 0;
     for (auto _ : state) {
         const double w0 = wall_seconds(), c0 = process_seconds();
         for (int i = 0; i < 10 * 128; ++i) {
             race_step();
-            if (i % 128 == 127) count_riders(&down, &slow), used += worker_pool_threads_used(), ++looks;   // once a simulated second
+            used += worker_pool_threads_used(), ++ticks;
+            if (i % 128 == 127) count_riders(&down, &slow), ++looks;   // once a simulated second
         }
         wall += wall_seconds() - w0, cpu += process_seconds() - c0, sim += 10;
     }
     race_counters(state, robots, sim, wall, cpu);
     // The pool uses fewer threads than it was given while its runs wait on threads the machine
-    // does not run.
-    state.counters["threads in use"] = (double)used / (double)looks;
+    // does not run. Read every tick: its tries at one thread more last a few ticks, and a count
+    // read once a simulated second missed them.
+    state.counters["threads in use"] = (double)used / (double)ticks;
     race_threads_set(1);
     // Each contact is rows of the world step's work: a change that makes more shows here.
     state.counters["contacts per tick"] = (double)(contact_joints_made() - joints0) / (sim * 128);

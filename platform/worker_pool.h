@@ -26,9 +26,11 @@ int  worker_pool_threads_used(void);
 // thread fewer when at least WORKER_POOL_WINDOW_WAITS of them waited (a worker that never came
 // to the run, or an end the caller slept for); one more, up to the count set, after
 // WORKER_POOL_CALM_WINDOWS windows in a row without a wait. A thread taken back and given up
-// again within WORKER_POOL_TRIAL_WINDOWS windows doubles the calm windows the next try waits
-// for, up to WORKER_POOL_CALM_WINDOWS_MAX: on a machine that stays busy the tries cost little.
-// A try that holds sets them back to WORKER_POOL_CALM_WINDOWS.
+// again within WORKER_POOL_TRIAL_WINDOWS windows doubles the calm windows the next try from that
+// count waits for, up to WORKER_POOL_CALM_WINDOWS_MAX: on a machine that stays busy the tries
+// cost little. A try that holds sets them back to WORKER_POOL_CALM_WINDOWS. Each count keeps its
+// own: on 2 free cores the failed tries at a third thread do not hold back the second after a
+// moment's wait cost it.
 enum {
     WORKER_POOL_WINDOW = 32,
     WORKER_POOL_WINDOW_WAITS = 8,
@@ -38,7 +40,9 @@ enum {
 };
 struct pool_pace {
     int runs, waits, calm;
-    int need;    // calm windows before the next try; 0 for WORKER_POOL_CALM_WINDOWS
+    // need[n]: calm windows on n threads before the next try at n + 1; 0 for
+    // WORKER_POOL_CALM_WINDOWS.
+    int need[WORKER_POOL_MAX + 1];
     int trial;   // windows since a thread was taken back, 1.. while on trial, 0 otherwise
 };
 // The count to use after a run that waited or not, from the count used and the count set.

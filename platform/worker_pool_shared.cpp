@@ -1,5 +1,5 @@
-// What both pools share (worker_pool.cpp, worker_pool_tbb.cpp): the machine's cores, and how
-// many of the threads set the runs use, from whether the runs waited on threads it did not run.
+// What the pool keeps apart from its threads: the machine's cores, and how many of the threads
+// set the runs use, from whether the runs waited on threads the machine did not run.
 #include "platform/worker_pool.h"
 
 #include <sched.h>
@@ -13,17 +13,21 @@ int worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited)
     if (++pace->runs < WORKER_POOL_WINDOW) return active;
     const int waits = pace->waits;
     pace->runs = pace->waits = 0;
-    const int need = pace->need > 0 ? pace->need : WORKER_POOL_CALM_WINDOWS;
     if (waits >= WORKER_POOL_WINDOW_WAITS) {
-        if (pace->trial > 0) pace->need = need * 2 < WORKER_POOL_CALM_WINDOWS_MAX ? need * 2 : WORKER_POOL_CALM_WINDOWS_MAX;
+        if (pace->trial > 0 && active > 1) {   // the try from active - 1 failed
+            int &need = pace->need[active - 1];
+            const int was = need > 0 ? need : WORKER_POOL_CALM_WINDOWS;
+            need = was * 2 < WORKER_POOL_CALM_WINDOWS_MAX ? was * 2 : WORKER_POOL_CALM_WINDOWS_MAX;
+        }
         pace->calm = pace->trial = 0;
         return active > 1 ? active - 1 : 1;
     }
-    if (pace->trial > 0 && ++pace->trial > WORKER_POOL_TRIAL_WINDOWS) pace->trial = 0, pace->need = 0;
+    if (pace->trial > 0 && ++pace->trial > WORKER_POOL_TRIAL_WINDOWS) pace->trial = 0, pace->need[active - 1] = 0;
     if (waits > 0 || active >= wanted) {
         pace->calm = 0;
         return active;
     }
+    const int need = pace->need[active] > 0 ? pace->need[active] : WORKER_POOL_CALM_WINDOWS;
     if (++pace->calm < need) return active;
     pace->calm = 0;
     pace->trial = 1;

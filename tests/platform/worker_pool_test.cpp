@@ -199,6 +199,30 @@ TEST(WorkerPool, FailedTriesWaitLonger)
     EXPECT_LE(windows, WORKER_POOL_CALM_WINDOWS_MAX + 2 * (WORKER_POOL_CALM_WINDOWS + WORKER_POOL_TRIAL_WINDOWS));
 }
 
+// On 2 free cores with 4 threads set, every try at a third thread fails and waits longer each
+// time; a moment's wait on the second (another program's burst) that costs it must not leave the
+// runs on one thread for the third's long wait: the second comes back after the short one.
+TEST(WorkerPool, FailedTriesAtOneCountDoNotHoldBackALowerOne)
+{
+    pool_pace pace = {};
+    int active = 4;
+    auto window = [&](bool burst) {
+        const int before = active;
+        for (int r = 0; r < WORKER_POOL_WINDOW; ++r) active = worker_pool_pace_step(&pace, active, 4, burst || before > 2);
+    };
+    for (int w = 0; w < 4000 || active == 3; ++w) window(false);   // a try at a third fails in a window
+    ASSERT_EQ(active, 2);
+    for (int w = 0; active != 3 && w < 2 * WORKER_POOL_CALM_WINDOWS_MAX; ++w) window(false);
+    ASSERT_EQ(active, 3);   // the next try at a third thread, which fails
+    window(false);
+    ASSERT_EQ(active, 2);
+    window(true);
+    ASSERT_EQ(active, 1);
+    int windows = 0;
+    while (active < 2 && windows < 2 * WORKER_POOL_CALM_WINDOWS_MAX) window(false), ++windows;
+    EXPECT_EQ(windows, WORKER_POOL_CALM_WINDOWS);
+}
+
 // The start and end hooks run once on each worker, and stopping ends them all.
 std::atomic<int> g_started, g_ended;
 void on_start(void) { g_started.fetch_add(1); }
