@@ -117,9 +117,12 @@ inline track_plan practice_track()
     // sides, the finish 30 ft further back): a newcomer who only holds the throttle open covers
     // about 230 ft in his first 5 s. The straight and the first turn are wider, as a start
     // straight is: eight gates at 3.2 ft span 22.4 ft, more than the 22 ft of the loop, and riders
-    // who went straight on from an outer place ran off its edge.
-    t.course.spur_start_half_width = 17;
-    t.course.loop_start_reach = 340;
+    // who went straight on from an outer place ran off its edge. The wide part runs on through
+    // the turn into the hairpin straight, where the field still arrives bunched: at 34 ft wide to
+    // the first corner only, robots queued there and in the next turn, and one in three hundred
+    // of a field of twenty lost a lap.
+    t.course.spur_start_half_width = 19;
+    t.course.loop_start_reach = 450;
     t.course.loop_gates = 8;   // as before the loop grew: with a 9th, a switch point of the lines
                                // came out of the hairpin, and the robots fell there
     t.course.corner_reach = 70;   // turns wide enough that a robot does not all but stop and topple in them
