@@ -47,6 +47,7 @@ struct course_spec {
     std::vector<feature_kind> wanted;   // features in the order they are tried
     double objects_out = 6.5;           // ft beyond the edge that tuff blocks stand outside a turn
     double blocks_every = 3.4;          // ft along the middle line from one tuff block to the next
+    double leg_ratio = 0;               // > 0: the loop's legs are graded to this (see grade_legs)
 };
 
 struct course {
@@ -91,6 +92,50 @@ inline std::vector<double> sharpen(const std::vector<double> &pts, bool closed, 
         out.push_back(x + (bx - x) / lb * db), out.push_back(z + (bz - z) / lb * db);
     }
     return out;
+}
+
+// Splits each leg of a closed loop that runs more than `ratio` times as long as the leg before or
+// after it, with points along it at twice that leg's length, then four times, and so on, until
+// no leg is longer than `ratio` times its neighbour. The points lie on the leg, so a straight
+// stays straight; but the curve through them no longer overshoots. Through points unevenly
+// spaced, a 28 ft leg out of the practice loop's last corner followed by a 212 ft one swung the
+// curve back on itself for a foot: a sample there ran against the ride, and the ground carved
+// from it left a trench 1.5 ft deep across the berm.
+inline std::vector<double> grade_legs(const std::vector<double> &pts, double ratio)
+{
+    std::vector<double> cur = pts;
+    for (int round = 0; round < 8; ++round) {
+        const int n = (int)cur.size() / 2;
+        auto len = [&](int i) {   // leg from point i to point i + 1
+            const int a = ((i % n) + n) % n, b = (a + 1) % n;
+            return std::hypot(cur[2 * b] - cur[2 * a], cur[2 * b + 1] - cur[2 * a + 1]);
+        };
+        std::vector<double> out;
+        bool split = false;
+        for (int i = 0; i < n; ++i) {
+            const double ax = cur[2 * i], az = cur[2 * i + 1];
+            const double bx = cur[2 * ((i + 1) % n)], bz = cur[2 * ((i + 1) % n) + 1];
+            const double l = len(i), before = len(i - 1), after = len(i + 1);
+            out.push_back(ax), out.push_back(az);
+            if (!(l > 0)) continue;
+            std::vector<double> at;   // distances from a along the leg
+            if (l > ratio * before) at.push_back(std::min(2 * before, l / 2));
+            if (l > ratio * after) at.push_back(std::max(l - 2 * after, l / 2));
+            if (at.size() == 2 && at[1] - at[0] < 1) at.pop_back();
+            for (double u : at) out.push_back(ax + (bx - ax) * u / l), out.push_back(az + (bz - az) * u / l);
+            split = split || !at.empty();
+        }
+        cur.swap(out);
+        if (!split) break;
+    }
+    return cur;
+}
+
+// The loop's points as the curve is drawn through them: corners sharpened, legs graded.
+inline std::vector<double> loop_curve_points(const course_spec &spec)
+{
+    std::vector<double> pts = sharpen(spec.loop_points, true, spec.corner_reach);
+    return spec.leg_ratio > 0 ? grade_legs(pts, spec.leg_ratio) : pts;
 }
 
 // Catmull-Rom through the points (closed: the curve returns to its start), sampled every foot
@@ -270,7 +315,7 @@ inline course build_course(const course_spec &spec)
 {
     course c;
     c.spec = &spec;
-    c.loop = sample_curve(sharpen(spec.loop_points, true, spec.corner_reach), true, 0);
+    c.loop = sample_curve(loop_curve_points(spec), true, 0);
     c.loop_length = (double)c.loop.size();
     for (course_sample &k : c.loop) k.half_width = spec.half_width;
     if (!spec.spur_points.empty()) {

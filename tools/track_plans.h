@@ -101,12 +101,15 @@ inline track_plan practice_track()
     t.depth = 7;
     t.cell = 2.0;
     // The hairpin on the right side is a half circle of 40 ft radius drawn with a point every 30
-    // degrees, and the corner after it a quarter circle of 40 ft: one sharp point there made a
-    // turn of a few feet that no bike can follow, and riders ran wide past its gate and lost
-    // their way.
-    t.course.loop_points = scaled({260, 420, 1780, 420, 1660, 1010, 1240, 1010, 1160, 1031, 1101, 1090, 1080, 1170,
-                                   1101, 1250, 1160, 1309, 1240, 1330, 1660, 1330, 1660, 1480, 1639, 1560, 1580, 1619,
-                                   1500, 1640, 260, 1640},
+    // degrees: one sharp point there made a turn of a few feet that no bike can follow, and
+    // riders ran wide past its gate and lost their way. The first corner is an arc of 45 ft
+    // radius and the turn back after the hairpin a half circle of 39 ft, likewise: each drawn
+    // as one point, the curve turned through it within 16 ft. There half the falls of a field
+    // of 20 came, a pile-up at the first corner in the first lap and riders run wide off the
+    // other on their own, and nearly every robot a lap down lost its lap in one or the other.
+    t.course.loop_points = scaled({260, 420, 1560, 420, 1650, 444, 1716, 510, 1740, 600, 1660, 1010, 1240, 1010,
+                                   1160, 1031, 1101, 1090, 1080, 1170, 1101, 1250, 1160, 1309, 1240, 1330, 1540, 1330,
+                                   1618, 1351, 1674, 1408, 1695, 1485, 1674, 1562, 1618, 1619, 1540, 1640, 260, 1640},
                                   k);
     t.course.half_width = 11;
     // The riders start on the finish straight, which runs 270 ft from the start line to its corner
@@ -114,9 +117,12 @@ inline track_plan practice_track()
     // sides, the finish 30 ft further back): a newcomer who only holds the throttle open covers
     // about 230 ft in his first 5 s. The straight and the first turn are wider, as a start
     // straight is: eight gates at 3.2 ft span 22.4 ft, more than the 22 ft of the loop, and riders
-    // who went straight on from an outer place ran off its edge.
-    t.course.spur_start_half_width = 17;
-    t.course.loop_start_reach = 340;
+    // who went straight on from an outer place ran off its edge. The wide part runs on through
+    // the turn into the hairpin straight, where the field still arrives bunched: at 34 ft wide to
+    // the first corner only, robots queued there and in the next turn, and one in three hundred
+    // of a field of twenty lost a lap.
+    t.course.spur_start_half_width = 19;
+    t.course.loop_start_reach = 450;
     t.course.loop_gates = 8;   // as before the loop grew: with a 9th, a switch point of the lines
                                // came out of the hairpin, and the robots fell there
     t.course.corner_reach = 70;   // turns wide enough that a robot does not all but stop and topple in them
@@ -124,6 +130,7 @@ inline track_plan practice_track()
     // blocks outside it for up to a minute: 6.5 ft beyond the edge, one every 3.4 ft, they made a
     // wall it could not turn in front of, nor come back through once it had gone round its end.
     // Here they stand further out, with gaps a bike passes through.
+    t.course.leg_ratio = 3;
     t.course.objects_out = 11;
     t.course.blocks_every = 9;
     t.course.spur_join_s = 0;
@@ -160,7 +167,7 @@ inline double loop_s_near(const std::vector<course_sample> &loop, double x, doub
 inline course track_course(track_plan &plan)
 {
     std::vector<course_sample> plain_loop =
-        sample_curve(sharpen(plan.course.loop_points, true, plan.course.corner_reach), true, 0);
+        sample_curve(loop_curve_points(plan.course), true, 0);
     plan.course.finish_s = loop_s_near(plain_loop, plan.finish_at[0], plan.finish_at[1]);
     if (!plan.course.spur_points.empty()) plan.course.spur_join_s = loop_s_near(plain_loop, plan.join_at[0], plan.join_at[1]);
     return build_course(plan.course);

@@ -377,3 +377,50 @@ TEST(GeneratedGround, NoVertexOfTheCourseSinksBelowItsNeighbours)
         EXPECT_EQ(pits, 0) << "the deepest " << deepest << " ft below its neighbours at " << at[0] << ", " << at[1];
     }
 }
+
+// Every sample of both courses runs the way of the ride, one foot on from the last, and its
+// tangent never swings back. Through points unevenly spaced the curve swung back on itself for
+// a foot out of the practice loop's last corner: that sample's tangent pointed against the ride,
+// the berm was raised on its wrong side, and a rider run wide met a trench across it.
+TEST(GeneratedGround, EverySampleOfTheCoursesRunsTheWayOfTheRide)
+{
+    for (const track_info &tr : tracks) {
+        SCOPED_TRACE(tr.folder);
+        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+        const gen::course c = gen::track_course(plan);
+        for (const std::vector<gen::course_sample> *path : {&c.loop, &c.spur})
+            for (std::size_t i = 1; i < path->size(); ++i) {
+                const gen::course_sample &a = (*path)[i - 1], &b = (*path)[i];
+                const double step = (b.x - a.x) * a.tx + (b.z - a.z) * a.tz;
+                ASSERT_GT(step, 0.5) << "at " << b.x << ", " << b.z;
+                ASSERT_GT(a.tx * b.tx + a.tz * b.tz, std::cos(M_PI / 4)) << "at " << b.x << ", " << b.z;
+            }
+    }
+}
+
+// Across the course and its banks no vertex lies in a trench: 1 ft below both its neighbours
+// along x or along z. The practice loop's wrong-way sample left one a vertex wide and 1.5 ft deep
+// across the berm of its last corner, where the pit test above (against the mean of all four
+// neighbours) does not see it.
+TEST(GeneratedGround, NoTrenchCrossesTheCourse)
+{
+    for (const track_info &tr : tracks) {
+        SCOPED_TRACE(tr.folder);
+        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+        const gen::course c = gen::track_course(plan);
+        const int dim = (1 << (plan.depth + 1)) + 1;
+        const gen::ground g = gen::carve_ground(c, dim, plan.cell, plan.land);
+        const int edge = (int)std::ceil(plan.land.bank_width / plan.cell) + 1;
+        auto h = [&](int u, int v) { return (double)g.height[(std::size_t)v * dim + u]; };
+        int trenches = 0;
+        double deepest = 0, at[2] = {0, 0};
+        for (int z = edge; z < dim - edge; ++z)
+            for (int x = edge; x < dim - edge; ++x) {
+                if (g.nearest[(std::size_t)z * dim + x] < 0) continue;
+                const double below = std::max(std::min(h(x - 1, z), h(x + 1, z)), std::min(h(x, z - 1), h(x, z + 1))) - h(x, z);
+                if (below > 1.0) ++trenches;
+                if (below > deepest) deepest = below, at[0] = x * plan.cell, at[1] = z * plan.cell;
+            }
+        EXPECT_EQ(trenches, 0) << "the deepest " << deepest << " ft at " << at[0] << ", " << at[1];
+    }
+}
