@@ -6,7 +6,9 @@
 // ground at its ride height and leaving it where the ground falls away faster than it can fall
 // (the jumps), one sample every 32 ticks. The ride is cut at the switch-point gates into the
 // first-lap sections and the lap sections. Section 0 holds one line from each start gate,
-// merging into the course's middle before the first switch point; every other section holds
+// merging into the course's middle before the first switch point, and on a track that asks for
+// it (lines_pace::start_stagger) the lines from the outer gates ride the start straight slower,
+// so the field arrives there strung out; every other section holds
 // the middle line and two that swing a few feet to either side between its ends, so any line
 // of a section continues into any line of the next. All lines are untested.
 #pragma once
@@ -453,6 +455,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
         std::vector<double> off = offset;
         off.resize((std::size_t)(k.to - k.from + tail), offset.back());
         plan_path p = offset_path(*k.route, k.from, k.to + tail, off);
+        // A start line held back rides no faster than top while it is on the start straight.
         for (int i = 0; i < k.to - k.from; ++i)
             if (k.route->at[(std::size_t)(k.from + i)].path == 1) p.cap[(std::size_t)i] = std::min(p.cap[(std::size_t)i], top);
         path_speeds(p, m.path.speed[(std::size_t)k.from], -1, pace.turn_grip);
