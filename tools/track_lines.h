@@ -6,7 +6,9 @@
 // ground at its ride height and leaving it where the ground falls away faster than it can fall
 // (the jumps), one sample every 32 ticks. The ride is cut at the switch-point gates into the
 // first-lap sections and the lap sections. Section 0 holds one line from each start gate,
-// merging into the course's middle before the first switch point; every other section holds
+// merging into the course's middle before the first switch point, and on a track that asks for
+// it (lines_pace::start_stagger) the lines from the outer gates ride the start straight slower,
+// so the field arrives there strung out; every other section holds
 // the middle line and two that swing a few feet to either side between its ends, so any line
 // of a section continues into any line of the next. All lines are untested.
 #pragma once
@@ -446,13 +448,16 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
     };
     middle_ride first_ride, lap_ride;
 
-    auto make_line = [&](const plan_cut &k, const std::vector<double> &offset, int phase) {
+    auto make_line = [&](const plan_cut &k, const std::vector<double> &offset, int phase, double top = TOP_SPEED) {
         const middle_ride &m = k.route == &first ? first_ride : lap_ride;
         // The path runs a little past the section's end so the speeds brake for what follows.
         const int tail = std::min(200, (int)k.route->at.size() - k.to - 1);
         std::vector<double> off = offset;
         off.resize((std::size_t)(k.to - k.from + tail), offset.back());
         plan_path p = offset_path(*k.route, k.from, k.to + tail, off);
+        // A start line held back rides no faster than top while it is on the start straight.
+        for (int i = 0; i < k.to - k.from; ++i)
+            if (k.route->at[(std::size_t)(k.from + i)].path == 1) p.cap[(std::size_t)i] = std::min(p.cap[(std::size_t)i], top);
         path_speeds(p, m.path.speed[(std::size_t)k.from], -1, pace.turn_grip);
         for (std::size_t i = (std::size_t)(k.to - k.from); i < p.speed.size(); ++i)
             p.speed[i] = std::min(p.speed[i], m.path.speed[(std::size_t)k.from + i]);
@@ -497,13 +502,22 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
                 // From each start gate, merging into the middle well before the first switch point.
                 const course_sample &s0 = k.route->at[(std::size_t)k.from];
                 const int merge = std::max(count - 60, 40);
+                std::vector<double> sides;
                 for (std::size_t g = 0; g < o.start_lines.size() && g < 43; ++g) {
                     double x, y, z, a;
                     if (sscanf(o.start_lines[g].c_str(), "[ %lf %lf %lf ] %lf", &x, &y, &z, &a) != 4) continue;
-                    const double side = (x - s0.x) * -s0.tz + (z - s0.z) * s0.tx;
+                    sides.push_back((x - s0.x) * -s0.tz + (z - s0.z) * s0.tx);
+                }
+                for (double side : sides) {
+                    // Rank from the middle outward, one side of a pair before the other.
+                    int rank = 0;
+                    for (double other : sides)
+                        rank += std::fabs(other) < std::fabs(side) - 0.1 ||
+                                (std::fabs(std::fabs(other) - std::fabs(side)) <= 0.1 && other > side);
+                    const double held = sides.size() > 1 ? pace.start_stagger * rank / (double)(sides.size() - 1) : 0;
                     std::vector<double> off((std::size_t)count);
                     for (int i = 0; i < count; ++i) off[(std::size_t)i] = side * (1 - smoothstep(10, merge, i));
-                    lines.push_back(make_line(k, off, 0));
+                    lines.push_back(make_line(k, off, 0, TOP_SPEED / (1 + held)));
                 }
                 continue;
             }

@@ -16,6 +16,11 @@ struct lines_pace {
     // that its lean could not catch on the next one: most of its falls were there.
     double rhythm_speed = 26;
     double whoops_speed = 42;   // ft/s over whoops
+    // How far the start lines string the field out before it funnels into the course (0: they
+    // ride abreast). The start lines are ranked from the middle outward, one side then the other,
+    // and the k-th of n is held to TOP_SPEED / (1 + start_stagger * k / (n - 1)) down the start
+    // straight, so the field reaches the narrowing nose to tail instead of many abreast.
+    double start_stagger = 0;
 };
 
 enum { LINES_NOVICE, LINES_AMATEUR, LINES_EXPERT };
@@ -89,6 +94,7 @@ inline track_plan main_track()
     // line into the jumps after the turns and past a gate on more than half its laps; at 0.6 g
     // it still left the bend before the second double, and fell more on the way round.
     t.lines.turn_grip = 16;
+    t.lines.start_stagger = 2.0;
     return t;
 }
 

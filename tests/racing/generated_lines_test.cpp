@@ -4,6 +4,7 @@
 // chain takes every gate of the race in order.
 #include "timing_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -174,6 +175,36 @@ TEST_F(GeneratedLines, NoLineSlowsInTheAir)
                     EXPECT_GE(after, 0.97f * before) << "section " << s << " line " << i << " sample " << k;
                 }
             }
+    }
+}
+
+// Forty riders start on the default track, two deep behind twenty gates, and funnel into a
+// course a few bikes wide. Ridden side by side, the start lines brought them to the first switch
+// point all within a few hundredths of a second, and half the field piled up on the way. The
+// lines bring them there one after another instead: the nearer a line starts to the middle of
+// the gates, the sooner it arrives, each at least 0.4 s after the one before.
+TEST_F(GeneratedLines, StartLinesReachTheFirstSwitchPointOneAfterAnother)
+{
+    use("ridgeback");
+    for (int skill = 0; skill < 3; ++skill) {
+        SCOPED_TRACE(files[skill]);
+        lines_load(skill);
+        ASSERT_GE(start_count, 20);
+        float mx = 0, mz = 0;
+        for (int i = 0; i < start_count; ++i) mx += start_positions[i][0] / start_count, mz += start_positions[i][2] / start_count;
+        struct arrival { float out; int ticks; };
+        std::vector<arrival> lines;
+        for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
+            const learned_line *l = line_slot(0, i);
+            if (l->sample_count) lines.push_back({std::hypot(l->samples[0].x - mx, l->samples[0].z - mz), l->section_time});
+        }
+        ASSERT_EQ((int)lines.size(), start_count);
+        std::sort(lines.begin(), lines.end(), [](const arrival &a, const arrival &b) { return a.ticks < b.ticks; });
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(lines[i].ticks - lines[i - 1].ticks, TICKS_PER_SECOND * 2 / 5);
+            EXPECT_GE(lines[i].out, lines[i - 1].out - 0.5f);
+        }
     }
 }
 
