@@ -3,6 +3,8 @@
 // and shapes, billboards (trees, a crowd), flaggers and the television cameras.
 #pragma once
 #include "tools/track_course.h"
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -320,8 +322,12 @@ inline void place_gates(track_objects &o, const course &c, const ground &g)
 
 // Start positions 3.2 ft apart across the start of the start straight (or of the loop just past
 // the finish when there is none), facing down the course. The race puts the gate 3 ft in front
-// of each position, at the height the line gives: the gate's hinge.
-inline void place_start(track_objects &o, const course &c, int count)
+// of each position, at the height the line gives: the gate's hinge. The race fills them in the
+// order written. With middle_first they are written from the middle outward, as the lines that
+// string a large field out rank them: numbered from one side, a field of six took the six
+// outermost gates, whose lines are held back most, and crawled down the straight, first gate
+// 11-16 s after the drop instead of 7-8.
+inline void place_start(track_objects &o, const course &c, int count, bool middle_first)
 {
     const course_sample &k = c.spur.empty() ? c.loop_at(c.spec->finish_s + 30) : c.spur[8];
     const double angle = std::atan2(-k.tx, -k.tz);   // riders face -(sin a, cos a)
@@ -330,8 +336,16 @@ inline void place_start(track_objects &o, const course &c, int count)
     // lower, the fallen plate all but flush with the ground and the standing one still taller
     // than a front wheel. A start straight is ridden once, from rest, and keeps the full gate.
     const double hinge = START_GATE_HINGE_FT - (c.spur.empty() ? 0.55 : 0.0);
-    for (int i = 0; i < count; ++i) {
-        double off = (i - (count - 1) / 2.0) * 3.2, nx = -k.tz, nz = k.tx;
+    std::vector<int> order((std::size_t)count);
+    for (int i = 0; i < count; ++i) order[(std::size_t)i] = i;
+    // Middle first: nearest the middle first, of a pair the one on the right-hand side.
+    if (middle_first)
+        std::sort(order.begin(), order.end(), [count](int a, int b) {
+            const int da = std::abs(2 * a - (count - 1)), db = std::abs(2 * b - (count - 1));
+            return da != db ? da < db : a > b;
+        });
+    for (int j : order) {
+        double off = (j - (count - 1) / 2.0) * 3.2, nx = -k.tz, nz = k.tx;
         char line[160];
         snprintf(line, sizeof line, "[ %.3f %.3f %.3f ] %.6f", k.x + nx * off, hinge, k.z + nz * off, angle);
         o.start_lines.push_back(line);

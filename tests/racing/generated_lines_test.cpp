@@ -208,6 +208,35 @@ TEST_F(GeneratedLines, StartLinesReachTheFirstSwitchPointOneAfterAnother)
     }
 }
 
+// The race fills the gates in the order the track lists them. Listed from one side, a field of
+// six took the six outermost gates, whose lines are held back most, and crawled down the start
+// straight: its first gate 11-16 s after the drop instead of 7-8. Listed from the middle out, the
+// gates filled first are those whose lines arrive first, whatever the field's size.
+TEST_F(GeneratedLines, GatesFilledFirstHaveTheLinesThatArriveFirst)
+{
+    use("ridgeback");
+    for (int skill = 0; skill < 3; ++skill) {
+        SCOPED_TRACE(files[skill]);
+        lines_load(skill);
+        ASSERT_GE(start_count, 20);
+        int before = -1;
+        for (int g = 0; g < start_count; ++g) {
+            SCOPED_TRACE(g);
+            const learned_line *nearest = nullptr;
+            float best = 1e30f;
+            for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
+                const learned_line *l = line_slot(0, i);
+                if (!l->sample_count) continue;
+                const float d = std::hypot(l->samples[0].x - start_positions[g][0], l->samples[0].z - start_positions[g][2]);
+                if (d < best) best = d, nearest = l;
+            }
+            ASSERT_TRUE(nearest);
+            EXPECT_GT(nearest->section_time, before);
+            before = nearest->section_time;
+        }
+    }
+}
+
 TEST_F(GeneratedLines, ChainsFollowedTakeEveryGateInOrder)
 {
     race_laps = race_laps_chosen = 10;
