@@ -497,6 +497,33 @@ bike *autopilot_rider_alongside(bike *b)
     return found;
 }
 
+// A robot held up behind others in a slow queue stops advancing along its path (its next sample
+// comes no nearer than 60 ft for more than 3 s) and went into recovery, heading for that sample
+// at walking pace with the rest of the queue: in a field of 40 the tail of the field stood at
+// the start straight's join for 40 to 80 s. Behind a rider that is upright and moving on, in its
+// lane close ahead, it keeps following at the queue's pace (autopilot_follow) for a while longer.
+static const float queue_reach = 15;      // ft ahead of the frame
+static const float queue_moving = 1.5f;   // ft/s forward that the rider ahead keeps up
+int autopilot_held_in_queue(bike *b)
+{
+    float X[3], h[2], dx, dz;
+    frame_position(b, X);
+    if (!frame_heading(b, h)) return 0;
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i) {
+        const int s = slots[i];
+        if (!offset_of(b, s, X, &dx, &dz)) continue;
+        const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
+        if (!(ahead > 0 && ahead < queue_reach && std::fabs(side) < way_lane)) continue;
+        bike *o = bike_slot_table[s];
+        if (field_finished(s, o) || field_down(s, o)) continue;
+        float u[3];
+        field_velocity(s, o, u);
+        if (u[0] * h[0] + u[2] * h[1] > queue_moving) return 1;
+    }
+    return 0;
+}
+
 // Whether another bike's frame is within the tangle distance of this one's.
 static int tangled(bike *b)
 {
@@ -699,10 +726,14 @@ void autopilot_recover(bike *b)
     // One touching the upright bike it gives way to is helped as a tangled one is: one that had
     // ridden up onto another's rear wheel in a turn stood there backing out with its front wheel
     // in the air for the 19 s of the wait. One touching a fallen bike backs away from it for as
-    // long: helped on, it shoved the fallen rider along ahead of it.
+    // long: helped on, it shoved the fallen rider along ahead of it. So does one touching a rider
+    // that is getting away at more than walking pace: helped on toward the same point, it was
+    // dragged along at the other's side, the two within 3 ft for 5 to 25 s; on the brakes it drops
+    // back and the other gets clear.
     if (stuck_s <= way_wait) {
         if (bike *o = autopilot_rider_in_the_way(b, &apart)) {
-            if (stuck_s <= tangle_help || !(apart < way_touch) || field_down(o->rider_slot, o)) {
+            if (stuck_s <= tangle_help || !(apart < way_touch) || field_down(o->rider_slot, o) ||
+                field_speed(o->rider_slot, o) > walk_pace) {
                 give_way(b, apart);
                 return;
             }

@@ -82,6 +82,9 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance);
 // frame by -4 to 8 ft and within 5 ft across its heading, riding faster than 10 ft/s, not down,
 // not finished, and going first by the order above.
 bike *autopilot_rider_alongside(bike *b);
+// Whether an upright rider, not finished, is close ahead of the robot's frame (up to 15 ft, within
+// 3.5 ft of its heading) moving on at more than 1.5 ft/s along it: the robot is held in a queue.
+int   autopilot_held_in_queue(bike *b);
 
 // Normal path following.
 void  autopilot_follow(bike *b);

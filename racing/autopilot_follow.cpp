@@ -25,6 +25,7 @@ using namespace autopilot_detail;
 
 static const float straight = 1000000;   // the radius of a straight run, and the time to no jump
 static const float lost_line = 20;       // ft from the path's samples about the bike: off its line
+static const double queue_patience = 12; // s without an advance a robot held in a queue follows on
 
 static void velocity_frame_from(const float v[3], velocity_frame *out)
 {
@@ -313,7 +314,9 @@ static float grip_limit(bike *b, float x, float z, float lean, float theta)
 void autopilot_follow(bike *b)
 {
     int *state = b->robot_state;
-    if ((tick_count - state[ROBOT_LAST_ADVANCE]) * tick > 3) {
+    // Held up in a moving queue it follows on, up to queue_patience without an advance.
+    const double stalled = (tick_count - state[ROBOT_LAST_ADVANCE]) * tick;
+    if (stalled > 3 && !(stalled <= queue_patience && autopilot_held_in_queue(b))) {
         state[ROBOT_RECOVERY] = 3;
         return;
     }

@@ -486,6 +486,69 @@ TEST_F(RobotField, RiderInTheWay)
     }
 }
 
+// A robot held up behind another in a slow queue goes more than 3 s without its path moving on.
+// Sent into recovery for it, the robots of a queue each headed at walking pace for a sample of
+// the same line, and in a field of 40 they crawled together, touching, for 10 to 25 s at the
+// start straight's join. Behind a rider in its lane that moves on it keeps following, for a
+// while; behind one standing, fallen or gone nowhere for long it goes into recovery as before.
+TEST_F(RobotField, HeldInAMovingQueueItKeepsFollowing)
+{
+    const robots_before_a_gate t(*this);
+    bike *b = t.b, *o = t.o;
+    set_path(b, straight_samples(40, t.X[0], t.X[1], t.X[2] - 4, 4, 30), 15);   // 60 ft on
+    struct Case { const char *what; float dx, dz, speed, stalled; int crash; bool recovers; };
+    const Case cases[] = {
+        {"behind one riding on at 4 ft/s", 0.5f, -7, 4, 4, 0, false},
+        {"behind one standing", 0.5f, -7, 0, 4, 0, true},
+        {"behind one riding on, stalled long", 0.5f, -7, 4, 13, 0, true},
+        {"beside the lane of one riding on", 5, -7, 4, 4, 0, true},
+        {"behind one down, sliding on", 0.5f, -7, 4, 4, 300, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const float v[3] = {0, 0, -c.speed};   // along the robots' heading
+        t.place_other(c.dx, c.dz, v);
+        o->crash_counter = c.crash;
+        b->robot_state[ROBOT_RECOVERY] = 0;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - (int)(c.stalled * 128);
+        autopilot_follow(b);
+        EXPECT_EQ(b->robot_state[ROBOT_RECOVERY] != 0, c.recovers);
+    }
+}
+
+// A recovering robot touching an upright rider that goes first. Helped on after 5 s toward the
+// point both were heading for, as any tangled robot is, it was dragged along at the side of one
+// riding away at walking pace: pairs stayed within 3 ft of each other for 5 to 9 s on the
+// practice loop and up to 25 s in a field of 40. While the other rides away it waits on the
+// brakes, or walks backward out of the tangle from a standstill; one standing against it it is
+// still helped out after 5 s, and no wait outlasts the 19 s after which every stuck robot is
+// helped.
+TEST_F(RobotField, TouchingOneThatRidesAwayItDropsBack)
+{
+    const robots_before_a_gate t(*this);
+    bike *b = t.b, *o = t.o;
+    set_path(b, straight_samples(40, t.X[0], t.X[1], t.X[2] - 40, 4, 15), 0);
+    struct Case { const char *what; float speed, waited; float back_up; };
+    const Case cases[] = {
+        {"riding away, stuck past the tangle help", 6, 5.5f, 1},
+        {"riding away, stuck long", 6, 19.5f, 0},
+        {"standing, stuck past the tangle help", 0, 5.5f, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const float v[3] = {0, 0, -c.speed};
+        t.place_other(3.5f, -1.5f, v);   // tangled, a little ahead: it goes first
+        ASSERT_TRUE(autopilot_rider_in_the_way(b, nullptr) == o);
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - (int)(c.waited * 128);
+        bike_set_back_up(b, 0);
+        autopilot_recover(b);
+        EXPECT_EQ(b->input.back_up, c.back_up);
+        EXPECT_EQ(b->input.front_brake, 0);   // walking backward, or helped on
+        EXPECT_EQ(b->input.throttle, 0);
+    }
+}
+
 // The robots read the field as the world step left it. A race reads each rider as its world's
 // step ends; the take reads every rider that was not read so (a rider in the shared world):
 // read from an older take, a rider who had come into the robot's lane was not seen there.
