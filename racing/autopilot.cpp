@@ -857,7 +857,7 @@ void learn_roll_out(bike *b)
     // alternate finishers to alternate sides, each stopping a sample short of the one before on
     // its side.
     int before = 0;
-    for (int slot = 0; slot < 160; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (bike_slot_table[slot] && bike_slot_table[slot] != b && bike_slot_table[slot]->finished) ++before;
     line_sample *s = path(b);
     const int end = std::max(c - before / 2, std::min(p + 2, c));
