@@ -566,6 +566,7 @@ static void give_way(bike *b, float distance)
 // one stuck after a fall at the first corner rode 60 ft wide of two gates and kept both gaps.
 static const float lost_reach = 250;   // ft from the gate
 static const float gate_overshoot = 8;  // ft past the gate's centre that the robot heads for
+static const float gate_keep_side = 0.5f;   // of the radius, the most it keeps off the centre
 static void recovery_through_gate(bike *b, line_sample *target)
 {
     const int g = b->gate_index;
@@ -587,13 +588,24 @@ static void recovery_through_gate(bike *b, line_sample *target)
         const float cx = X[0] + u * (target->x - X[0]) - t.centre[0], cz = X[2] + u * (target->z - X[2]) - t.centre[2];
         if (cx * cx + cz * cz <= t.radius * t.radius) return;
     }
-    // A point just past the centre: heading for the centre itself, a robot that reached it a
-    // foot short of the gate's line stood there for 20 s, its target beside its front wheel and
-    // its path's next sample out of reach.
+    // A point just past the gate's line: heading for the line itself, a robot that reached it a
+    // foot short stood there for 20 s, its target beside its front wheel and its path's next
+    // sample out of reach. Across the line it keeps its own side of the centre, up to half the
+    // radius: every robot that fell before a gate heading for its centre met the others there,
+    // and pairs stood within a yard of each other at the gate for 10 to 12 s.
     const float dl = std::sqrt(t.direction[0] * t.direction[0] + t.direction[2] * t.direction[2]);
-    const float past = dl > 0 ? gate_overshoot / dl : 0;
-    target->x = t.centre[0] + t.direction[0] * past, target->y = t.centre[1] + 2;
-    target->z = t.centre[2] + t.direction[2] * past;
+    if (!(dl > 0)) return;
+    const float ax = -t.direction[2] / dl, az = t.direction[0] / dl;   // along the gate's line
+    float sx = X[0], sz = X[2];                                       // where it would cross
+    if (before < 0) {
+        const float u = before / (before - beyond);
+        sx += u * (target->x - X[0]), sz += u * (target->z - X[2]);
+    }
+    const float side = clampf((sx - t.centre[0]) * ax + (sz - t.centre[2]) * az, -gate_keep_side * t.radius,
+                              gate_keep_side * t.radius);
+    const float past = gate_overshoot / dl;
+    target->x = t.centre[0] + ax * side + t.direction[0] * past, target->y = t.centre[1] + 2;
+    target->z = t.centre[2] + az * side + t.direction[2] * past;
 }
 
 // A rider down in the robot's lane 4 to 18 ft ahead: the robot heads for a point abeam of it,

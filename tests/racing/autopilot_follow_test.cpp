@@ -418,6 +418,53 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
 
 namespace {
 
+// Recovering robots before a gate, their way crossing it to one side of the centre, go through
+// on that side: all heading for the centre, robots that fell before a gate met there and stood
+// within a yard of each other for 10 to 12 s.
+TEST(AutopilotRide, RecoveryBeforeItsGateKeepsItsSide)
+{
+    for (const float side : {-8.0f, 8.0f}) {
+        SCOPED_TRACE(side);
+        ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+        bike *b = h.add(nullptr, 200, 600);
+        b->personality = 1;
+        b->rider_slot = 0;
+        bike_slot_table[0] = b;
+        h.run(64);   // settle on the ground
+        // The gate 30 ft ahead, its centre off to the side; the path straight on through it.
+        timing_gate gate = {{200 - side, 2, 570}, {0, 0, -21}, 21, 0};
+        int laps[3] = {0, 0, 0};
+        gates = &gate, gate_count = 1;
+        lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+        std::vector<line_sample> s;
+        for (int k = 0; k < 60; ++k) s.push_back({200, 2.2f, 590 - 4 * (float)k, 15, 0});
+        RobotField::set_path(b, s, 10);   // heading for a point 20 ft past the gate
+        b->gate_index = 0;
+        race_start_tick = tick_count - 128 * 10;   // the start is over
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        float crossed = 1e9f;
+        for (int ticks = 0; ticks < 128 * 10 && crossed > 1e8f; ++ticks) {
+            autopilot_step(b);
+            h.tick();
+            const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
+            if ((float)f[2] <= gate.centre[2]) crossed = (float)f[0] - gate.centre[0];
+        }
+        gates = nullptr, gate_count = 0;
+        lap_list = nullptr, first_lap_count = 0;
+        bike_slot_table[0] = nullptr;
+        ASSERT_LT(crossed, 1e8f) << "never reached the gate's line";
+        // Its own side, within the gate, not the centre.
+        EXPECT_GT(crossed * (side > 0 ? 1 : -1), 4.0f);
+        EXPECT_LT(std::fabs(crossed), 21.0f);
+        EXPECT_EQ(b->crash_count, 0);
+    }
+}
+
+}   // namespace
+
+namespace {
+
 // A robot at 50 ft/s coming up on a bike lying on the ground. The rider-ahead rule saw it a bike
 // length past the speed, too late to stop: the robot rode on onto it and stood on top of it, and
 // the fallen rider could not get up under it. On its line, the robot stops short of it and then
