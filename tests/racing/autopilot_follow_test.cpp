@@ -19,6 +19,21 @@
 
 namespace {
 
+// A robot in slot 0 of a flat ride at (x, z), settled on the ground when asked.
+bike *robot_in_slot_0(ride_harness &h, float x, float z, bool settle)
+{
+    bike *b = h.add(nullptr, x, z);
+    b->personality = 1;
+    b->rider_slot = 0;
+    bike_slot_table[0] = b;
+    if (settle) h.run(64);
+    return b;
+}
+
+}   // namespace
+
+namespace {
+
 TEST_F(RobotField, SpeedControl)
 {
     struct Case {
@@ -247,10 +262,7 @@ float path_distance(bike *b, const float p[3])
 TEST(AutopilotRide, FollowsTurnsOnFlatGround)
 {
     ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
-    bike *b = h.add(nullptr, 100, 900);
-    b->personality = 1;
-    b->rider_slot = 0;
-    bike_slot_table[0] = b;
+    bike *b = robot_in_slot_0(h, 100, 900, false);
     std::vector<line_sample> s;
     float x = 100, z = 900 - 8, heading = 0;   // heading 0 along -z, positive to the left
     // A sample every quarter second at the path's speed, as lines are recorded.
@@ -299,11 +311,7 @@ TEST(AutopilotRide, RecoveryTurnsOntoAPointBesideIt)
     for (const placement &c : cases) {
         SCOPED_TRACE(c.name);
         ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
-        bike *b = h.add(nullptr, 200, 600);
-        b->personality = 1;
-        b->rider_slot = 0;
-        bike_slot_table[0] = b;
-        h.run(64);   // settle on the ground
+        bike *b = robot_in_slot_0(h, 200, 600, true);
         // The path starts 10 ft to the side and 6 ft behind, and runs back the way the bike faces.
         std::vector<line_sample> s;
         for (int k = 0; k < 60; ++k) s.push_back({200 + 10 * c.side, 2.2f, 606.0f + 4 * (float)k, 15, 0});
@@ -381,11 +389,7 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
     for (const placement &c : cases) {
         SCOPED_TRACE(c.name);
         ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
-        bike *b = h.add(nullptr, 200, 600);
-        b->personality = 1;
-        b->rider_slot = 0;
-        bike_slot_table[0] = b;
-        h.run(64);   // settle on the ground
+        bike *b = robot_in_slot_0(h, 200, 600, true);
         timing_gate gate = {{200 + c.side, 2, 600 + c.line}, {0, 0, -1}, 21, 0};
         int laps[3] = {0, 0, 0};
         gates = &gate, gate_count = 1;
@@ -426,11 +430,7 @@ TEST(AutopilotRide, RecoveryBeforeItsGateKeepsItsSide)
     for (const float side : {-8.0f, 8.0f}) {
         SCOPED_TRACE(side);
         ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
-        bike *b = h.add(nullptr, 200, 600);
-        b->personality = 1;
-        b->rider_slot = 0;
-        bike_slot_table[0] = b;
-        h.run(64);   // settle on the ground
+        bike *b = robot_in_slot_0(h, 200, 600, true);
         // The gate 30 ft ahead, its centre off to the side; the path straight on through it.
         timing_gate gate = {{200 - side, 2, 570}, {0, 0, -21}, 21, 0};
         int laps[3] = {0, 0, 0};

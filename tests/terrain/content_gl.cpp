@@ -47,6 +47,25 @@ const std::string &game_dir()
 struct track_info { const char *folder; int depth; };
 const track_info tracks[] = {{"ridgeback", 9}, {"ridgeback-practice", 7}};
 
+gen::track_plan plan_of(const track_info &tr)
+{
+    return std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+}
+
+// A track's ground as the generator carves it: dim x dim heights, the field's steep bank `edge`
+// vertices wide.
+struct carved_track {
+    gen::track_plan plan;
+    gen::course c;
+    int dim, edge;
+    gen::ground g;
+    explicit carved_track(const track_info &tr)
+        : plan(plan_of(tr)), c(gen::track_course(plan)), dim((1 << (plan.depth + 1)) + 1),
+          edge((int)std::ceil(plan.land.bank_width / plan.cell) + 1), g(gen::carve_ground(c, dim, plan.cell, plan.land))
+    {
+    }
+};
+
 // The generated data folder and a window, for this suite only: other suites in this binary
 // keep their own search folders.
 struct Content : ::testing::Test {
@@ -257,7 +276,7 @@ TEST_F(Content, GatesStandAcrossTheCourseAndARideTakesThemInLapOrder)
 {
     for (const track_info &tr : tracks) {
         SCOPED_TRACE(tr.folder);
-        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+        gen::track_plan plan = plan_of(tr);
         ASSERT_STREQ(plan.folder, tr.folder);
         const gen::course c = gen::track_course(plan);
 
@@ -337,7 +356,7 @@ TEST_F(Content, EveryTurnOfTheCoursesIsOneABikeCanFollow)
 {
     for (const track_info &tr : tracks) {
         SCOPED_TRACE(tr.folder);
-        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+        gen::track_plan plan = plan_of(tr);
         const gen::course c = gen::track_course(plan);
         for (const std::vector<gen::course_sample> *path : {&c.loop, &c.spur})
             for (const gen::course_sample &k : *path)
@@ -356,11 +375,10 @@ TEST(GeneratedGround, NoVertexOfTheCourseSinksBelowItsNeighbours)
 {
     for (const track_info &tr : tracks) {
         SCOPED_TRACE(tr.folder);
-        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
-        const gen::course c = gen::track_course(plan);
-        const int dim = (1 << (plan.depth + 1)) + 1;
-        const gen::ground g = gen::carve_ground(c, dim, plan.cell, plan.land);
-        const int edge = (int)std::ceil(plan.land.bank_width / plan.cell) + 1;   // the bank round the field is steep
+        const carved_track t(tr);
+        const gen::track_plan &plan = t.plan;
+        const gen::ground &g = t.g;
+        const int dim = t.dim, edge = t.edge;
         int pits = 0;
         double deepest = 0, at[2] = {0, 0};
         for (int z = edge; z < dim - edge; ++z)
@@ -386,7 +404,7 @@ TEST(GeneratedGround, EverySampleOfTheCoursesRunsTheWayOfTheRide)
 {
     for (const track_info &tr : tracks) {
         SCOPED_TRACE(tr.folder);
-        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
+        gen::track_plan plan = plan_of(tr);
         const gen::course c = gen::track_course(plan);
         for (const std::vector<gen::course_sample> *path : {&c.loop, &c.spur})
             for (std::size_t i = 1; i < path->size(); ++i) {
@@ -406,11 +424,10 @@ TEST(GeneratedGround, NoTrenchCrossesTheCourse)
 {
     for (const track_info &tr : tracks) {
         SCOPED_TRACE(tr.folder);
-        gen::track_plan plan = std::string(tr.folder) == "ridgeback" ? gen::main_track() : gen::practice_track();
-        const gen::course c = gen::track_course(plan);
-        const int dim = (1 << (plan.depth + 1)) + 1;
-        const gen::ground g = gen::carve_ground(c, dim, plan.cell, plan.land);
-        const int edge = (int)std::ceil(plan.land.bank_width / plan.cell) + 1;
+        const carved_track t(tr);
+        const gen::track_plan &plan = t.plan;
+        const gen::ground &g = t.g;
+        const int dim = t.dim, edge = t.edge;
         auto h = [&](int u, int v) { return (double)g.height[(std::size_t)v * dim + u]; };
         int trenches = 0;
         double deepest = 0, at[2] = {0, 0};
