@@ -5,6 +5,7 @@
 #   tests/program/scene_*.png              on board and chase on the practice track, no flare, wide;
 #                                          on board on the default track: first-run settings, sky
 #   tests/program/menu_*.png               the menu pages and the chase view of the line-up
+#   tests/program/hud_*.png                the HUD paused before the drop, the track camera
 #   tests/program/ground_view.png          the composed ground through the free camera
 #   tests/ui/references/*.png              the timing tower and lap boards, the bike views
 #   tests/ui/*.png                         the results board and the telemetry graphs
@@ -26,6 +27,7 @@ env -u DISPLAY bash tests/program/default_track.sh "$rutline" "$PWD/tests/progra
 env -u DISPLAY bash tests/program/scene_views.sh "$rutline" --remake
 env -u DISPLAY bash tests/program/menus.sh "$rutline" --remake
 env -u DISPLAY bash tests/program/menu_race.sh "$rutline" --remake
+remake=1 env -u DISPLAY bash tests/program/hud.sh "$rutline"
 RL_REMAKE_REFERENCE=1 xvfb-run -a -s '-screen 0 1280x720x24' \
     "$build/tests/test_terrain_gl" --gtest_filter='GroundView.PictureOfTheComposedGround'
 RL_REMAKE_REFERENCE=1 xvfb-run -a -s '-screen 0 1280x720x24' "$build/tests/test_ui_gl" \
