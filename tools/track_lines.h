@@ -508,13 +508,11 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
                     if (sscanf(o.start_lines[g].c_str(), "[ %lf %lf %lf ] %lf", &x, &y, &z, &a) != 4) continue;
                     sides.push_back((x - s0.x) * -s0.tz + (z - s0.z) * s0.tx);
                 }
-                for (double side : sides) {
-                    // Rank from the middle outward, one side of a pair before the other.
-                    int rank = 0;
-                    for (double other : sides)
-                        rank += std::fabs(other) < std::fabs(side) - 0.1 ||
-                                (std::fabs(std::fabs(other) - std::fabs(side)) <= 0.1 && other > side);
-                    const double held = sides.size() > 1 ? pace.start_stagger * rank / (double)(sides.size() - 1) : 0;
+                // A staggered start's positions are written from the middle outward (place_start):
+                // a line is held back by its gate's place in that order.
+                for (std::size_t rank = 0; rank < sides.size(); ++rank) {
+                    const double side = sides[rank];
+                    const double held = sides.size() > 1 ? pace.start_stagger * (double)rank / (double)(sides.size() - 1) : 0;
                     std::vector<double> off((std::size_t)count);
                     for (int i = 0; i < count; ++i) off[(std::size_t)i] = side * (1 - smoothstep(10, merge, i));
                     lines.push_back(make_line(k, off, 0, TOP_SPEED / (1 + held)));
