@@ -77,13 +77,21 @@ struct pool_state {
 pool_state g_pool;
 thread_local int g_thread_index;   // 0 off the workers
 
-// A few microseconds of pauses, then yields until 200 microseconds have gone: a race's runs
+// Pauses for 20 microseconds, then yields until 200 microseconds have gone: a race's runs
 // within a tick, and its ticks run back to back, come sooner, so that on free cores a worker is
 // awake for every run (a futex's wake takes tens of microseconds, as long as a whole run), while
 // a worker that waits on a busy core gives it to whoever else is ready to run there. Between
 // the game's frames the workers sleep. Counted in time: a pause takes 10 to 150 cycles, and a
 // yield from under a microsecond to a whole time slice, by machine and load.
-constexpr long long spin_ns = 5000, yield_ns = 200000;
+//
+// The spin covers a worker's usual wait within a tick: for the slowest thread's last job of a
+// run, then the race's own work before the next. The yields are 10 microseconds apart, with
+// pauses between: on a free core a yield comes straight back, but as a system call, which on a
+// virtual machine takes microseconds, and a run begun meanwhile waits for it. Spinning 5
+// microseconds and then yielding back to back, most of a race's runs found some worker inside a
+// yield, and 4 threads stepped a race 5 to 8 % slower. On a busy core the first yield hands the
+// core over all the same.
+constexpr long long spin_ns = 20000, yield_ns = 200000, yield_gap_ns = 10000;
 
 enum wait_phase { WAIT_SPIN, WAIT_YIELD, WAIT_SLEEP };
 
@@ -94,18 +102,24 @@ long long now_ns(void)
     return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
 }
 
-// How long a thread has waited, read from the clock only every few rounds of its spin.
+// How long a thread has waited, read from the clock only every few rounds. While yielding it
+// pauses between yields (WAIT_SPIN) until yield_gap_ns have gone since the last.
 struct patience {
     long long since = now_ns();
+    long long yielded = 0;
     int       rounds = 0;
     wait_phase phase = WAIT_SPIN;
 
     wait_phase next(void)
     {
-        if (phase == WAIT_SLEEP || (phase == WAIT_SPIN && (++rounds & 31))) return phase;
-        const long long waited = now_ns() - since;
+        if (phase == WAIT_SLEEP) return phase;
+        if (++rounds & 31) return WAIT_SPIN;
+        const long long now = now_ns(), waited = now - since;
         phase = waited < spin_ns ? WAIT_SPIN : waited < spin_ns + yield_ns ? WAIT_YIELD : WAIT_SLEEP;
-        return phase;
+        if (phase != WAIT_YIELD) return phase;
+        if (now - yielded < yield_gap_ns) return WAIT_SPIN;
+        yielded = now;
+        return WAIT_YIELD;
     }
 };
 
