@@ -25,8 +25,19 @@
 // threads the machine did not run. A worker that came late but came still helped: waking from
 // its futex takes tens of microseconds even on an idle machine. The count comes back one at a time
 // after a long stretch of runs that waited on nobody.
+//
+// Such waits cost a thread only while the pool's threads stood on the system's run queues, an
+// eighth of the time or more since the window's first wait: other programs, or the pool's own
+// threads, wanted their cores. A thread is also missing when its core is not run at all for a
+// moment, as a virtual machine's host takes its cores now and then; one thread fewer then only
+// leaves a core idle once the host gives it back, and the tries to take it back met the next such
+// moment and waited twice as long each time. On 4 free cores of a virtual machine the runs lost a
+// thread for hundreds of milliseconds at a time, and 4 threads stepped a race of 20 robots at
+// 29 to 51 sim-s per wall-s where they step 55 to 64 with all four. Where the system does not
+// tell the threads' time on the run queues, every wait counts.
 #include "platform/worker_pool.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -35,6 +46,7 @@
 #include <atomic>
 #include <climits>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -50,6 +62,7 @@ struct alignas(64) share_state {
 struct alignas(64) worker_slot {
     std::atomic<int> bell;     // the futex a sleeping worker waits on; rung by adding 1
     std::atomic<int> asleep;   // 1 while the worker is at or near its futex
+    std::atomic<int> queue_file{-1};   // its /proc schedstat, opened by the worker; -1 for none
 };
 
 struct pool_state {
@@ -72,6 +85,8 @@ struct pool_state {
     worker_slot             slot[WORKER_POOL_MAX];
     void (*start_hook)(void);
     void (*end_hook)(void);
+    // Since the window's first wait: the threads' time on the run queues then, and the clock.
+    long long queued_since, queued_clock;
 };
 
 pool_state g_pool;
@@ -138,6 +153,44 @@ void futex_wait(std::atomic<int> *word, int value)
     syscall(SYS_futex, (int *)word, FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
 }
 
+// A thread's time waiting on the run queues so far, in nanoseconds (the second figure of its
+// schedstat), or -1 when the system does not tell.
+long long queued_ns(int file)
+{
+    char text[96];
+    if (file < 0) return -1;
+    const ssize_t n = pread(file, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    unsigned long long ran = 0, queued = 0;
+    if (sscanf(text, "%llu %llu", &ran, &queued) != 2) return -1;
+    return (long long)queued;
+}
+
+// Every thread of the pool's time on the run queues, or -1 when any is not told.
+long long pool_queued_ns(void)
+{
+    const int caller = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    long long sum = queued_ns(caller);
+    if (caller >= 0) close(caller);
+    for (int i = 1; i <= g_pool.started && sum >= 0; ++i) {
+        const long long q = queued_ns(g_pool.slot[i].queue_file.load());
+        sum = q < 0 ? -1 : sum + q;
+    }
+    return sum;
+}
+
+// Whether the pool's threads spent an eighth of the time since the window's first wait on the
+// run queues, and 50 microseconds at least (a thread just started or woken stands there a few),
+// or the system does not tell.
+bool threads_queued(void)
+{
+    const long long queued = pool_queued_ns();
+    if (queued < 0 || g_pool.queued_since < 0) return true;
+    const long long more = queued - g_pool.queued_since;
+    return more >= 50000 && more * 8 >= now_ns() - g_pool.queued_clock;
+}
+
 void futex_wake(std::atomic<int> *word) { syscall(SYS_futex, (int *)word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0); }
 
 // The share's next job number, or INT_MAX when it has none left in this run (or the run is over).
@@ -196,6 +249,7 @@ void worker_main(int index, unsigned seen)
 {
     g_thread_index = index;
     worker_slot &me = g_pool.slot[index];
+    me.queue_file.store(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC));
     if (g_pool.start_hook) g_pool.start_hook();
     bool in_use = true;
     for (;;) {
@@ -230,6 +284,8 @@ void worker_main(int index, unsigned seen)
         take_jobs(seen, g_pool.job.load(), g_pool.context.load(), g_pool.jobs.load(), g_pool.shares.load());
     }
     if (g_pool.end_hook) g_pool.end_hook();
+    const int file = me.queue_file.exchange(-1);
+    if (file >= 0) close(file);
 }
 
 void stop_at_exit(void) { worker_pool_stop(); }
@@ -326,5 +382,12 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
         }
     }
     for (int k = 1; k < shares; ++k) waited |= g_pool.share[k].claimed.load(std::memory_order_relaxed) != run;
+    // From the window's first wait, or the first after it that the system told of (a worker just
+    // started has yet to open its schedstat).
+    if (waited && (g_pool.pace.waits == 0 || g_pool.queued_since < 0))
+        g_pool.queued_since = pool_queued_ns(), g_pool.queued_clock = now_ns();
+    if (g_pool.pace.runs == WORKER_POOL_WINDOW - 1 && g_pool.pace.waits + waited >= WORKER_POOL_WINDOW_WAITS &&
+        !threads_queued())
+        g_pool.pace.waits = 0, waited = 0;
     g_pool.active = worker_pool_pace_step(&g_pool.pace, g_pool.active, g_pool.wanted, waited);
 }
