@@ -52,11 +52,15 @@
 
 namespace {
 
+// A share's count and its claim on lines of their own: every thread reads every claim before
+// each job it takes, while a share's count changes with each of its jobs. On one line, each
+// job's look at the claims fetched the lines the other threads had just written, a miss per
+// share per job.
 struct alignas(64) share_state {
     // The run's number << 32 | how many of the share's jobs are taken.
     std::atomic<unsigned long long> next;
     // The run its thread came to; a share not of the current run is free to every thread.
-    std::atomic<unsigned> claimed;
+    alignas(64) std::atomic<unsigned> claimed;
 };
 
 struct alignas(64) worker_slot {
@@ -203,16 +207,27 @@ long long share_next(int k, unsigned run, int jobs, int shares, unsigned long lo
     return index < jobs ? index : INT_MAX;
 }
 
+// Adds a thread's jobs done to the run's, and wakes the caller if it sleeps on the last.
+void count_done(int done, int jobs)
+{
+    if (done > 0 && g_pool.finished.fetch_add(done) + done == jobs && g_pool.caller_asleep.load()) futex_wake(&g_pool.finished);
+}
+
 // Takes jobs until none is left to take or the run is over. Of the jobs a thread may take, the
 // lowest goes first: its own share's next, or a lower one of a share whose thread has not come.
 // Then the rest of every share, lowest first.
+//
+// The jobs done are counted into the run's as the thread leaves it, all at once: the run ends
+// only when every job is done, and a job waits only on other jobs, never on the count. Added
+// job by job, the count's one line went from core to core with every job of every thread.
 void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, int shares)
 {
     if (shares < 1 || shares > WORKER_POOL_MAX) return;
     const int own = g_thread_index < shares ? g_thread_index : -1;
     if (own >= 0) g_pool.share[own].claimed.store(run, std::memory_order_release);
+    int done = 0;
     for (;;) {
-        if (g_pool.run.load(std::memory_order_acquire) != run) return;
+        if (g_pool.run.load(std::memory_order_acquire) != run) return count_done(done, jobs);
         int pick = -1;
         long long best = INT_MAX;
         unsigned long long best_ticket = 0, ticket;
@@ -230,11 +245,11 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, 
                 const long long n = share_next(k, run, jobs, shares, &ticket);
                 if (n < best) best = n, pick = k, best_ticket = ticket;
             }
-            if (pick < 0) return;
+            if (pick < 0) return count_done(done, jobs);
         }
         if (!g_pool.share[pick].next.compare_exchange_strong(best_ticket, best_ticket + 1, std::memory_order_acq_rel)) continue;
         job(context, (int)best);
-        if (g_pool.finished.fetch_add(1) + 1 == jobs && g_pool.caller_asleep.load()) futex_wake(&g_pool.finished);
+        ++done;
     }
 }
 
