@@ -15,8 +15,8 @@
 // first takes the rest of the others' shares, lowest job first.
 //
 // A race runs the pool several times a tick, tens to hundreds of microseconds apart. Between
-// runs a worker spins a few microseconds, then yields its core a while (to anyone else who
-// wants it), then sleeps on a futex of its own, rung only when a run wants it. The caller
+// runs a worker spins some 20 microseconds, then yields its core now and then for a while (to
+// anyone else who wants it), then sleeps on a futex of its own, rung only when a run wants it. The caller
 // waits for the last jobs the same way. Spinning 4000 rounds between runs, the workers took
 // the cores of the threads they waited for when there were fewer free cores than threads.
 //
