@@ -15,8 +15,8 @@
 // first takes the rest of the others' shares, lowest job first.
 //
 // A race runs the pool several times a tick, tens to hundreds of microseconds apart. Between
-// runs a worker spins a few microseconds, then yields its core a while (to anyone else who
-// wants it), then sleeps on a futex of its own, rung only when a run wants it. The caller
+// runs a worker spins some 20 microseconds, then yields its core now and then for a while (to
+// anyone else who wants it), then sleeps on a futex of its own, rung only when a run wants it. The caller
 // waits for the last jobs the same way. Spinning 4000 rounds between runs, the workers took
 // the cores of the threads they waited for when there were fewer free cores than threads.
 //
@@ -25,8 +25,19 @@
 // threads the machine did not run. A worker that came late but came still helped: waking from
 // its futex takes tens of microseconds even on an idle machine. The count comes back one at a time
 // after a long stretch of runs that waited on nobody.
+//
+// Such waits cost a thread only while the pool's threads stood on the system's run queues, an
+// eighth of the time or more since the window's first wait: other programs, or the pool's own
+// threads, wanted their cores. A thread is also missing when its core is not run at all for a
+// moment, as a virtual machine's host takes its cores now and then; one thread fewer then only
+// leaves a core idle once the host gives it back, and the tries to take it back met the next such
+// moment and waited twice as long each time. On 4 free cores of a virtual machine the runs lost a
+// thread for hundreds of milliseconds at a time, and 4 threads stepped a race of 20 robots at
+// 29 to 51 sim-s per wall-s where they step 55 to 64 with all four. Where the system does not
+// tell the threads' time on the run queues, every wait counts.
 #include "platform/worker_pool.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -35,21 +46,27 @@
 #include <atomic>
 #include <climits>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 namespace {
 
+// A share's count and its claim on lines of their own: every thread reads every claim before
+// each job it takes, while a share's count changes with each of its jobs. On one line, each
+// job's look at the claims fetched the lines the other threads had just written, a miss per
+// share per job.
 struct alignas(64) share_state {
     // The run's number << 32 | how many of the share's jobs are taken.
     std::atomic<unsigned long long> next;
     // The run its thread came to; a share not of the current run is free to every thread.
-    std::atomic<unsigned> claimed;
+    alignas(64) std::atomic<unsigned> claimed;
 };
 
 struct alignas(64) worker_slot {
     std::atomic<int> bell;     // the futex a sleeping worker waits on; rung by adding 1
     std::atomic<int> asleep;   // 1 while the worker is at or near its futex
+    std::atomic<int> queue_file{-1};   // its /proc schedstat, opened by the worker; -1 for none
 };
 
 struct pool_state {
@@ -72,18 +89,28 @@ struct pool_state {
     worker_slot             slot[WORKER_POOL_MAX];
     void (*start_hook)(void);
     void (*end_hook)(void);
+    // Since the window's first wait: the threads' time on the run queues then, and the clock.
+    long long queued_since, queued_clock;
 };
 
 pool_state g_pool;
 thread_local int g_thread_index;   // 0 off the workers
 
-// A few microseconds of pauses, then yields until 200 microseconds have gone: a race's runs
+// Pauses for 20 microseconds, then yields until 200 microseconds have gone: a race's runs
 // within a tick, and its ticks run back to back, come sooner, so that on free cores a worker is
 // awake for every run (a futex's wake takes tens of microseconds, as long as a whole run), while
 // a worker that waits on a busy core gives it to whoever else is ready to run there. Between
 // the game's frames the workers sleep. Counted in time: a pause takes 10 to 150 cycles, and a
 // yield from under a microsecond to a whole time slice, by machine and load.
-constexpr long long spin_ns = 5000, yield_ns = 200000;
+//
+// The spin covers a worker's usual wait within a tick: for the slowest thread's last job of a
+// run, then the race's own work before the next. The yields are 10 microseconds apart, with
+// pauses between: on a free core a yield comes straight back, but as a system call, which on a
+// virtual machine takes microseconds, and a run begun meanwhile waits for it. Spinning 5
+// microseconds and then yielding back to back, most of a race's runs found some worker inside a
+// yield, and 4 threads stepped a race 5 to 8 % slower. On a busy core the first yield hands the
+// core over all the same.
+constexpr long long spin_ns = 20000, yield_ns = 200000, yield_gap_ns = 10000;
 
 enum wait_phase { WAIT_SPIN, WAIT_YIELD, WAIT_SLEEP };
 
@@ -94,18 +121,24 @@ long long now_ns(void)
     return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
 }
 
-// How long a thread has waited, read from the clock only every few rounds of its spin.
+// How long a thread has waited, read from the clock only every few rounds. While yielding it
+// pauses between yields (WAIT_SPIN) until yield_gap_ns have gone since the last.
 struct patience {
     long long since = now_ns();
+    long long yielded = 0;
     int       rounds = 0;
     wait_phase phase = WAIT_SPIN;
 
     wait_phase next(void)
     {
-        if (phase == WAIT_SLEEP || (phase == WAIT_SPIN && (++rounds & 31))) return phase;
-        const long long waited = now_ns() - since;
+        if (phase == WAIT_SLEEP) return phase;
+        if (++rounds & 31) return WAIT_SPIN;
+        const long long now = now_ns(), waited = now - since;
         phase = waited < spin_ns ? WAIT_SPIN : waited < spin_ns + yield_ns ? WAIT_YIELD : WAIT_SLEEP;
-        return phase;
+        if (phase != WAIT_YIELD) return phase;
+        if (now - yielded < yield_gap_ns) return WAIT_SPIN;
+        yielded = now;
+        return WAIT_YIELD;
     }
 };
 
@@ -124,6 +157,44 @@ void futex_wait(std::atomic<int> *word, int value)
     syscall(SYS_futex, (int *)word, FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
 }
 
+// A thread's time waiting on the run queues so far, in nanoseconds (the second figure of its
+// schedstat), or -1 when the system does not tell.
+long long queued_ns(int file)
+{
+    char text[96];
+    if (file < 0) return -1;
+    const ssize_t n = pread(file, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    unsigned long long ran = 0, queued = 0;
+    if (sscanf(text, "%llu %llu", &ran, &queued) != 2) return -1;
+    return (long long)queued;
+}
+
+// Every thread of the pool's time on the run queues, or -1 when any is not told.
+long long pool_queued_ns(void)
+{
+    const int caller = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    long long sum = queued_ns(caller);
+    if (caller >= 0) close(caller);
+    for (int i = 1; i <= g_pool.started && sum >= 0; ++i) {
+        const long long q = queued_ns(g_pool.slot[i].queue_file.load());
+        sum = q < 0 ? -1 : sum + q;
+    }
+    return sum;
+}
+
+// Whether the pool's threads spent an eighth of the time since the window's first wait on the
+// run queues, and 50 microseconds at least (a thread just started or woken stands there a few),
+// or the system does not tell.
+bool threads_queued(void)
+{
+    const long long queued = pool_queued_ns();
+    if (queued < 0 || g_pool.queued_since < 0) return true;
+    const long long more = queued - g_pool.queued_since;
+    return more >= 50000 && more * 8 >= now_ns() - g_pool.queued_clock;
+}
+
 void futex_wake(std::atomic<int> *word) { syscall(SYS_futex, (int *)word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0); }
 
 // The share's next job number, or INT_MAX when it has none left in this run (or the run is over).
@@ -136,16 +207,27 @@ long long share_next(int k, unsigned run, int jobs, int shares, unsigned long lo
     return index < jobs ? index : INT_MAX;
 }
 
+// Adds a thread's jobs done to the run's, and wakes the caller if it sleeps on the last.
+void count_done(int done, int jobs)
+{
+    if (done > 0 && g_pool.finished.fetch_add(done) + done == jobs && g_pool.caller_asleep.load()) futex_wake(&g_pool.finished);
+}
+
 // Takes jobs until none is left to take or the run is over. Of the jobs a thread may take, the
 // lowest goes first: its own share's next, or a lower one of a share whose thread has not come.
 // Then the rest of every share, lowest first.
+//
+// The jobs done are counted into the run's as the thread leaves it, all at once: the run ends
+// only when every job is done, and a job waits only on other jobs, never on the count. Added
+// job by job, the count's one line went from core to core with every job of every thread.
 void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, int shares)
 {
     if (shares < 1 || shares > WORKER_POOL_MAX) return;
     const int own = g_thread_index < shares ? g_thread_index : -1;
     if (own >= 0) g_pool.share[own].claimed.store(run, std::memory_order_release);
+    int done = 0;
     for (;;) {
-        if (g_pool.run.load(std::memory_order_acquire) != run) return;
+        if (g_pool.run.load(std::memory_order_acquire) != run) return count_done(done, jobs);
         int pick = -1;
         long long best = INT_MAX;
         unsigned long long best_ticket = 0, ticket;
@@ -163,11 +245,11 @@ void take_jobs(unsigned run, void (*job)(void *, int), void *context, int jobs, 
                 const long long n = share_next(k, run, jobs, shares, &ticket);
                 if (n < best) best = n, pick = k, best_ticket = ticket;
             }
-            if (pick < 0) return;
+            if (pick < 0) return count_done(done, jobs);
         }
         if (!g_pool.share[pick].next.compare_exchange_strong(best_ticket, best_ticket + 1, std::memory_order_acq_rel)) continue;
         job(context, (int)best);
-        if (g_pool.finished.fetch_add(1) + 1 == jobs && g_pool.caller_asleep.load()) futex_wake(&g_pool.finished);
+        ++done;
     }
 }
 
@@ -182,6 +264,7 @@ void worker_main(int index, unsigned seen)
 {
     g_thread_index = index;
     worker_slot &me = g_pool.slot[index];
+    me.queue_file.store(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC));
     if (g_pool.start_hook) g_pool.start_hook();
     bool in_use = true;
     for (;;) {
@@ -216,6 +299,8 @@ void worker_main(int index, unsigned seen)
         take_jobs(seen, g_pool.job.load(), g_pool.context.load(), g_pool.jobs.load(), g_pool.shares.load());
     }
     if (g_pool.end_hook) g_pool.end_hook();
+    const int file = me.queue_file.exchange(-1);
+    if (file >= 0) close(file);
 }
 
 void stop_at_exit(void) { worker_pool_stop(); }
@@ -312,5 +397,12 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
         }
     }
     for (int k = 1; k < shares; ++k) waited |= g_pool.share[k].claimed.load(std::memory_order_relaxed) != run;
+    // From the window's first wait, or the first after it that the system told of (a worker just
+    // started has yet to open its schedstat).
+    if (waited && (g_pool.pace.waits == 0 || g_pool.queued_since < 0))
+        g_pool.queued_since = pool_queued_ns(), g_pool.queued_clock = now_ns();
+    if (g_pool.pace.runs == WORKER_POOL_WINDOW - 1 && g_pool.pace.waits + waited >= WORKER_POOL_WINDOW_WAITS &&
+        !threads_queued())
+        g_pool.pace.waits = 0, waited = 0;
     g_pool.active = worker_pool_pace_step(&g_pool.pace, g_pool.active, g_pool.wanted, waited);
 }

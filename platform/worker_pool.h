@@ -24,7 +24,8 @@ int  worker_pool_threads_used(void);
 
 // How the count in use follows the runs: over each window of WORKER_POOL_WINDOW runs, one
 // thread fewer when at least WORKER_POOL_WINDOW_WAITS of them waited (a worker that never came
-// to the run, or an end the caller slept for); one more, up to the count set, after
+// to the run, or an end the caller slept for) while the pool's threads stood on the system's
+// run queues (worker_pool_run counts no waits otherwise); one more, up to the count set, after
 // WORKER_POOL_CALM_WINDOWS windows in a row without a wait. A thread taken back and given up
 // again within WORKER_POOL_TRIAL_WINDOWS windows doubles the calm windows the next try from that
 // count waits for, up to WORKER_POOL_CALM_WINDOWS_MAX: on a machine that stays busy the tries

@@ -1,10 +1,13 @@
 // The worker pool runs every job of a run exactly once, with that run's function and context,
 // however many threads take them and however the count changes between runs.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -142,6 +145,94 @@ TEST(WorkerPool, RunsEndWithoutAWorkerThatIsNotRunning)
     }
     worker_pool_thread_hooks(nullptr, nullptr);
     worker_pool_set_threads(1);
+}
+
+// A thread's time on the run queues so far (its schedstat's second figure), -1 when not told.
+long long own_queued_ns(void)
+{
+    FILE *f = fopen("/proc/thread-self/schedstat", "r");
+    unsigned long long ran = 0, queued = 0;
+    const int read = f ? fscanf(f, "%llu %llu", &ran, &queued) : 0;
+    if (f) fclose(f);
+    return read == 2 ? (long long)queued : -1;
+}
+
+long long clock_ns(void)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A job of 30 microseconds, about a bike's world step.
+void spin_job(void *, int)
+{
+    const long long until = clock_ns() + 30000;
+    while (clock_ns() < until) {
+    }
+}
+
+// A worker that is not running while nothing else wants the cores (blocked here; on a virtual
+// machine, a core its host does not run for a moment) keeps its place: the caller takes its
+// jobs, and giving up the thread would only leave its core idle once it runs again.
+std::mutex g_gate;
+
+void block_worker_one(void)
+{
+    if (worker_pool_thread_index() != 1) return;
+    g_holding = true;
+    std::lock_guard<std::mutex> wait(g_gate);
+    g_holding = false;
+}
+
+TEST(WorkerPool, AWorkerNotRunWhileNothingQueuesKeepsItsPlace)
+{
+    enum { RUNS = 12 * WORKER_POOL_WINDOW };
+    worker_pool_stop();
+    worker_pool_thread_hooks(block_worker_one, nullptr);
+    g_gate.lock();
+    worker_pool_set_threads(2);
+    const long long queued0 = own_queued_ns(), clock0 = clock_ns();
+    int fewest = 2;
+    for (int run = 0; run < RUNS; ++run) {
+        worker_pool_run(8, spin_job, nullptr);
+        if (run == 0)
+            while (!g_holding.load()) std::this_thread::yield();
+        fewest = std::min(fewest, worker_pool_threads_used());
+    }
+    const long long queued = own_queued_ns() - queued0, span = clock_ns() - clock0;
+    g_gate.unlock();
+    worker_pool_stop();
+    worker_pool_thread_hooks(nullptr, nullptr);
+    worker_pool_set_threads(1);
+    if (queued0 < 0) GTEST_SKIP() << "the system does not tell a thread's time on the run queues";
+    // On a machine busy enough to keep the caller waiting for its core (an eighth of a window's
+    // 8 ms) the pool rightly gives way.
+    if (queued >= 500000) GTEST_SKIP() << "the caller stood " << queued / 1000 << " us of " << span / 1000 << " on a run queue";
+    EXPECT_EQ(fewest, 2);
+}
+
+// Threads that share one core wait on each other's turns on its run queue: the pool gives up
+// threads until they fit.
+TEST(WorkerPool, ThreadsSharingOneCoreGiveWay)
+{
+    if (own_queued_ns() < 0) GTEST_SKIP() << "the system does not tell a thread's time on the run queues";
+    cpu_set_t was, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    CPU_SET(cpu >= 0 ? cpu : 0, &one);
+    worker_pool_stop();
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);   // the workers started next inherit it
+    worker_pool_set_threads(4);
+    int windows = 0;
+    while (worker_pool_threads_used() == 4 && windows < 40) {
+        for (int r = 0; r < WORKER_POOL_WINDOW; ++r) worker_pool_run(8, spin_job, nullptr);
+        ++windows;
+    }
+    const int used = worker_pool_threads_used();
+    worker_pool_stop();
+    sched_setaffinity(0, sizeof was, &was);
+    worker_pool_set_threads(1);
+    EXPECT_LT(used, 4) << "after " << windows << " windows";
 }
 
 // The count in use backs off a thread per window of runs that mostly waited, down to one, and
