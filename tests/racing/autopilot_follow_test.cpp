@@ -10,6 +10,7 @@
 #include "bike/collision_passes.h"
 #include "bike/physics_step.h"
 #include "bike/setters.h"
+#include "bike/small_ops.h"
 #include "bike/world_step.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -332,6 +333,51 @@ TEST(AutopilotRide, RecoveryTurnsOntoAPointBesideIt)
         bike_slot_table[0] = nullptr;
         EXPECT_GE(b->robot_state[ROBOT_LOOK_AHEAD], 3) << "never came onto its path";
         EXPECT_LT(widest, 25.0f) << "rode round the point instead of onto it";
+        EXPECT_EQ(b->crash_count, 0);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// Toppled in a slow knot of riders, the bike on its side with the rider still aboard, a robot
+// held its throttle open with the rear wheel in the air until the stall handed it to the
+// recovery 3 s on, and the queue behind it stood; ridden on at walking pace, the bike slid along
+// on its side. It stands the bike up with a foot down, then rides on without going down again.
+TEST(AutopilotRide, ToppledWithTheRiderAboardItStandsUpAndRidesOn)
+{
+    const float sides[] = {1.3f, -1.3f};
+    for (float roll : sides) {
+        SCOPED_TRACE(roll);
+        ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+        bike *b = robot_in_slot_0(h, 200, 600, false);
+        // On its side: rolled about the line between its wheels, dropped from a foot up.
+        bike_translate(b, -200, 0, -600);
+        bike_rotate(b, 0, 0, 1, roll);
+        bike_translate(b, 200, 1, 600);
+        h.run(128);
+        ASSERT_TRUE(autopilot_lying_on_side(b)) << "lean " << bike_get_lean_angle(b->bodies[BODY_FRAME]);
+        ASSERT_EQ(b->crash_count, 0) << "the rider came off: not the case here";
+        std::vector<line_sample> s;
+        for (int k = 0; k < 80; ++k) s.push_back({200, 2.2f, 590.0f - 4 * (float)k, 15, 0});
+        RobotField::set_path(b, s, 1);
+        b->gate_index = 1;
+        race_start_tick = tick_count - 128 * 10;   // the start is over
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        int ticks = 0, away = -1, down_again = 0;
+        while (ticks < 128 * 8 && (away < 0 || ticks < away + 128 * 3)) {
+            autopilot_step(b);
+            h.tick();
+            ++ticks;
+            const float lean = std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME]));
+            if (away < 0 && lean < 0.35f && ride_forward_speed(b) > 5) away = ticks;
+            if (away >= 0 && lean > 1.1f) down_again = 1;
+        }
+        bike_slot_table[0] = nullptr;
+        ASSERT_GE(away, 0) << "never got upright and going";
+        EXPECT_LT(away * tick, 4.0) << "upright and going only after " << away * tick << " s";
+        EXPECT_FALSE(down_again);
         EXPECT_EQ(b->crash_count, 0);
     }
 }
