@@ -31,6 +31,15 @@ bike *robot_in_slot_0(ride_harness &h, float x, float z, bool settle)
     return b;
 }
 
+// The robot's path from here on, its start over and its last advance now, heading for a gate.
+void on_path_after_start(bike *b, const std::vector<line_sample> &s, int gate_index = 1)
+{
+    RobotField::set_path(b, s, 1);
+    b->gate_index = gate_index;
+    race_start_tick = tick_count - 128 * 10;
+    b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+}
+
 }   // namespace
 
 namespace {
@@ -278,10 +287,7 @@ TEST(AutopilotRide, FollowsTurnsOnFlatGround)
     add(150, 0, 30);
     add(3.14159f / 2 * 300, 300, 30);
     add(200, 0, 30);
-    RobotField::set_path(b, s, 1);
-    b->gate_index = 1;
-    race_start_tick = tick_count - 128 * 10;   // the start is over
-    b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+    on_path_after_start(b, s);
     float worst = 0;
     int ticks = 0;
     while (b->line_record.count > 0 && ticks < 128 * 60) {
@@ -316,10 +322,7 @@ TEST(AutopilotRide, RecoveryTurnsOntoAPointBesideIt)
         // The path starts 10 ft to the side and 6 ft behind, and runs back the way the bike faces.
         std::vector<line_sample> s;
         for (int k = 0; k < 60; ++k) s.push_back({200 + 10 * c.side, 2.2f, 606.0f + 4 * (float)k, 15, 0});
-        RobotField::set_path(b, s, 1);
-        b->gate_index = 1;
-        race_start_tick = tick_count - 128 * 10;   // the start is over
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        on_path_after_start(b, s);
         b->robot_state[ROBOT_RECOVERY] = 3;
         float widest = 0;
         int ticks = 0;
@@ -361,10 +364,7 @@ TEST(AutopilotRide, ToppledWithTheRiderAboardItStandsUpAndRidesOn)
         ASSERT_EQ(b->crash_count, 0) << "the rider came off: not the case here";
         std::vector<line_sample> s;
         for (int k = 0; k < 80; ++k) s.push_back({200, 2.2f, 590.0f - 4 * (float)k, 15, 0});
-        RobotField::set_path(b, s, 1);
-        b->gate_index = 1;
-        race_start_tick = tick_count - 128 * 10;   // the start is over
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        on_path_after_start(b, s);
         int ticks = 0, away = -1, down_again = 0;
         while (ticks < 128 * 8 && (away < 0 || ticks < away + 128 * 3)) {
             autopilot_step(b);
@@ -443,10 +443,7 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
         // The path runs on straight ahead, past the gate.
         std::vector<line_sample> s;
         for (int k = 0; k < 60; ++k) s.push_back({200, 2.2f, 600 - c.path - 4 * (float)k, 15, 0});
-        RobotField::set_path(b, s, 1);
-        b->gate_index = 0;
-        race_start_tick = tick_count - 128 * 10;   // the start is over
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        on_path_after_start(b, s, 0);
         b->robot_state[ROBOT_RECOVERY] = 3;
         bool through = false;
         for (int ticks = 0; ticks < 128 * 10 && !through; ++ticks) {
@@ -534,10 +531,7 @@ TEST(AutopilotRide, StopsShortOfABikeDownOnItsLineAndRidesRound)
         o->crash_counter = 512 + 128 * 60;   // down for the whole run
         std::vector<line_sample> s;
         for (int k = 0; k < 64; ++k) s.push_back({100, 2.2f, 942 - 12.5f * (float)k, 50, 0});
-        RobotField::set_path(b, s, 1);
-        b->gate_index = 1;
-        race_start_tick = tick_count - 128 * 10;   // the start is over
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        on_path_after_start(b, s);
         const int bumped = b->last_bump_tick;
         float nearest = 1e9f, fastest = 0;
         bool stopped = false;
