@@ -30,6 +30,10 @@ void velocity_frame_of(bike *b, velocity_frame *out);
 
 // The whole per-tick control of one robot, before its physics step.
 void  autopilot_step(bike *b);
+// The bike lies on its side: slower than a robot rides with a foot down, leaned over beyond
+// what it can stand up from on the move. A rider still aboard (no fall) stays there until he
+// puts a foot down.
+int   autopilot_lying_on_side(bike *b);
 // The riders' frame positions and speeds, read once for all the robots of a tick: nothing moves
 // a frame between the robots' steps, and 160 robots each reading every other rider's bodies was
 // the robots' largest cost. Between take and drop the robots read them from here; otherwise

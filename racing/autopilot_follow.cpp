@@ -26,6 +26,13 @@ using namespace autopilot_detail;
 static const float straight = 1000000;   // the radius of a straight run, and the time to no jump
 static const float lost_line = 20;       // ft from the path's samples about the bike: off its line
 static const double queue_patience = 12; // s without an advance a robot held in a queue follows on
+static const float foot_down_speed = 5;  // ft/s below which a robot rides with a foot down
+static const float lying_lean = 1.1f;    // rad of lean beyond which a bike that slow lies on its side
+
+int autopilot_lying_on_side(bike *b)
+{
+    return frame_speed(b) < foot_down_speed && std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME])) > lying_lean;
+}
 
 static void velocity_frame_from(const float v[3], velocity_frame *out)
 {
@@ -320,6 +327,14 @@ void autopilot_follow(bike *b)
         state[ROBOT_RECOVERY] = 3;
         return;
     }
+    // Toppled in a knot of slow riders, the bike on its side with the rider still aboard (no
+    // fall), a robot held the throttle open with its rear wheel in the air until the stall above
+    // came: 3 s, up to queue_patience behind a moving queue, and 4 to 11 s on the ground in all.
+    // The recovery puts a foot down at once, which stands the bike up.
+    if (autopilot_lying_on_side(b)) {
+        state[ROBOT_RECOVERY] = 3;
+        return;
+    }
     bike_set_dab(b, 0);
     const int count = path_count(b);
     const float f = autopilot_path_position(b);
@@ -475,7 +490,9 @@ void autopilot_follow(bike *b)
     bike_set_steer(b, clampf(steer, -1, 1));
 
     autopilot_speed_control(b, v, S);
-    if (held < 1 && v < 3) bike_set_dab(b, 1);   // stopped short of it, a foot down
+    // Stopped short of a fallen bike, or crawling in a queue: a foot down. With both feet up,
+    // robots in a queue toppled over against each other.
+    if (v < foot_down_speed) bike_set_dab(b, 1);
 
     const float x = F * b->input.throttle, m = b->robot_float[ROBOT_THROTTLE];
     const float throttle = (tick_count - b->robot_stamp) * tick >= 0.125 ? clampf(x, m - 1.0f / 32, 1)

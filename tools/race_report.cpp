@@ -1,8 +1,8 @@
 // A robot race run headless, as fast as the machine goes, and what each robot made of it:
 //
-//   robot K number=N falls=F lap_falls=A,B,.. laps=L lap_s=T1,T2,.. first_gate_s=S missing=M gates=G,..
-//         close_s=C
-//   total robots=R laps=L falls=F falls_per_robot_lap=X worst_lap_falls=W finished=D missing=M/G
+//   robot K number=N falls=F lap_falls=A,B,.. toppled=O laps=L lap_s=T1,T2,.. first_gate_s=S missing=M
+//         gates=G,.. close_s=C
+//   total robots=R laps=L falls=F falls_per_robot_lap=X worst_lap_falls=W toppled=O finished=D missing=M/G
 //         lapped=P close_s=C close_pair_s=Q winner=N winner_mean_lap_s=T race_s=T slowest_finisher_x=X
 //         slowest_lapped_x=Y lines_first_lap_s=T lines_lap_s=T ticks=K
 //
@@ -11,14 +11,16 @@
 // their robot lines end in "lapped"). slowest_finisher_x is the slowest whole-distance finisher's
 // time over the winner's; slowest_lapped_x the slowest lapped robot's mean lap over the winner's.
 //
-// A fall is the moment the packed bike state turns to rider-down. A missing gate is a gate of the
-// race's sequence the robot is counted past without a time. close_s is the longest unbroken time
-// a robot's frame spent within 3 ft of another rider's, counted from 15 s after the gate drop
-// (the start line puts them 3.2 ft apart); close_pair_s the longest such time of one pair of
-// riders, where close_s also runs on while a robot in a queue passes from one neighbour to the
-// next. lines_*_s are the chosen lines' own recorded times for the skill, summed over the first
-// lap and over a normal lap. first_gate_s is the time from the gate drop to the first gate, which
-// tells how the start went. A time that could not be taken prints as "-".
+// A fall is the moment the packed bike state turns to rider-down; toppled counts the times a bike
+// lay on its side (autopilot_lying_on_side) for a second or more with its rider still aboard,
+// which is no fall. A missing gate is a gate of the race's sequence the robot is counted past
+// without a time. close_s is the longest unbroken time a robot's frame spent within 3 ft of
+// another rider's, counted from 15 s after the gate drop (the start line puts them 3.2 ft apart);
+// close_pair_s the longest such time of one pair of riders, where close_s also runs on while a
+// robot in a queue passes from one neighbour to the next. lines_*_s are the chosen lines' own
+// recorded times for the skill, summed over the first lap and over a normal lap. first_gate_s is
+// the time from the gate drop to the first gate, which tells how the start went. A time that
+// could not be taken prints as "-".
 //
 // With --trace-falls every fall also prints a line of where and how it came, taken from the tick
 // before the rider went down:
@@ -97,6 +99,7 @@
 #include "data/mem.h"
 #include "data/paths.h"
 #include "platform/worker_pool.h"
+#include "racing/autopilot.h"
 #include "racing/lines.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
@@ -141,6 +144,7 @@ struct robot_tally {
     int falls = 0;
     std::vector<int> lap_falls;   // falls in lap 1, 2, ..
     int down = 0;                 // rider down at the last tick
+    int toppled = 0, lying_ticks = 0;
     int close_ticks = 0, longest_close_ticks = 0;
     // The tick before: what a fall's trace line tells.
     float pos[3] = {}, speed = 0, pitch = 0, lean = 0, slip = 0;
@@ -501,6 +505,11 @@ int main(int argc, char **argv)
                     }
                 }
                 t.down = down;
+                if (!down && autopilot_lying_on_side(b)) {
+                    if (++t.lying_ticks == (int)std::lround(1 / tick)) ++t.toppled;
+                } else {
+                    t.lying_ticks = 0;
+                }
                 if (o.trace_stands) trace_stand(b, i + 1, down, field, &t, bound);
                 if (o.trace_falls) take_pose(b, &t);
                 if (o.trace_gates) trace_gate(b, i + 1, &t);
@@ -556,7 +565,7 @@ int main(int argc, char **argv)
         if (o.trace_stands)   // stands still going as the race ends
             for (int i = 0; i < o.robots; ++i)
                 if (field[(std::size_t)i]) trace_stand(field[(std::size_t)i], i + 1, 0, field, &tally[(std::size_t)i], tick_count);
-        int falls = 0, laps_done = 0, missing = 0, gates_timed = 0, worst_lap_falls = 0, longest_close = 0;
+        int falls = 0, toppled = 0, laps_done = 0, missing = 0, gates_timed = 0, worst_lap_falls = 0, longest_close = 0;
         std::vector<race_totals::rider> riders;
         for (int i = 0; i < o.robots; ++i) {
             bike *b = field[(std::size_t)i];
@@ -570,7 +579,7 @@ int main(int argc, char **argv)
             for (int l = 0; l < o.laps; ++l) printf(l ? ",%d" : "%d", t.lap_falls[(std::size_t)l]);
             // Falls after the last lap (a finisher riding on) count with it.
             if (t.lap_falls[(std::size_t)o.laps]) printf("+%d", t.lap_falls[(std::size_t)o.laps]);
-            printf(" laps=%d lap_s=", laps);
+            printf(" toppled=%d laps=%d lap_s=", t.toppled, laps);
             for (int l = 1; l <= laps; ++l) {
                 if (l > 1) printf(",");
                 print_seconds_or_dash(lap_ticks(b, l));
@@ -592,6 +601,7 @@ int main(int argc, char **argv)
             printf(" missing=%d gates=%s close_s=%.1f%s\n", gone, which.empty() ? "-" : which.c_str(),
                    t.longest_close_ticks * tick, lapped ? " lapped" : b->finished ? "" : " unfinished");
             falls += t.falls;
+            toppled += t.toppled;
             laps_done += laps;
             missing += gone;
             gates_timed += bike_get_gate_index(b);
@@ -603,9 +613,9 @@ int main(int argc, char **argv)
         const race_totals::totals sum = race_totals::tally(riders, o.laps, race_start_tick);
         const int winner = sum.winner, winner_end = sum.winner_end, last_end = sum.last_end;
         const int f_sections = first_lap_switch_count, p_sections = normal_lap_switch_count;
-        printf("total robots=%d laps=%d falls=%d falls_per_robot_lap=%.2f worst_lap_falls=%d finished=%d missing=%d/%d "
-               "lapped=%d close_s=%.1f close_pair_s=%.1f",
-               o.robots, laps_done, falls, (double)falls / o.robots / o.laps, worst_lap_falls, sum.finished, missing,
+        printf("total robots=%d laps=%d falls=%d falls_per_robot_lap=%.2f worst_lap_falls=%d toppled=%d finished=%d "
+               "missing=%d/%d lapped=%d close_s=%.1f close_pair_s=%.1f",
+               o.robots, laps_done, falls, (double)falls / o.robots / o.laps, worst_lap_falls, toppled, sum.finished, missing,
                gates_timed, sum.lapped, longest_close * tick, longest_pair_ticks * tick);
         if (winner >= 0) {
             printf(" winner=%s winner_mean_lap_s=%.1f race_s=%.1f slowest_finisher_x=%.2f",

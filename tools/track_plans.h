@@ -95,6 +95,11 @@ inline track_plan main_track()
     // it still left the bend before the second double, and fell more on the way round.
     t.lines.turn_grip = 16;
     t.lines.start_stagger = 2.0;
+    // The tuff blocks stand as on the practice loop, further out with gaps between them: a robot
+    // run wide in a turn came back into the wall of them on the bank outside it and stood
+    // against it for half a minute.
+    t.course.objects_out = 11;
+    t.course.blocks_every = 9;
     return t;
 }
 

@@ -10,6 +10,7 @@
 #include "bike/collision_passes.h"
 #include "bike/physics_step.h"
 #include "bike/setters.h"
+#include "bike/small_ops.h"
 #include "bike/world_step.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -28,6 +29,15 @@ bike *robot_in_slot_0(ride_harness &h, float x, float z, bool settle)
     bike_slot_table[0] = b;
     if (settle) h.run(64);
     return b;
+}
+
+// The robot's path from here on, its start over and its last advance now, heading for a gate.
+void on_path_after_start(bike *b, const std::vector<line_sample> &s, int gate_index = 1)
+{
+    RobotField::set_path(b, s, 1);
+    b->gate_index = gate_index;
+    race_start_tick = tick_count - 128 * 10;
+    b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
 }
 
 }   // namespace
@@ -277,10 +287,7 @@ TEST(AutopilotRide, FollowsTurnsOnFlatGround)
     add(150, 0, 30);
     add(3.14159f / 2 * 300, 300, 30);
     add(200, 0, 30);
-    RobotField::set_path(b, s, 1);
-    b->gate_index = 1;
-    race_start_tick = tick_count - 128 * 10;   // the start is over
-    b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+    on_path_after_start(b, s);
     float worst = 0;
     int ticks = 0;
     while (b->line_record.count > 0 && ticks < 128 * 60) {
@@ -315,10 +322,7 @@ TEST(AutopilotRide, RecoveryTurnsOntoAPointBesideIt)
         // The path starts 10 ft to the side and 6 ft behind, and runs back the way the bike faces.
         std::vector<line_sample> s;
         for (int k = 0; k < 60; ++k) s.push_back({200 + 10 * c.side, 2.2f, 606.0f + 4 * (float)k, 15, 0});
-        RobotField::set_path(b, s, 1);
-        b->gate_index = 1;
-        race_start_tick = tick_count - 128 * 10;   // the start is over
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        on_path_after_start(b, s);
         b->robot_state[ROBOT_RECOVERY] = 3;
         float widest = 0;
         int ticks = 0;
@@ -332,6 +336,48 @@ TEST(AutopilotRide, RecoveryTurnsOntoAPointBesideIt)
         bike_slot_table[0] = nullptr;
         EXPECT_GE(b->robot_state[ROBOT_LOOK_AHEAD], 3) << "never came onto its path";
         EXPECT_LT(widest, 25.0f) << "rode round the point instead of onto it";
+        EXPECT_EQ(b->crash_count, 0);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// Toppled in a slow knot of riders, the bike on its side with the rider still aboard, a robot
+// held its throttle open with the rear wheel in the air until the stall handed it to the
+// recovery 3 s on, and the queue behind it stood; ridden on at walking pace, the bike slid along
+// on its side. It stands the bike up with a foot down, then rides on without going down again.
+TEST(AutopilotRide, ToppledWithTheRiderAboardItStandsUpAndRidesOn)
+{
+    const float sides[] = {1.3f, -1.3f};
+    for (float roll : sides) {
+        SCOPED_TRACE(roll);
+        ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+        bike *b = robot_in_slot_0(h, 200, 600, false);
+        // On its side: rolled about the line between its wheels, dropped from a foot up.
+        bike_translate(b, -200, 0, -600);
+        bike_rotate(b, 0, 0, 1, roll);
+        bike_translate(b, 200, 1, 600);
+        h.run(128);
+        ASSERT_TRUE(autopilot_lying_on_side(b)) << "lean " << bike_get_lean_angle(b->bodies[BODY_FRAME]);
+        ASSERT_EQ(b->crash_count, 0) << "the rider came off: not the case here";
+        std::vector<line_sample> s;
+        for (int k = 0; k < 80; ++k) s.push_back({200, 2.2f, 590.0f - 4 * (float)k, 15, 0});
+        on_path_after_start(b, s);
+        int ticks = 0, away = -1, down_again = 0;
+        while (ticks < 128 * 8 && (away < 0 || ticks < away + 128 * 3)) {
+            autopilot_step(b);
+            h.tick();
+            ++ticks;
+            const float lean = std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME]));
+            if (away < 0 && lean < 0.35f && ride_forward_speed(b) > 5) away = ticks;
+            if (away >= 0 && lean > 1.1f) down_again = 1;
+        }
+        bike_slot_table[0] = nullptr;
+        ASSERT_GE(away, 0) << "never got upright and going";
+        EXPECT_LT(away * tick, 4.0) << "upright and going only after " << away * tick << " s";
+        EXPECT_FALSE(down_again);
         EXPECT_EQ(b->crash_count, 0);
     }
 }
@@ -397,10 +443,7 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
         // The path runs on straight ahead, past the gate.
         std::vector<line_sample> s;
         for (int k = 0; k < 60; ++k) s.push_back({200, 2.2f, 600 - c.path - 4 * (float)k, 15, 0});
-        RobotField::set_path(b, s, 1);
-        b->gate_index = 0;
-        race_start_tick = tick_count - 128 * 10;   // the start is over
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        on_path_after_start(b, s, 0);
         b->robot_state[ROBOT_RECOVERY] = 3;
         bool through = false;
         for (int ticks = 0; ticks < 128 * 10 && !through; ++ticks) {
@@ -488,10 +531,7 @@ TEST(AutopilotRide, StopsShortOfABikeDownOnItsLineAndRidesRound)
         o->crash_counter = 512 + 128 * 60;   // down for the whole run
         std::vector<line_sample> s;
         for (int k = 0; k < 64; ++k) s.push_back({100, 2.2f, 942 - 12.5f * (float)k, 50, 0});
-        RobotField::set_path(b, s, 1);
-        b->gate_index = 1;
-        race_start_tick = tick_count - 128 * 10;   // the start is over
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        on_path_after_start(b, s);
         const int bumped = b->last_bump_tick;
         float nearest = 1e9f, fastest = 0;
         bool stopped = false;
