@@ -753,28 +753,29 @@ void autopilot_recover(bike *b)
     }
     // Tangled with another bike that lies against it, a robot drove into it at full throttle for
     // the 19 s before help came, pinning both: tangled, help comes after 5 s.
-    const float help_after = tangled(b) ? tangle_help : way_wait;
+    const int touching = tangled(b);
+    const float help_after = touching ? tangle_help : way_wait;
     // Once the help has it upright and rolling toward its target, clear of other bikes, it rides
     // on by itself: pulled at walking pace all the way to its next sample, a robot freed in the
     // first second crawled 40 ft in 8 s. The clock runs on, so the long-stuck step still comes.
     if (stuck_s <= help_after || (stuck_s > help_after + help_least && free_of_help(b, p))) {
+        const dReal *lv = dBodyGetLinearVel(frame);
+        const float v = (float)std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
+        const float lean = bike_get_lean_angle(frame);
         // A bike leaned over at walking pace is stood up before it is ridden on: ridden on, a bike
         // on its side slid along the ground on it for seconds (the foot's push stands a bike up
         // only at a standstill), and one handed back to its path half up rode off leaned over
         // and went down again. Standing, it stays in the recovery. One touching another bike
         // is left to the tangle's own steps: held there too, pairs of robots in a field of forty
         // stayed within 3 ft of each other for up to 17 s.
-        if (!tangled(b) && frame_speed(b) < walk_backing && std::fabs(bike_get_lean_angle(frame)) > free_lean) {
+        if (v < walk_backing && std::fabs(lean) > free_lean && !touching) {
             robot_recovery(b) = 3;
             give_way(b, way_touch);
             return;
         }
-        const dReal *lv = dBodyGetLinearVel(frame);
-        const float v = (float)std::sqrt(lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2]);
         dVector3 w, r;
         frame_spin(b, w);
         bike_set_dab(b, 0);
-        const float lean = bike_get_lean_angle(frame);
         dBodyGetPosRelPoint(frame, p.x, p.y, p.z, r);
         const float rx = (float)r[0], rz = (float)r[2];
         float a = 0.5f;
