@@ -29,10 +29,9 @@ static const double queue_patience = 12; // s without an advance a robot held in
 static const float foot_down_speed = 5;  // ft/s below which a robot rides with a foot down
 static const float lying_lean = 1.1f;    // rad of lean beyond which a bike that slow lies on its side
 
-int autopilot_lying_on_side(bike *b)
-{
-    return frame_speed(b) < foot_down_speed && std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME])) > lying_lean;
-}
+static int lying_on_side(float speed, float lean) { return speed < foot_down_speed && std::fabs(lean) > lying_lean; }
+
+int autopilot_lying_on_side(bike *b) { return lying_on_side(frame_speed(b), bike_get_lean_angle(b->bodies[BODY_FRAME])); }
 
 static void velocity_frame_from(const float v[3], velocity_frame *out)
 {
@@ -331,7 +330,8 @@ void autopilot_follow(bike *b)
     // fall), a robot held the throttle open with its rear wheel in the air until the stall above
     // came: 3 s, up to queue_patience behind a moving queue, and 4 to 11 s on the ground in all.
     // The recovery puts a foot down at once, which stands the bike up.
-    if (autopilot_lying_on_side(b)) {
+    const float v = frame_speed(b), lean = bike_get_lean_angle(b->bodies[BODY_FRAME]);
+    if (lying_on_side(v, lean)) {
         state[ROBOT_RECOVERY] = 3;
         return;
     }
@@ -341,7 +341,6 @@ void autopilot_follow(bike *b)
     const int i = clampi((int)std::lround(f), 0, count - 1);
     const float si = std::fabs(sample(b, i).speed);
     float S = si + (std::fabs(sample(b, i + 1).speed) - si) * (f - (float)i);
-    const float v = frame_speed(b);
     float X[3];
     frame_position(b, X);
     // Knocked far off its line by another bike, a robot following it steered for the path's
@@ -375,7 +374,6 @@ void autopilot_follow(bike *b)
 
     dVector3 w;
     frame_spin(b, w);
-    const float lean = bike_get_lean_angle(b->bodies[BODY_FRAME]);
     velocity_frame frame;
     velocity_frame_of(b, &frame);
 
