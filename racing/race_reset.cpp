@@ -322,10 +322,10 @@ int reset_race(const int *participants, const race_terms &terms)
             else player = slot;
         }
     }
-    if (first >= 0) viewed_slot = first;
-    // Online the slots are the server's: a remote rider in a lower one must not take the view,
-    // and with it the controls, from the player.
-    if (net_socket >= 0 && player >= 0) viewed_slot = player;
+    // The player who races rides on board: whatever slot the line-up gives him (a series puts
+    // its robots first, New Race any gate, online the server numbers the slots), no one in a
+    // lower slot takes the view from him. Without a player the first participant is watched.
+    if (first >= 0) viewed_slot = player >= 0 ? player : first;
     if (first < 0 && demo_play_rider_count() == 0) codes[0] = CODE_ROBOT;
 
     const int lines_found = lines_load(terms.skill);
@@ -368,6 +368,9 @@ int reset_race(const int *participants, const race_terms &terms)
 
     if (viewed_slot < 0 || viewed_slot >= RIDER_SLOTS || !bike_slot_table[viewed_slot])
         viewed_slot = standings_count > 0 ? standings[0].slot : viewed_slot;
+    if (viewed_slot >= 0 && viewed_slot < RIDER_SLOTS && bike_slot_table[viewed_slot])
+        kubl_log_printf("Viewing slot %d%s\n", viewed_slot,
+                        controller_kind[viewed_slot] == CONTROLLER_LOCAL ? ", the player's bike" : "");
     bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
     if (bike *b = viewed_slot >= 0 && viewed_slot < RIDER_SLOTS ? bike_slot_table[viewed_slot] : nullptr) {
         if (controller_kind[viewed_slot] == CONTROLLER_LOCAL) apply_setup(b);

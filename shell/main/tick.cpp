@@ -8,6 +8,7 @@
 #include "bike/bike.h"
 #include "bike/bike_worlds.h"
 #include "racing/race.h"
+#include "racing/race_state.h"
 #include "ui/ui.h"
 #include "editor/editor.h"
 #include "data/console.h"
@@ -56,6 +57,18 @@ int viewed_is_local(void)
 }
 
 static int online(void) { return net_socket >= 0; }
+
+// The bike the player rides, whichever rider the view is on: watching a robot ride by (with
+// "/togglespy") leaves his own bike in his hands, standing on his foot at the gate or riding on.
+// Online without a place in the line-up (warm-up) he only has the bike he is viewing.
+static bike *player_bike(void)
+{
+    if (viewed_is_local()) return viewed_bike();
+    if (online() && race_lineup_absent()) return nullptr;
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
+        if (controller_kind[slot] == CONTROLLER_LOCAL && bike_slot_table[slot]) return bike_slot_table[slot];
+    return nullptr;
+}
 
 static int code_is(std::uint32_t code, std::uint32_t bound) { return bound != 0 && code == bound; }
 
@@ -317,13 +330,14 @@ void tick_run(double wall_time, double now)
     int connecting = net_connecting();
     int menu_open = menu_state != MENU_CLOSED;
     int drive = 0;
-    if (!connecting && viewed_is_local() && menu_open) return;
+    // Offline the race stands still behind the menu for a player in it, even one watching a robot.
+    if (!connecting && (viewed_is_local() || player_bike()) && menu_open) return;
     if (view_mode == VIEW_EDITOR) {
         editor_tick();
         if (!connecting) return;
     } else if (menu_open || view_mode == VIEW_TITLE) {
         // the controls drive nothing
-    } else if (viewed_is_local()) {
+    } else if (viewed_is_local() || player_bike()) {
         drive = 1;
     } else if (view_mode == VIEW_CHASE) {
         chase_camera_control(control_sums);
@@ -334,8 +348,7 @@ void tick_run(double wall_time, double now)
         if (race_is_time_trial() && control_sums[CONTROL_BACK_UP] > 0.5f &&
             setting_time_trial_abort())
             reset_player_position();
-        bike *b = viewed_bike();
-        if (b && viewed_is_local()) controls_apply(b);
+        if (bike *b = player_bike()) controls_apply(b);
     }
 
     if (connecting) paused = 0;

@@ -140,16 +140,22 @@ TEST_F(RaceReset, OnlyTheFirstPlayerStays)
         if (slot != 2 && slot != 5) { EXPECT_EQ(bike_slot_table[slot], nullptr) << slot; }
 }
 
-// Online the server numbers the slots: the view (and with it the controls) starts on the player
-// even when a remote rider has a lower slot. Offline the first participant is viewed.
-TEST_F(RaceReset, ViewStartsOnThePlayerOnline)
+// The view (and with it the controls) starts on the player whatever slot he has: online the
+// server numbers the slots, a points series puts its robots before him, New Race any gate.
+// Without a player the first participant is watched.
+TEST_F(RaceReset, ViewStartsOnThePlayer)
 {
-    struct Case { int online, want; };
-    for (const Case c : {Case{1, 2}, Case{0, 1}}) {
-        SCOPED_TRACE(c.online);
+    struct Case { const char *name; int online; int codes[6]; int want; };
+    const Case cases[] = {
+        {"online, a remote rider first", 1, {0, 5, 1, 0, 0, 0}, 2},
+        {"a series: robots first", 0, {1002, 1007, 1, 0, 0, 0}, 2},
+        {"New Race: a robot on Gate 1, the player on Gate 5", 0, {2, 0, 0, 0, 1, 0}, 4},
+        {"robots alone", 0, {0, 2, 2, 0, 0, 0}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         memset(codes, 0, sizeof codes);
-        codes[1] = c.online ? 5 : 2;
-        codes[2] = 1;
+        memcpy(codes, c.codes, sizeof c.codes);
         net_socket = c.online ? udp_open() : -1;
         if (c.online) { ASSERT_GE(net_socket, 0); }
         const int reset_done = reset();
@@ -157,7 +163,9 @@ TEST_F(RaceReset, ViewStartsOnThePlayerOnline)
         net_socket = -1;
         ASSERT_EQ(reset_done, 1);
         EXPECT_EQ(viewed_slot, c.want);
-        EXPECT_EQ(controller_kind[2], CONTROLLER_LOCAL);
+        ASSERT_NE(bike_slot_table[c.want], nullptr);
+        const int code = c.codes[c.want];
+        EXPECT_EQ(controller_kind[c.want], code == 1 ? CONTROLLER_LOCAL : code == 5 ? CONTROLLER_REMOTE : CONTROLLER_ROBOT);
     }
 }
 
