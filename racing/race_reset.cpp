@@ -369,7 +369,7 @@ int reset_race(const int *participants, const race_terms &terms)
     if (viewed_slot < 0 || viewed_slot >= RIDER_SLOTS || !bike_slot_table[viewed_slot])
         viewed_slot = standings_count > 0 ? standings[0].slot : viewed_slot;
     if (viewed_slot >= 0 && viewed_slot < RIDER_SLOTS && bike_slot_table[viewed_slot])
-        kubl_log_printf("Viewing slot %d%s\n", viewed_slot,
+        kubl_log_printf("The view starts on slot %d%s\n", viewed_slot,
                         controller_kind[viewed_slot] == CONTROLLER_LOCAL ? ", the player's bike" : "");
     bikes_contacts_empty(bike_slot_table, RIDER_SLOTS);
     if (bike *b = viewed_slot >= 0 && viewed_slot < RIDER_SLOTS ? bike_slot_table[viewed_slot] : nullptr) {

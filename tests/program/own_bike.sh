@@ -55,8 +55,8 @@ wait_for_count() {
     done
     return 1
 }
-# The view the race opened on: the last "Viewing slot" line.
-viewing() { grep -E '^\[[0-9:.]+\] Viewing slot ' "$log" | tail -n 1 | sed -E 's/^\[[0-9:.]+\] //'; }
+# The view the race opened on: the last such line of the log.
+viewing() { grep -E '^\[[0-9:.]+\] The view starts on slot ' "$log" | tail -n 1 | sed -E 's/^\[[0-9:.]+\] //'; }
 # Holds the throttle until the race ends on the leader's finish (the RESETS-th reset), then lets go.
 ride_to_finish() {
     xdotool windowfocus --sync "$window" 2>/dev/null
@@ -80,7 +80,7 @@ starts=$(count 'Resetting')
 # Points Series (the main menu's third row), the series, Enter Next Event.
 send_keys Down Down Return Down Return Down Return
 wait_for_count 'Max loading delay was .*' $((starts + 1)) 120 || fail "Enter Next Event did not start the event"
-[ "$(viewing)" = "Viewing slot 1, the player's bike" ] || fail "the series event opened on: $(viewing)"
+[ "$(viewing)" = "The view starts on slot 1, the player's bike" ] || fail "the series event opened on: $(viewing)"
 settle
 ride_to_finish $((starts + 2)) "the series event"
 for _ in $(seq $(patient 100)); do [ -s "$standings" ] && break; sleep 0.1; done
@@ -91,7 +91,7 @@ for _ in $(seq $(patient 100)); do [ -s "$standings" ] && break; sleep 0.1; done
 settle
 send_keys Escape Return Down Return
 wait_for_count 'Max loading delay was .*' $((starts + 3)) 120 || fail "New Race, Start did not start a race"
-[ "$(viewing)" = "Viewing slot 4, the player's bike" ] || fail "New Race opened on: $(viewing)"
+[ "$(viewing)" = "The view starts on slot 4, the player's bike" ] || fail "New Race opened on: $(viewing)"
 settle
 ride_to_finish $((starts + 4)) "New Race"
 close_game
