@@ -29,6 +29,9 @@ void hud_race_current(hud_race *out);
 // Lap texts, m:ss.t from ticks; the results' m:ss.mmm is format_result_time (racing/standings.h),
 // the one the results file prints with.
 void format_lap_time(char *text, int size, int ticks);
+// A gap in seconds from ticks, truncated as every time is: three places ("%.3f"'s look) or one
+// ("%.1f"'s), a minus for a negative gap and, with plus, a plus otherwise.
+void format_gap_time(char *text, int size, int ticks, int decimals, int plus);
 // "%d laps", "%d minutes" or "%d minutes + %d laps"; minutes rounded to nearest.
 void format_race_length(char *text, int size, int time_limit_ticks, int laps);
 
@@ -38,8 +41,8 @@ int   hud_lap_of(const hud_race *r, int gates);
 int   hud_lap_ticks(const hud_race *r, int slot, int n);
 // The rider's best lap among laps 2 and up, in ticks (0: none) and its number in *lap.
 int   hud_best_lap(const hud_race *r, int slot, int *lap);
-// Seconds from this rider to the other (positive when the other is behind); 0 without times.
-float hud_gap(const hud_race *r, const standings_entry *self, const standings_entry *other);
+// Ticks from this rider to the other (positive when the other is behind); 0 without times.
+int   hud_gap_ticks(const hud_race *r, const standings_entry *self, const standings_entry *other);
 int   hud_standings_index(const hud_race *r, int slot);   // -1 when not ranked
 
 enum { HUD_LAPPING_BYTES = 1024 };
