@@ -164,8 +164,10 @@ void hud_draw_overlays(int slot)
     overlay_push_topleft(HUD_LAYOUT_LINES);
     glTranslatef(left, -top, 0);
     if (g_hud.board.shown) {
-        hud_draw_results_board(&g_hud.board, slot);
-        glTranslatef(19.5f, 0, 0);
+        // Clear of the pit board below, whose lines run over any board that reaches them.
+        const float aspect = view_half_y > 0 ? view_half_x / view_half_y : 4.0f / 3;
+        const float room = HUD_LAYOUT_LINES * (1 - hud_pit_board_top()) - top;
+        glTranslatef(hud_draw_results_board(&g_hud.board, slot, room, HUD_LAYOUT_LINES * aspect - left), 0, 0);
     }
     for (int i = 0; i < count; ++i) {
         draw_text_shadowed(1, 1, 1, 1, lines[i]);

@@ -103,6 +103,18 @@ void draw_graph_line(const float *values, const float *factors, const float colo
 // the editor's panel): the HUD's top-left texts start right of left and below top, both in window
 // heights. Each frame's hud_draw_overlays reads and clears them.
 void hud_keep_clear(float left, float top);
-void hud_draw_results_board(const results_board_text *board, int viewed_slot);
+// The board's room: lines from the top of the window down to what lies below it (the pit
+// board), and its width in lines. It takes the fewest columns side by side that fit the lines
+// (no more than the width holds, four at most), and is drawn smaller only when those do not.
+struct results_board_layout {
+    int   columns, rows_per_column;
+    float scale;   // 1, or less where even the widest board is too long for the room
+};
+results_board_layout hud_results_board_layout(const results_board_text *board, float room_lines, float room_width);
+// Draws the board from the pen at the window's top left; returns the width it took, in lines.
+float hud_draw_results_board(const results_board_text *board, int viewed_slot, float room_lines, float room_width);
+// The top of the pit board in the bottom-left corner, as a share of the view's height from its
+// foot: the results board stays above it.
+float hud_pit_board_top(void);
 void hud_draw_telemetry_graphs(void);
 void hud_draw_track_map(int viewed_slot);
