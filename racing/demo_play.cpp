@@ -138,8 +138,11 @@ static void rider_line_split(demo_rider *r, const char *line)
     }
 }
 
-static int head_read(data_stream *s)
+// The head into the playback table: 1, or 0 with the reason for the player in why (a damaged
+// or foreign file unless something more telling was found).
+static int head_read(data_stream *s, char *why, std::size_t why_size)
 {
+    snprintf(why, why_size, "not a demo this game reads");
     char line[1024];
     int version = 0, riders = 0, limit = 0, laps = 0, start = (int)(14 / tick);
     if (!line_read(s, line, sizeof line)) return 0;
@@ -152,7 +155,12 @@ static int head_read(data_stream *s)
     if (!line_read(s, line, sizeof line)) return 0;
     const int listed = track_list_find(line);
     if (listed < 0) {
-        kubl_log_printf("The demo's track %.200s is not installed\n", line);
+        // A sound demo of a track this game lacks: the file is fine, the track is what is missing.
+        // The name is the file's own text: escaped as a peer's line is, and cut short.
+        char escaped[4 * 80 + 1];
+        line[80] = 0;
+        net_escape_text(escaped, sizeof escaped, line);
+        snprintf(why, why_size, "its track \"%.100s\" is not installed", escaped);
         return 0;
     }
     g_play.track = track_list_folder(listed);
@@ -200,10 +208,11 @@ int demo_play_open(void)
         }
         return 0;
     }
-    if (!head_read(s)) {
+    char why[160];
+    if (!head_read(s, why, sizeof why)) {
         // Tell the player why nothing plays: a damaged or foreign file otherwise just leaves the menu.
-        char message[300];
-        snprintf(message, sizeof message, "Can't play %.200s: not a demo this game reads", name);
+        char message[400];
+        snprintf(message, sizeof message, "Can't play %.200s: %s", name, why);
         console_print(message);   // into the log as well
         data_close(s);
         entries_clear();

@@ -14,6 +14,7 @@
 #include "data/stream.h"
 #include "data/util.h"
 #include "platform/log.h"
+#include "racing/final_record.h"
 #include "racing/race_state.h"
 #include "racing/state_history.h"
 #include "shell/globals.h"
@@ -225,6 +226,7 @@ static void build_results(void)
             if (standings[i].slot == slot) results[n++] = standings[i];
     for (int i = 0; i < n; ++i) apply_penalty(&results[i]);
     heap_sort(results, n, sizeof results[0], compare_standings);
+    final_record_take();   // what the board shows from now on, as the file is written
 }
 
 long long result_ms(int ticks) { return (long long)ticks * 1000 / TICKS_PER_SECOND; }

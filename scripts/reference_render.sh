@@ -7,7 +7,8 @@
 #   tests/program/menu_*.png               the menu pages and the chase view of the line-up
 #   tests/program/hud_*.png                the HUD paused before the drop, the track camera
 #   tests/program/ground_view.png          the composed ground through the free camera
-#   tests/ui/references/*.png              the timing tower and lap boards, the bike views
+#   tests/ui/references/*.png              the timing tower and lap boards, the bike views, the
+#                                          results board of forty riders at 1280 x 720
 #   tests/ui/*.png                         the results board and the telemetry graphs
 # The drawing must come from Mesa's llvmpipe under Xvfb, as in the tests. The build folder needs
 # the tests (default build-check).
@@ -31,5 +32,5 @@ remake=1 env -u DISPLAY bash tests/program/hud.sh "$rutline"
 RL_REMAKE_REFERENCE=1 xvfb-run -a -s '-screen 0 1280x720x24' \
     "$build/tests/test_terrain_gl" --gtest_filter='GroundView.PictureOfTheComposedGround'
 RL_REMAKE_REFERENCE=1 xvfb-run -a -s '-screen 0 1280x720x24' "$build/tests/test_ui_gl" \
-    --gtest_filter='TowerGl.*:BikeDrawGl.*:HudDrawGl.*'
+    --gtest_filter='TowerGl.*:BikeDrawGl.*:HudDrawGl.*:ResultsBoardGl.*'
 git status --short tests/program tests/ui/references

@@ -12,6 +12,7 @@
 #include "data/console.h"
 #include "graphics/font.h"
 #include "graphics/texture.h"
+#include "racing/final_record.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
 #include "shell/config.h"
@@ -64,6 +65,10 @@ static int game_finished(int slot)
 }
 
 static const hud_rider_reader game_riders = {game_gate_time, game_gate_index, game_number, game_finished};
+// Once final, the riders as "@results.txt" was written from them: a peer's game started again
+// rides from gate 0, and its crossings must not move a closed board.
+static const hud_rider_reader final_riders = {final_record_gate_time, final_record_gate_index, final_record_number,
+                                              final_record_finished};
 
 void hud_race_current(hud_race *out)
 {
@@ -78,7 +83,7 @@ void hud_race_current(hud_race *out)
     out->best_lap_ticks = best_lap_ticks;
     out->last_lap_ticks = last_lap_ticks;
     out->results_final = results_final;
-    out->riders = &game_riders;
+    out->riders = results_final ? &final_riders : &game_riders;
 }
 
 void hud_reset_maxima(void)
@@ -159,8 +164,10 @@ void hud_draw_overlays(int slot)
     overlay_push_topleft(HUD_LAYOUT_LINES);
     glTranslatef(left, -top, 0);
     if (g_hud.board.shown) {
-        hud_draw_results_board(&g_hud.board, slot);
-        glTranslatef(19.5f, 0, 0);
+        // Clear of the pit board below, whose lines run over any board that reaches them.
+        const float aspect = view_half_y > 0 ? view_half_x / view_half_y : 4.0f / 3;
+        const float room = HUD_LAYOUT_LINES * (1 - hud_pit_board_top()) - top;
+        glTranslatef(hud_draw_results_board(&g_hud.board, slot, room, HUD_LAYOUT_LINES * aspect - left), 0, 0);
     }
     for (int i = 0; i < count; ++i) {
         draw_text_shadowed(1, 1, 1, 1, lines[i]);

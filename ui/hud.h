@@ -29,6 +29,9 @@ void hud_race_current(hud_race *out);
 // Lap texts, m:ss.t from ticks; the results' m:ss.mmm is format_result_time (racing/standings.h),
 // the one the results file prints with.
 void format_lap_time(char *text, int size, int ticks);
+// A gap in seconds from ticks, truncated as every time is: three places ("%.3f"'s look) or one
+// ("%.1f"'s), a minus for a negative gap and, with plus, a plus otherwise.
+void format_gap_time(char *text, int size, int ticks, int decimals, int plus);
 // "%d laps", "%d minutes" or "%d minutes + %d laps"; minutes rounded to nearest.
 void format_race_length(char *text, int size, int time_limit_ticks, int laps);
 
@@ -38,8 +41,8 @@ int   hud_lap_of(const hud_race *r, int gates);
 int   hud_lap_ticks(const hud_race *r, int slot, int n);
 // The rider's best lap among laps 2 and up, in ticks (0: none) and its number in *lap.
 int   hud_best_lap(const hud_race *r, int slot, int *lap);
-// Seconds from this rider to the other (positive when the other is behind); 0 without times.
-float hud_gap(const hud_race *r, const standings_entry *self, const standings_entry *other);
+// Ticks from this rider to the other (positive when the other is behind); 0 without times.
+int   hud_gap_ticks(const hud_race *r, const standings_entry *self, const standings_entry *other);
 int   hud_standings_index(const hud_race *r, int slot);   // -1 when not ranked
 
 enum { HUD_LAPPING_BYTES = 1024 };
@@ -100,6 +103,18 @@ void draw_graph_line(const float *values, const float *factors, const float colo
 // the editor's panel): the HUD's top-left texts start right of left and below top, both in window
 // heights. Each frame's hud_draw_overlays reads and clears them.
 void hud_keep_clear(float left, float top);
-void hud_draw_results_board(const results_board_text *board, int viewed_slot);
+// The board's room: lines from the top of the window down to what lies below it (the pit
+// board), and its width in lines. It takes the fewest columns side by side that fit the lines
+// (no more than the width holds, four at most), and is drawn smaller only when those do not.
+struct results_board_layout {
+    int   columns, rows_per_column;
+    float scale;   // 1, or less where even the widest board is too long for the room
+};
+results_board_layout hud_results_board_layout(const results_board_text *board, float room_lines, float room_width);
+// Draws the board from the pen at the window's top left; returns the width it took, in lines.
+float hud_draw_results_board(const results_board_text *board, int viewed_slot, float room_lines, float room_width);
+// The top of the pit board in the bottom-left corner, as a share of the view's height from its
+// foot: the results board stays above it.
+float hud_pit_board_top(void);
 void hud_draw_telemetry_graphs(void);
 void hud_draw_track_map(int viewed_slot);

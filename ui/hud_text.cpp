@@ -14,6 +14,22 @@ void format_lap_time(char *text, int size, int ticks)
     snprintf(text, (size_t)size, "%d:%02d.%d", (int)(ms / 60000), (int)(ms / 1000 % 60), (int)(ms % 1000 / 100));
 }
 
+void format_gap_time(char *text, int size, int ticks, int decimals, int plus)
+{
+    // Whole milliseconds dropped toward zero as every result time is, then cut to the places
+    // shown: 172 ticks (1.34375 s) read 1.343 and +1.3, never 1.344 or +1.4.
+    const long long ms = result_ms(ticks), a = ms < 0 ? -ms : ms;
+    const char *sign = ticks < 0 ? "-" : plus ? "+" : "";
+    char digits[48];
+    if (decimals >= 3) snprintf(digits, sizeof digits, "%s%lld.%03d", sign, a / 1000, (int)(a % 1000));
+    else snprintf(digits, sizeof digits, "%s%lld.%d", sign, a / 1000, (int)(a % 1000 / 100));
+    if (size <= 0) return;
+    std::size_t n = strlen(digits);
+    if (n >= (std::size_t)size) n = (std::size_t)size - 1;
+    memcpy(text, digits, n);
+    text[n] = 0;
+}
+
 void format_race_length(char *text, int size, int time_limit_ticks, int laps)
 {
     if (time_limit_ticks <= 0) {
@@ -54,7 +70,7 @@ int hud_best_lap(const hud_race *r, int slot, int *lap)
     return best;
 }
 
-float hud_gap(const hud_race *r, const standings_entry *self, const standings_entry *other)
+int hud_gap_ticks(const hud_race *r, const standings_entry *self, const standings_entry *other)
 {
     int mine, theirs;
     if (self->gates == other->gates) {
@@ -66,7 +82,7 @@ float hud_gap(const hud_race *r, const standings_entry *self, const standings_en
         theirs = r->riders->gate_time(other->slot, n);
     }
     if (mine < 1 || theirs < 1) return 0;
-    return (float)(theirs - mine) * tick_f;
+    return theirs - mine;
 }
 
 int hud_standings_index(const hud_race *r, int slot)
@@ -93,12 +109,14 @@ static void lapping_line(const hud_race *r, int p, char *out)
         const int k = (l - m - 1) / per_lap;
         const int g = r->riders->gate_time(self.slot, l - per_lap * (k + 1) - 1);
         if (g < 0 || other.last_gate_tick < g || self.last_gate_tick - g > 15 * TICKS_PER_SECOND) continue;
-        const float e = (float)(other.last_gate_tick - g) * tick_f;
-        if (!(e > 0 && e <= 3)) continue;
+        const int e = other.last_gate_tick - g;
+        if (!(e > 0 && e <= 3 * TICKS_PER_SECOND)) continue;
         if (length >= HUD_LAPPING_BYTES - 1) break;
+        char seconds[32];
+        format_gap_time(seconds, sizeof seconds, e, 1, 0);
         // The number comes from the network: an argument, never a format, cut at 5 characters.
-        const int n = snprintf(out + length, HUD_LAPPING_BYTES - length, " %.5s (%.1f) ",
-                               r->riders->number(other.slot), e);
+        const int n = snprintf(out + length, HUD_LAPPING_BYTES - length, " %.5s (%s) ",
+                               r->riders->number(other.slot), seconds);
         if (n < 0) break;
         length += (size_t)n;
         if (length >= HUD_LAPPING_BYTES) length = HUD_LAPPING_BYTES - 1;
@@ -112,12 +130,17 @@ int hud_pit_board_text(const hud_race *r, int slot, pit_board_text *out)
     const hud_rider_reader *rd = r->riders;
     snprintf(out->number, sizeof out->number, "%s", rd->number(slot));
     const int lap = hud_lap_of(r, rd->gate_index(slot));
+    // The lap being ridden; a rider home keeps the last he rode (a one-lap race's winner is
+    // no rider on lap 2).
+    const int shown_lap = lap > 0 && rd->finished(slot) ? lap : lap + 1;
     // The time trial's player rides alone: the ghost beside him is no rival to be placed against.
     if (r->time_trial) out->place[0] = 0;
-    else snprintf(out->place, sizeof out->place, "L%d P%d", lap + 1, p + 1);
-    float gap = 0;
-    if (r->count > 1) gap = hud_gap(r, &r->standings[p], &r->standings[p > 0 ? p - 1 : 1]);
-    snprintf(out->gap, sizeof out->gap, "%+.1f ", gap);
+    else snprintf(out->place, sizeof out->place, "L%d P%d", shown_lap, p + 1);
+    int gap = 0;
+    if (r->count > 1) gap = hud_gap_ticks(r, &r->standings[p], &r->standings[p > 0 ? p - 1 : 1]);
+    char seconds[24];
+    format_gap_time(seconds, sizeof seconds, gap, 1, 1);
+    snprintf(out->gap, sizeof out->gap, "%s ", seconds);
 
     const int last = r->time_trial ? r->last_lap_ticks : lap >= 2 ? hud_lap_ticks(r, slot, lap) : 0;
     int best_lap;
@@ -152,8 +175,9 @@ void hud_results_text(const hud_race *r, results_board_text *out)
         snprintf(row.position, sizeof row.position, "%d", i + 1);
         snprintf(row.number, sizeof row.number, "%3s", rd->number(e.slot));
         snprintf(row.laps, sizeof row.laps, "L%d", hud_lap_of(r, e.gates));
-        const float lag = i > 0 ? -hud_gap(r, &e, &r->standings[i - 1]) : 0.0f;
-        snprintf(row.gap, sizeof row.gap, "%7.3f", lag);
+        char lag[20];
+        format_gap_time(lag, sizeof lag, i > 0 ? -hud_gap_ticks(r, &e, &r->standings[i - 1]) : 0, 3, 0);
+        snprintf(row.gap, sizeof row.gap, "%7s", lag);
         int lap;
         int best = hud_best_lap(r, e.slot, &lap);
         // The results' rule, as "@results.txt" has it: a rider's only lap is its best.

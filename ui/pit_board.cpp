@@ -9,6 +9,11 @@
 
 static pit_board_text g_board;   // the lapping line is too big for every frame's stack
 
+// The board's picture is drawn at this share of the view's half height, its top 0.8125 up it.
+constexpr float PIT_BOARD_SCALE = 0.6227179f, PIT_BOARD_PICTURE_TOP = 0.8125f;
+
+float hud_pit_board_top(void) { return PIT_BOARD_SCALE * PIT_BOARD_PICTURE_TOP / 2; }
+
 // Black text with the pen moving on along the line.
 static void board_text(const char *text)
 {
@@ -25,9 +30,9 @@ void hud_draw_position_board(int slot)
     glPushMatrix();
     glTranslatef(-view_half_x, -view_half_y, -1);
     glPushMatrix();
-    const float s = 0.6227179f * view_half_y;
+    const float s = PIT_BOARD_SCALE * view_half_y;
     glScalef(s, s, s);
-    hud_textured_quad(pitboard_texture, 0, 0.8125f, 1, 0.125f, 0, 0.1875f, 1, 0.875f);
+    hud_textured_quad(pitboard_texture, 0, PIT_BOARD_PICTURE_TOP, 1, 0.125f, 0, 0.1875f, 1, 0.875f);
 
     glTranslatef(0.37109375f, 0.6796875f, 0);
     glScalef(0.0703125f, 0.0703125f, 1);

@@ -203,7 +203,10 @@ int frame_loop_pass(void)
     g_ticks.simulation_target += dt;
     g_ticks.previous_frame_time = now;
     total_time += dt;
-    frame_clock = total_time;
+    // Notices are read by people: they are timed by the wall clock, not by the race's time,
+    // which runs up to four times as fast while a game online catches up with the server's
+    // clock (and a hundred ticks a frame with --warp).
+    frame_clock = now;
 
     g_frame.drag_x = g_frame.cursor_x;
     g_frame.drag_y = g_frame.cursor_y;
@@ -222,7 +225,7 @@ int frame_loop_pass(void)
     if (view_mode != VIEW_TITLE && g_options.warp) warp_race_restart();
     if (view_mode != VIEW_TITLE) {
         terrain_update(terrain_ptr);
-        console_expire(total_time);
+        console_expire(now);
     }
     return 1;
 }

@@ -274,11 +274,19 @@ int rutline_main(int argc, char **argv)
     kubl_log_printf("The race's physics steps on %d thread(s)\n", race_threads());
 
     const char *demo = g_options.startup_demo;
+    int demo_refused = 0;
     if (demo) {
         demo_play_set_name(demo);
         if (demo_play_open()) {
             track = demo_play_track();
             demo_play_close();
+        } else {
+            // The reason is the console's newest line; the race, if any, starts without the demo.
+            demo_refused = 1;
+            demo = nullptr;
+            demo_play_set_name(nullptr);
+            const int newest = (g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES;
+            fprintf(stderr, "%s\n", g_console.lines[newest]);
         }
     }
     rider_slots_clear(demo != nullptr);
@@ -291,7 +299,9 @@ int rutline_main(int argc, char **argv)
     g_options.startup_demo = nullptr;
     frame_width = xres;
     frame_height = yres;
-    menu_state = g_options.connect ? MENU_CLOSED : MENU_PAGE_MAIN;
+    // A demo asked for and refused is said where the player looks: the main menu would hide it,
+    // the console page shows it with the lines before it.
+    menu_state = g_options.connect ? MENU_CLOSED : demo_refused ? MENU_PAGE_CONSOLE : MENU_PAGE_MAIN;
 
     tick_loop_reset(platform_now());
     frame_loop_run();

@@ -3,7 +3,8 @@
 # robots race one lap of the small practice track in a 1280 x 720 window with every frame written
 # out ("--record-video"); New Race, Start (Return, Down, Return) starts it. Each frame is read as
 # the game draws it: once the board shows, it must show in every later frame, through the
-# unofficial results, the final ones ("results.txt" written) and a stretch after them.
+# unofficial results, the final ones ("results.txt" written) and a stretch after them. The last
+# frame's board is kept as results_board_1280.png among the pictures the tests keep.
 # Usage: results_board.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -49,6 +50,11 @@ done
 [ -f "$results" ] || fail "no results.txt: the robots did not finish their lap"
 # A stretch of race after the final results, counted in the game's own frames.
 for _ in $(seq 20); do input_mark; done
+# The final board as the player reads it, kept among the pictures for a person to look at.
+wait_for_window
+capture_window "$root/board.xwd"
+python3 "$here/picture.py" shrink "$root/board.xwd" "$kept/results_board_1280.png" 1 ||
+    fail "could not keep the picture of the board"
 close_game
 wait "$reader_pid"
 summary=$(tail -n 1 "$frames")

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads the frames the game writes with --record-video (binary PPM, one after another) from
 standard input and says, frame by frame, whether the results board is drawn: its title sits on
-a black band of a quarter's opacity, 19 lines of 50 wide at the window's top left, which darkens
-whatever the scene shows there by a quarter. The darkening is read at two of the band's edges:
+a black plate of 0.6 opacity, 19 lines of 50 wide at the window's top left (a single column of
+rows), which darkens whatever the scene shows there by more than half. The darkening is read at two of the band's edges:
 its right edge, over the band's height, and its top edge, the median over the band's width. A
 tree standing across the right edge, lit inside and dark outside, makes that edge read as
 undarkened with the board there; it never covers most of the top edge's columns. Prints one
@@ -37,7 +37,7 @@ def pixel_sum(data, width, x, y):
 
 def right_edge_ratio(data, width, height):
     """How much the band darkens the picture at its right edge: the mean brightness just inside
-    the edge over the mean just outside, over the band's height (about 0.75 with the board,
+    the edge over the mean just outside, over the band's height (about 0.4 with the board,
     about 1 without). None where the picture there is too dark to tell."""
     unit = height / 50.0
     edge = int(round(19.25 * unit))

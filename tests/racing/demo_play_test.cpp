@@ -268,6 +268,27 @@ TEST_F(DemoPlay, AChosenDemoThatIsNoFileIsTold)
     demo_play_set_name(nullptr);
 }
 
+// A refused demo says why: a sound file of a track this game lacks is not called damaged.
+TEST_F(DemoPlay, TheRefusalGivesItsReason)
+{
+    struct Case {
+        const char *file, *want;
+    } cases[] = {
+        {"RL06 0 0 3 100\nanother-place\n", "Can't play @demos/default.rldemo: its track \"another-place\" is not installed"},
+        {"RL06 0 0 3 100\nbad\033[31m\n", "Can't play @demos/default.rldemo: its track \"bad\\x1b[31m\" is not installed"},
+        {"RL07 0 0 3 100\ntiming\n", "Can't play @demos/default.rldemo: not a demo this game reads"},
+        {"RL06 1 0 3 100\ntiming\nrm125||||\n", "Can't play @demos/default.rldemo: not a demo this game reads"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.want);
+        write_demo(c.file);
+        console_clear();
+        EXPECT_EQ(open(), 0);
+        const int newest = (g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES;
+        EXPECT_EQ(std::string(g_console.lines[newest]), c.want);
+    }
+}
+
 TEST_F(DemoPlay, TheStartTickDefaultsTo14Seconds)
 {
     write_demo("RL06 0 0\ntiming\n");

@@ -2,6 +2,7 @@
 // and a close request ends the loop.
 #include <gtest/gtest.h>
 #include <GL/gl.h>
+#include "data/console.h"
 #include "shell/main/frame_loop.h"
 #include "shell/globals.h"
 #include "shell/pacing.h"
@@ -65,6 +66,29 @@ TEST(FrameLoopGl, CloseHeardInAFrameWithoutTicks)
     ASSERT_EQ(kubl_event_read(g_display, &code, &pressed), 1);
     EXPECT_EQ(code, (std::uint32_t)'a');
     g_options.lock_fps = 0;
+    kubl_gl_window_close(g_display);
+    g_display = nullptr;
+}
+
+// The notices' clock is the wall clock: with --warp each frame feeds a hundred ticks, and a
+// notice timed by the race's time would be gone after three frames (online, catching up with
+// the server, four times as fast as it is read).
+TEST(FrameLoopGl, NoticesAreTimedByTheWallClock)
+{
+    shell_globals_reset();
+    g_display = kubl_gl_window_open("Rutline test", 320, 200, 32, 0, 16, 0, 0);
+    ASSERT_NE(g_display, nullptr);
+    menu_state = MENU_CLOSED;
+    g_options.warp = 1;
+    tick_loop_reset(platform_now());
+    const double wall = platform_now();
+    ASSERT_EQ(frame_loop_pass(), 1);
+    const double clock = frame_clock, fed = total_time;
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(frame_loop_pass(), 1);
+    const double spent = platform_now() - wall;
+    EXPECT_GE(total_time - fed, 8 * 100 * tick) << "the race was fed its hundred ticks a frame";
+    EXPECT_LE(frame_clock - clock, spent) << "the notices' clock ran with the race";
+    g_options.warp = 0;
     kubl_gl_window_close(g_display);
     g_display = nullptr;
 }

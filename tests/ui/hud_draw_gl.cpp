@@ -144,15 +144,15 @@ TEST(HudDrawGl, FinalResultsBoardWithPenalty)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     overlay_push_topleft(50);
-    hud_draw_results_board(&board, 1);
+    hud_draw_results_board(&board, 1, 50 * (1 - hud_pit_board_top()), 50.0f * W / H);
     overlay_pop();
     const std::vector<unsigned char> rgb = frame_read();
     kubl_gl_frame_end(d);
 
-    // 9.6 pixels a line: the band over the title darkens the grey; the penalty line is red.
+    // 9.6 pixels a line: the plate darkens the grey; the penalty line, below the total, is red.
     const int dark = count_in(rgb, 10, 2, 180, 16, [](const unsigned char *p) { return p[1] < 90 && p[0] < 70; });
     EXPECT_GT(dark, 500);
-    const int red = count_in(rgb, 0, 45, 200, 62, [](const unsigned char *p) { return p[0] > 110 && p[1] < 70; });
+    const int red = count_in(rgb, 0, 52, 200, 70, [](const unsigned char *p) { return p[0] > 80 && p[0] > 2 * p[1]; });
     EXPECT_GT(red, 20);
     match_reference(rgb, "results_board.png");
     fonts_free();

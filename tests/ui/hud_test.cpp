@@ -119,6 +119,34 @@ TEST(HudFormat, TimesAndRaceLength)
     }
 }
 
+// Gaps read as every other time does, the rest of a millisecond (and of a tenth) dropped: the
+// board's column in thousandths, the pit board's in tenths with its sign.
+TEST(HudFormat, GapsTruncateLikeEveryTime)
+{
+    struct Case {
+        int ticks;
+        const char *board, *pit;
+    } cases[] = {
+        {0, "0.000", "+0.0"},
+        {172, "1.343", "+1.3"},       // 1.34375 s
+        {176, "1.375", "+1.3"},       // 1.375 s
+        {-172, "-1.343", "-1.3"},
+        {127, "0.992", "+0.9"},
+        {-1, "-0.007", "-0.0"},
+        {128 * 75 + 127, "75.992", "+75.9"},
+    };
+    char text[32];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ticks);
+        format_gap_time(text, sizeof text, c.ticks, 3, 0);
+        EXPECT_STREQ(text, c.board);
+        format_gap_time(text, sizeof text, c.ticks, 1, 1);
+        EXPECT_STREQ(text, c.pit);
+    }
+    format_gap_time(text, 4, 172, 3, 0);   // cut to the room given, never past it
+    EXPECT_STREQ(text, "1.3");
+}
+
 TEST_F(HudRace, PlaceAndGap)
 {
     rider(0, "7", {300, 500});
@@ -137,6 +165,12 @@ TEST_F(HudRace, PlaceAndGap)
     EXPECT_STREQ(board(2).gap, "-0.6 ");    // 400 against 320
     EXPECT_STREQ(board(2).place, "L1 P3");
 
+    rider(1, "12", {320, 676});         // 1.375 s behind: tenths are dropped, not rounded
+    rank({0, 1});
+    EXPECT_STREQ(board(0).gap, "+1.3 ");
+    EXPECT_STREQ(board(1).gap, "-1.3 ");
+    rider(1, "12", {320, 628});
+
     rider(2, "3", {0});                 // a tick below 1 gives no gap
     rank({0, 1, 2});
     EXPECT_STREQ(board(2).gap, "+0.0 ");
@@ -147,6 +181,28 @@ TEST_F(HudRace, PlaceAndGap)
     EXPECT_STREQ(board(1).gap, "-1.0 ");   // the gap to the ghost stays
     pit_board_text none;
     EXPECT_EQ(hud_pit_board_text(&race, 5, &none), 0);
+}
+
+TEST_F(HudRace, AFinishedRiderKeepsHisLastLap)
+{
+    // The first lap ends at gate 1, the second at gate 4.
+    struct Case {
+        const char *name;
+        std::vector<int> times;
+        int finished;
+        const char *place;
+    } cases[] = {
+        {"on the first lap", {300}, 0, "L1 P1"},
+        {"on the second lap", {300, 500}, 0, "L2 P1"},
+        {"home after one lap", {300, 500}, 1, "L1 P1"},
+        {"home after two laps", {300, 500, 700, 900, 1100}, 1, "L2 P1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rider(0, "7", c.times, c.finished);
+        rank({0});
+        EXPECT_STREQ(board(0).place, c.place);
+    }
 }
 
 TEST_F(HudRace, LastAndBestLaps)
@@ -225,7 +281,7 @@ TEST_F(HudRace, LappingNumbersAreDataAndTheLineIsBounded)
     rider(2, "123456789", lapper);
     rider(3, "4", viewed);
     rank({1, 2, 3});
-    EXPECT_STREQ(board(3).lapping, " %s%n% (1.6)  12345 (1.6) ");
+    EXPECT_STREQ(board(3).lapping, " %s%n% (1.5)  12345 (1.5) ");   // 1.5625 s, truncated
 
     race.count = 0;
     for (int s = 0; s < 159; ++s) {
@@ -236,13 +292,13 @@ TEST_F(HudRace, LappingNumbersAreDataAndTheLineIsBounded)
     entries[race.count++] = {159, 5, 5000};
     pit_board_text b = board(159);
     EXPECT_EQ(std::strlen(b.lapping), (size_t)HUD_LAPPING_BYTES - 1);
-    EXPECT_EQ(std::string(b.lapping).rfind(" 99999 (1.6) ", 0), 0u);
+    EXPECT_EQ(std::string(b.lapping).rfind(" 99999 (1.5) ", 0), 0u);
 }
 
 TEST_F(HudRace, ResultsBoard)
 {
     rider(0, "5", {200, 328, 600, 900, 1096}, 1);
-    rider(1, "21", {210, 400, 700, 1000, 1288}, 1);
+    rider(1, "21", {210, 400, 700, 1000, 1268}, 1);
     rider(2, "8", {220, 420}, 0);
     rank({0, 1, 2});
     results_board_text out;
@@ -256,7 +312,7 @@ TEST_F(HudRace, ResultsBoard)
     EXPECT_STREQ(out.rows[0].gap, "  0.000");
     EXPECT_STREQ(out.rows[0].best, "0:06.000");
     EXPECT_STREQ(out.rows[0].best_lap, "(2)");
-    EXPECT_STREQ(out.rows[1].gap, "  1.500");
+    EXPECT_STREQ(out.rows[1].gap, "  1.343");   // 1.34375 s: dropped, as every time is
     EXPECT_STREQ(out.total, "");
     EXPECT_EQ(out.penalty_count, 0);
 
