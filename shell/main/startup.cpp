@@ -213,6 +213,8 @@ int rutline_main(int argc, char **argv)
 
     loading_tick();   // counts once and shows the busy indicator while the index is built
     file_index_names();
+    // Closed while the folders were listed: the index is not whole, and nothing more is wanted.
+    if (quit_flag) return shutdown_run();
     fixed_files_check();
     gather_graphics_variants();
     if (scan_tracks() == 0) {
