@@ -94,6 +94,7 @@ close_game
 packs=$home/Rutline/packs
 for i in $(seq 0 23); do mkdir -p "$packs/l$i"; done
 for i in $(seq 0 22); do ln -s "$packs/l$((i + 1))" "$packs/l$i/a"; ln -s "$packs/l$((i + 1))" "$packs/l$i/b"; done
+rm -f "$log"
 RL_HOME=$data start_game --track tracks/flat
 wait_for_log 'File index complete' 10 || fail "the folders of 46 links were not listed within 10 s"
 log_has "Listing directories: 46 folders under '[^']*' reached again through links were listed once \(the first: 'packs/l0/a' is 'packs/l1'\)" \
