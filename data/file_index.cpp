@@ -17,15 +17,21 @@
 #include "platform/log.h"
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
-void (*file_index_busy_hook)(void);
+int (*file_index_busy_hook)(void);
 
 static struct {
     growable_array entries;   // of file_index_entry
     int            built;
+    int            stopped;   // the busy hook stopped the listing: the index is not whole
     const char   **names;     // sorted, case duplicates dropped, null-terminated
 } g_index;
 
@@ -61,68 +67,106 @@ static void sort_entries(void)
     heap_sort(g_index.entries.items, g_index.entries.count, sizeof(file_index_entry), file_index_compare_items);
 }
 
-// Folders already open on the way down from the search folder: a symlink back to one of them
-// would list forever. Only the current path counts, so a folder reached twice by different
-// routes (or from both search folders) is still listed each time.
-struct folder_chain {
-    dev_t               device;
-    ino_t               inode;
-    const folder_chain *parent;
+// One search folder's listing. Each folder is listed once, by device and inode, whatever the
+// number of routes to it: links that loop, or that fan out (folders each holding two links to
+// the next), would otherwise list a folder once per route, which doubles with every level.
+// Folders reached without a link are listed first, so a folder keeps its own name; a folder
+// reached only through links keeps the name of the first link to it, links taken a level at a
+// time in name order.
+struct folder_listing {
+    int prefix_length, priority;
+    std::map<std::pair<dev_t, ino_t>, std::string> listed;   // folder -> the path it was listed under
+    std::vector<std::string> links;                          // links to folders, taken after the walk
+    int         again;                                       // folders reached again, not listed
+    std::string first_again, first_again_as;
+    int         stopped;                                     // the busy hook asked to stop
+    int         out_of_memory;
 };
 
-static int add_folder(const char *folder, int prefix_length, int priority, const folder_chain *parent)
+static void add_file(folder_listing *l, char *path, const struct stat &st)
 {
-    if (file_index_busy_hook) file_index_busy_hook();
+    file_index_entry e = {path, path, path + l->prefix_length, 0,
+                          st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (std::uint32_t)st.st_size, l->priority};
+    if (!growable_array_append(&g_index.entries, &e)) mem_free(path);
+}
+
+static void list_folder(folder_listing *l, const char *folder)
+{
+    if (l->stopped || l->out_of_memory) return;
+    if (file_index_busy_hook && file_index_busy_hook()) {
+        l->stopped = 1;
+        return;
+    }
     DIR *dir = opendir(folder);
-    if (!dir) return 1;
+    if (!dir) return;
     struct stat st;
     if (fstat(dirfd(dir), &st) != 0) {
         closedir(dir);
-        return 1;
+        return;
     }
-    for (const folder_chain *up = parent; up; up = up->parent)
-        if (up->device == st.st_dev && up->inode == st.st_ino) {
-            closedir(dir);
-            return 1;
+    auto seen = l->listed.emplace(std::make_pair(st.st_dev, st.st_ino), folder);
+    if (!seen.second) {
+        if (l->again++ == 0) {
+            const char *as = seen.first->second.c_str() + l->prefix_length;
+            l->first_again = folder + l->prefix_length;
+            l->first_again_as = *as ? as : ".";
         }
-    const folder_chain here = {st.st_dev, st.st_ino, parent};
+        closedir(dir);
+        return;
+    }
 
     size_t folder_n = strlen(folder);
     while (folder_n && folder[folder_n - 1] == '/') folder_n--;
-    int done = 1;
     while (struct dirent *item = readdir(dir)) {
         const char *leaf = item->d_name;
         if (!strcmp(leaf, ".") || !strcmp(leaf, "..")) continue;
         size_t leaf_n = strlen(leaf);
         char *path = (char *)mem_alloc(folder_n + leaf_n + 2);
         if (!path) {
-            done = 0;
+            l->out_of_memory = 1;
             break;
         }
         memcpy(path, folder, folder_n);
         path[folder_n] = '/';
         memcpy(path + folder_n + 1, leaf, leaf_n + 1);
-        if (stat(path, &st) != 0) {
+        int link = lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+        if ((link && stat(path, &st) != 0) || (!link && lstat(path, &st) != 0)) {
             mem_free(path);
         } else if (S_ISDIR(st.st_mode)) {
-            add_folder(path, prefix_length, priority, &here);
+            if (link) l->links.push_back(path);
+            else list_folder(l, path);
             mem_free(path);
-        } else if (!S_ISREG(st.st_mode) || (size_t)prefix_length > folder_n + 1 + leaf_n) {
+        } else if (!S_ISREG(st.st_mode) || (size_t)l->prefix_length > folder_n + 1 + leaf_n) {
             // pipes and devices are no data files: opening one could block the game
             mem_free(path);
         } else {
-            file_index_entry e = {path, path, path + prefix_length, 0,
-                                  st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (std::uint32_t)st.st_size, priority};
-            if (!growable_array_append(&g_index.entries, &e)) mem_free(path);
+            add_file(l, path, st);
         }
+        if (l->stopped) break;
     }
     closedir(dir);
-    return done;
 }
 
 int file_index_add_folder(const char *folder, int prefix_length, int priority)
 {
-    return add_folder(folder, prefix_length, priority, nullptr);
+    folder_listing l;
+    l.prefix_length = prefix_length;
+    l.priority = priority;
+    l.again = l.stopped = l.out_of_memory = 0;
+    list_folder(&l, folder);
+    while (!l.links.empty() && !l.stopped && !l.out_of_memory) {
+        std::vector<std::string> level;
+        level.swap(l.links);
+        std::sort(level.begin(), level.end());
+        for (const std::string &link : level) list_folder(&l, link.c_str());
+    }
+    if (l.again)
+        kubl_log_printf("Listing directories: %d folder%s under '%.300s' reached again through links %s listed "
+                        "once (the first: '%.300s' is '%.300s')\n", l.again, l.again == 1 ? "" : "s", folder,
+                        l.again == 1 ? "was" : "were", l.first_again.c_str(), l.first_again_as.c_str());
+    if (l.stopped) kubl_log_printf("Listing directories stopped under '%.300s': the game is closing\n", folder);
+    g_index.stopped |= l.stopped;
+    return !l.out_of_memory;
 }
 
 static int is_archive_name(const char *name)
@@ -225,8 +269,10 @@ static void build_index(void)
     g_index.built = 1;
     if (!growable_array_init(&g_index.entries, sizeof(file_index_entry))) return;
     kubl_log_printf("Listing directories\n");
-    for (int i = 0; const char *folder = search_folder(i); ++i) file_index_add_folder(folder, (int)strlen(folder), i);
+    for (int i = 0; const char *folder = search_folder(i); ++i)
+        if (!g_index.stopped) file_index_add_folder(folder, (int)strlen(folder), i);
     sort_entries();
+    if (g_index.stopped) return;
 
     kubl_log_printf("Listing archives\n");
     int archive = search_folder_count();
@@ -235,7 +281,10 @@ static void build_index(void)
         // the table may move while members are appended; the archive's path block does not
         const char *name = entries()[i].name, *path = entries()[i].path;
         if (!is_archive_name(name)) continue;
-        if (file_index_busy_hook) file_index_busy_hook();
+        if (file_index_busy_hook && file_index_busy_hook()) {
+            g_index.stopped = 1;
+            break;
+        }
         read_archive(path, archive++);
     }
     sort_entries();
@@ -305,4 +354,5 @@ void data_files_free(void)
     mem_free(g_index.names);
     g_index.names = nullptr;
     g_index.built = 0;
+    g_index.stopped = 0;
 }

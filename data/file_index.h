@@ -21,8 +21,11 @@ int  file_index_lookup(const char *name);
 const file_index_entry *file_index_entry_at(int position);
 // "name -> path" cut to fit size bytes with its zero. 1, or 0 when not built or out of range.
 int  file_index_entry_text(int position, char *buffer, int size);
-// Adds every regular file below folder; names start prefix_length bytes into each path.
-// 1 when the folder was listed (or could not be), 0 when an allocation stopped it.
+// Adds every regular file below folder; names start prefix_length bytes into each path. Each
+// folder is listed once (by device and inode) however many links lead to it, under its own
+// path when one without links leads there; the log says how many were reached again.
+// 1 when the folder was listed (or could not be, or the busy hook stopped it), 0 when an
+// allocation stopped it.
 int  file_index_add_folder(const char *folder, int prefix_length, int priority);
 // The last place of an "@" name for reading (name without the "@"): the indexed entry for name
 // or for name + ".gz", whichever has the better priority (plain on a tie), opened "rb" and
@@ -33,5 +36,6 @@ int  file_index_open_member(data_stream *s, const char *name);
 void data_files_free(void);
 
 // Called now and then during a long scan so a busy indicator can keep turning; null for none.
-// The program's top sets it at start-up (the loading screen's tick).
-extern void (*file_index_busy_hook)(void);
+// A non-zero answer stops the listing there (the game is closing), and the index holds what was
+// listed so far. The shell sets it at start-up (the loading screen's tick).
+extern int (*file_index_busy_hook)(void);

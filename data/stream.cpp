@@ -13,10 +13,13 @@
 #include "data/mem.h"
 #include "data/paths.h"
 #include "platform/log.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <initializer_list>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 enum {
     PLAIN_LENGTH = 0x7FFFFFFF,
@@ -42,14 +45,46 @@ static void stream_set(data_stream *s, FILE *file, std::uint32_t offset, std::ui
     s->end = 0;
 }
 
-// A folder opens for reading here but reads nothing; it must not hide a file further down
-// the search order.
+static const char *kind_of(mode_t mode)
+{
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no regular file";
+}
+
+// Only regular files are data. A folder opens for reading but reads nothing, and must not hide
+// a file further down the search order; a named pipe or a device would block the game on its
+// open or its reads (a pipe with no writer, a terminal) or never end (/dev/zero): each is named
+// in the log and skipped. A read opens without waiting, so a pipe is seen before it blocks.
 static FILE *open_file(const char *path, const char *mode)
 {
-    FILE *f = fopen(path, mode);
-    if (!f) return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    FILE *f = nullptr;
+    if (mode_reads(mode)) {
+        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        const int known = fstat(fd, &st) == 0;
+        if (!known || !S_ISREG(st.st_mode)) {
+            close(fd);
+            if (known && !S_ISDIR(st.st_mode))
+                kubl_log_printf("Skipping '%.900s': it is %s, not a file the game reads\n", path, kind_of(st.st_mode));
+            errno = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return nullptr;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f = fdopen(fd, mode);
+        if (!f) close(fd);
+        return f;
+    }
+    // A write names its own file; one that stands there as a pipe or a device is not written.
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        kubl_log_printf("Not writing '%.900s': it is %s\n", path, kind_of(st.st_mode));
+        errno = EINVAL;
+        return nullptr;
+    }
+    f = fopen(path, mode);
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         fclose(f);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "data/paths.h"
 #include "data/util.h"
 #include "platform/display.h"
+#include "platform/worker_pool.h"
 #include "shell/config.h"
 #include "shell/setup.h"
 #include "shell/video_modes.h"
@@ -49,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fwrite(data, 1, size, f);
     fclose(f);
     config_read();
+    // Whole numbers come in bounded, whatever the text: none wraps past its range.
+    if (g_config.demo_backups < 0 || g_config.demo_backups > 100) abort();
+    if (g_config.race_threads < 0 || g_config.race_threads > WORKER_POOL_MAX) abort();
+    if (g_config.billboard_optimize_lookahead < 0 || g_config.billboard_optimize_lookahead > 1000) abort();
+    if (xres < 0 || xres > 1000000 || yres < 0 || yres > 1000000) abort();
     config_write();
     return 0;
 }

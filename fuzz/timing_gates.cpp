@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     }
     if (start_count < 0 || start_count > START_POSITIONS_MAX || statues.count != start_count) abort();
-    for (int k = 0; k < start_count; ++k)
+    for (int k = 0; k < start_count; ++k) {
         if (!(start_angles[k] >= -(float)M_PI && start_angles[k] <= (float)M_PI)) abort();
+        // every start place taken lies on the 256-unit ground
+        const float x = start_positions[k][0], z = start_positions[k][2];
+        if (!(x >= 0 && x <= 256 && z >= 0 && z <= 256)) abort();
+    }
     timing_gates_free();
     track_objects_free();
     return 0;

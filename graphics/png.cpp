@@ -34,13 +34,33 @@ static void png_stream_flush(png_structp png)
     data_flush((data_stream *)png_get_io_ptr(png));
 }
 
+// What a read says when it fails: the file's name, and libpng's last warning, which often
+// holds the cause its error does not ("Image height exceeds user limit" before "Invalid IHDR
+// data").
+struct png_reading {
+    const char *name;       // null while writing: the writer names its file when it fails
+    char        warning[160];
+};
+
 static void png_error_logged(png_structp png, png_const_charp message)
 {
-    kubl_log_printf("PNG error: %s\n", message);
+    const png_reading *r = (const png_reading *)png_get_error_ptr(png);
+    if (!r) {
+        kubl_log_printf("PNG error: %s\n", message);
+        png_longjmp(png, 1);
+    }
+    // Our reader stops short with "Read error": the file was cut.
+    if (!strcmp(message, "Read error")) message = "the file ends early (cut short)";
+    if (r->warning[0]) kubl_log_printf("Can't read picture '%.900s': %s (%s)\n", r->name, message, r->warning);
+    else kubl_log_printf("Can't read picture '%.900s': %s\n", r->name, message);
     png_longjmp(png, 1);
 }
 
-static void png_warning_ignored(png_structp, png_const_charp) {}
+static void png_warning_kept(png_structp png, png_const_charp message)
+{
+    png_reading *r = (png_reading *)png_get_error_ptr(png);
+    if (r) snprintf(r->warning, sizeof r->warning, "%s", message);
+}
 
 // Opens name and checks the 8-byte signature; null (nothing said) when either fails.
 static data_stream *open_png(const char *name)
@@ -57,10 +77,9 @@ static data_stream *open_png(const char *name)
 
 enum { PNG_CHUNK_MAX_BYTES = 4 << 20 };
 
-static png_structp create_reader(data_stream *s, png_infop *info, png_infop *end)
+static png_structp create_reader(data_stream *s, png_reading *reading, png_infop *info, png_infop *end)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_logged,
-                                             png_warning_ignored);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reading, png_error_logged, png_warning_kept);
     if (!png) return nullptr;
     *info = png_create_info_struct(png);
     *end = png_create_info_struct(png);
@@ -227,10 +246,11 @@ struct png_picture {
     png_text_buffer text;
 };
 
-static int read_picture(data_stream *s, png_picture *pic)
+static int read_picture(data_stream *s, const char *name, png_picture *pic)
 {
     png_infop info, end;
-    png_structp png = create_reader(s, &info, &end);
+    png_reading reading = {name, ""};
+    png_structp png = create_reader(s, &reading, &info, &end);
     if (!png) return 0;
     png_set_read_user_chunk_fn(png, &pic->text, text_chunk_read);
     png_bytep *volatile rows = nullptr;
@@ -332,7 +352,7 @@ int image_read_png(const char *name, unsigned char **pixels, int *width, int *he
     if (!s) return 0;
     png_picture pic;
     memset(&pic, 0, sizeof pic);
-    int ok = read_picture(s, &pic);
+    int ok = read_picture(s, name, &pic);
     data_close(s);
     if (!ok) return 0;
     if (pic.text.capped)
@@ -359,10 +379,11 @@ int image_read_png(const char *name, unsigned char **pixels, int *width, int *he
     return 1;
 }
 
-static int read_grey16(data_stream *s, unsigned short **out, int *width, int *height)
+static int read_grey16(data_stream *s, const char *name, unsigned short **out, int *width, int *height)
 {
     png_infop info, end;
-    png_structp png = create_reader(s, &info, &end);
+    png_reading reading = {name, ""};
+    png_structp png = create_reader(s, &reading, &info, &end);
     if (!png) return 0;
     png_bytep *volatile rows = nullptr;
     unsigned char *volatile samples = nullptr;
@@ -415,7 +436,7 @@ int image_read_png_grey16(const char *name, unsigned short **samples, int *width
 {
     data_stream *s = open_png(name);
     if (!s) return 0;
-    int ok = read_grey16(s, samples, width, height);
+    int ok = read_grey16(s, name, samples, width, height);
     data_close(s);
     return ok;
 }
@@ -440,8 +461,7 @@ static char *write_path(const char *name)
 static int encode(data_stream *s, png_bytep *rows, int width, int height, int depth, int colour,
                   int transforms)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_logged,
-                                              png_warning_ignored);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_logged, png_warning_kept);
     if (!png) return 0;
     png_infop info = png_create_info_struct(png);
     if (!info) {

@@ -134,6 +134,12 @@ void cant_open(const char *name)
     missing_file_note(MISSING_TEXTURE, name, nullptr);
 }
 
+// A picture that is there but cannot be read: its name and why, in the log.
+void picture_refused(const char *name, const char *why)
+{
+    kubl_log_printf("Can't read picture '%.900s': %s\n", name, why);
+}
+
 // Opens an image file and reads the word that tells its format; null (reported) when either fails.
 static data_stream *open_with_first_word(const char *name, char *word, int size)
 {
@@ -144,10 +150,25 @@ static data_stream *open_with_first_word(const char *name, char *word, int size)
     }
     if (!image_scan_word(s, word, size)) {
         data_close(s);
+        picture_refused(name, "the file is empty");
         return nullptr;
     }
     return s;
 }
+
+// 1 when the first word is a PNG's signature ("\x89PNG", ended by its carriage return); the
+// PNG reader then says itself what it finds wrong.
+static int png_word(const char *word) { return !strcmp(word, "\x89PNG"); }
+
+// After a reader of the simple formats refused the picture (saying why, without its name).
+static void simple_refused(const char *name, const char *word)
+{
+    char why[64];
+    snprintf(why, sizeof why, "a damaged %.8s picture (the line before says how)", word);
+    picture_refused(name, why);
+}
+
+static const char *const unknown_format = "it is no picture the game reads (PNG, PPM, K6 or K7)";
 
 // Exact name first, then the first one equal without regard to case (with a warning).
 template <typename Record>
@@ -421,23 +442,34 @@ unsigned texture_load(const char *name)
     int width = 0, height = 0, animated = 0;
     unsigned char *pixels = nullptr;
     char *info = nullptr;
+    int damaged = 0;
     if (!strcmp(word, "K7") || !strcmp(word, "K6")) {
         int channels = word[1] == '7' ? 4 : 3;
         if (image_read_kpnm(word, s, &pixels, &width, &height, channels))
             id = texture_prepare(pixels, width, height, channels, drop, options, name);
+        else damaged = 1;
     } else if (!strcmp(word, "P3") || !strcmp(word, "P6")) {
         if (image_read_ppm(word, s, &pixels, &width, &height))
             id = texture_prepare(pixels, width, height, 3, drop, options, name);
+        else damaged = 1;
     } else if (!strcmp(word, "ANIM1")) {
         id = load_anim(s, options);
         animated = id != 0;
     } else if (!strcmp(word, "LINK")) {
         return load_link(name, s);   // closes the stream
+    } else if (!png_word(word)) {
+        data_close(s);
+        picture_refused(name, unknown_format);
+        return 0;
     }
     mem_free(pixels);
     pixels = nullptr;
     data_close(s);
 
+    if (!id && !png_word(word)) {
+        if (damaged) simple_refused(name, word);   // an ANIM1 says its own faults
+        return 0;
+    }
     if (!id) {
         int channels;
         if (!image_read_png(name, &pixels, &width, &height, &channels, &info)) return 0;
@@ -513,12 +545,16 @@ int image_load_by_name(const char *name, unsigned char **pixels, int *width, int
     if (!strcmp(word, "K7") || !strcmp(word, "K6")) {
         channels = word[1] == '7' ? 4 : 3;
         ok = image_read_kpnm(word, s, &p, &w, &h, channels);
+        if (!ok) simple_refused(name, word);
     } else if (!strcmp(word, "P3") || !strcmp(word, "P6")) {
         channels = 3;
         ok = image_read_ppm(word, s, &p, &w, &h);
+        if (!ok) simple_refused(name, word);
+    } else if (!png_word(word)) {
+        picture_refused(name, unknown_format);
     }
     data_close(s);
-    if (!ok && !image_read_png(name, &p, &w, &h, &channels, nullptr)) return 0;
+    if (!ok && (!png_word(word) || !image_read_png(name, &p, &w, &h, &channels, nullptr))) return 0;
 
     image_fit_levels(&p, &w, &h, channels, 0, drop);
     if (channels == 3) {

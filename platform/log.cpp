@@ -127,6 +127,70 @@ static void log_close_locked(void)
     g_log.to_stderr = 0;
 }
 
+// Length of a colour escape at p (ESC [ digits and semicolons m), which the game's own lines
+// carry and a terminal only colours with; 0 when p holds some other escape.
+static size_t colour_escape_length(const unsigned char *p, const unsigned char *end)
+{
+    if (end - p < 3 || p[1] != '[') return 0;
+    for (const unsigned char *q = p + 2; q < end; ++q) {
+        if (*q == 'm') return (size_t)(q - p + 1);
+        if (!((*q >= '0' && *q <= '9') || *q == ';')) return 0;
+    }
+    return 0;
+}
+
+// Bytes of text that reach the file as written: line ends, tabs, colour escapes and
+// everything printable; any other control byte (a track's "desc", a file's name, a text from
+// a peer may carry any) is written as \xNN, so no text can drive the terminal showing the
+// log or hide what stands before it on its line. UTF-8's C1 controls count as control bytes.
+static size_t escaped_length(const unsigned char *p, size_t length)
+{
+    const unsigned char *end = p + length;
+    size_t total = 0;
+    for (const unsigned char *q = p; q < end;) {
+        size_t colour = *q == 27 ? colour_escape_length(q, end) : 0;
+        if (colour) {
+            total += colour;
+            q += colour;
+        } else if ((*q < 0x20 && *q != '\n' && *q != '\t') || *q == 0x7F) {
+            total += 4;
+            ++q;
+        } else if (*q == 0xC2 && q + 1 < end && q[1] >= 0x80 && q[1] < 0xA0) {
+            total += 8;
+            q += 2;
+        } else {
+            ++total;
+            ++q;
+        }
+    }
+    return total;
+}
+
+static void escape_into(char *out, const unsigned char *p, size_t length)
+{
+    const unsigned char *end = p + length;
+    for (const unsigned char *q = p; q < end;) {
+        size_t colour = *q == 27 ? colour_escape_length(q, end) : 0;
+        int bytes = 0;
+        if (colour) {
+            memcpy(out, q, colour);
+            out += colour;
+            q += colour;
+            continue;
+        }
+        if ((*q < 0x20 && *q != '\n' && *q != '\t') || *q == 0x7F) bytes = 1;
+        else if (*q == 0xC2 && q + 1 < end && q[1] >= 0x80 && q[1] < 0xA0) bytes = 2;
+        if (!bytes) {
+            *out++ = (char)*q++;
+            continue;
+        }
+        for (int i = 0; i < bytes; ++i, ++q) {
+            snprintf(out, 5, "\\x%02x", *q);
+            out += 4;
+        }
+    }
+}
+
 void kubl_log_printf(const char *format, ...)
 {
     if (!format) {
@@ -154,12 +218,27 @@ void kubl_log_printf(const char *format, ...)
             va_end(ap);
         }
     }
+    // Escaped outside the lock too; most lines have nothing to escape and are not copied.
+    const size_t escaped = escaped_length((const unsigned char *)text, (size_t)length);
+    char *line = text, bigger[4096];
+    size_t line_length = (size_t)length;
+    if (escaped != (size_t)length) {   // only escapes lengthen a line
+        char *to = escaped + 1 <= sizeof bigger ? bigger : (char *)malloc(escaped + 1);
+        if (to) {
+            escape_into(to, (const unsigned char *)text, (size_t)length);
+            to[escaped] = 0;
+            line = to;
+            line_length = escaped;
+        }
+    }
     {
         std::lock_guard<std::mutex> hold(g_log.lock);
         int skip = 0;
+        // The first message may be the log's name handed over: it is read as it was written.
         if (!g_log.started) skip = log_first_message(text);
-        if (!skip && text[0] != 0x13) log_write_line(text, (size_t)length);
+        if (!skip && text[0] != 0x13) log_write_line(line, line_length);
     }
+    if (line != text && line != bigger) free(line);
     if (text != small) free(text);
 }
 

@@ -9,7 +9,11 @@
 #include "shell/track_list.h"
 #include "shell/setup.h"
 #include "shell/video_modes.h"
+#include "platform/worker_pool.h"
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,74 +87,78 @@ struct setting {
     setting_kind kind;
     int          index;      // choice, slider or binding index; unused otherwise
     int         *integer;    // K_INT
+    int          low, high;  // K_INT: the values taken; others are brought to the nearer end
 };
 
+// The on/off switches take any int, as they always have: only the read itself is bounded.
+#define ANY_INT INT_MIN, INT_MAX
+
 static const setting settings[] = {
-    {"xres", K_INT, 0, &xres},
-    {"yres", K_INT, 0, &yres},
-    {"draw_fps", K_INT, 0, &g_config.draw_fps},
-    {"draw_time", K_INT, 0, &g_config.draw_time},
-    {"draw_ping", K_INT, 0, &g_config.draw_ping},
-    {"draw_speed", K_INT, 0, &g_config.draw_speed},
-    {"spy", K_INT, 0, &g_config.spy},
-    {"track", K_NAME, 0, nullptr},
-    {"record", K_CHOICE, CONFIG_RECORD, nullptr},
-    {"skill", K_CHOICE, CONFIG_SKILL, nullptr},
-    {"minutes", K_SLIDER, CONFIG_MINUTES, nullptr},
-    {"laps", K_SLIDER, CONFIG_LAPS, nullptr},
-    {"ghost_fade_distance", K_SLIDER, CONFIG_GHOST_FADE_DISTANCE, nullptr},
-    {"time_trial_abort", K_CHOICE, CONFIG_TIME_TRIAL_ABORT, nullptr},
-    {"server_name", K_TEXT, 0, nullptr},
-    {"ground_detail", K_SLIDER, CONFIG_GROUND_DETAIL, nullptr},
-    {"ground_texture_distance", K_IGNORE, 0, nullptr},
-    {"ground_texture_detail", K_SLIDER, CONFIG_GROUND_TEXTURE_DETAIL, nullptr},
-    {"ground_texture_dim", K_CHOICE, CONFIG_GROUND_TEXTURE_DIM, nullptr},
-    {"ground_mipmaps", K_CHOICE, CONFIG_GROUND_MIPMAPS, nullptr},
-    {"texture_compress", K_CHOICE, CONFIG_TEXTURE_COMPRESS, nullptr},
-    {"use_fbo", K_USE_FBO, CONFIG_USE_FBO, nullptr},
-    {"render_texture", K_CHOICE, CONFIG_RENDER_TEXTURE, nullptr},
-    {"use_shader", K_CHOICE, CONFIG_USE_SHADER, nullptr},
-    {"model_detail", K_SLIDER, CONFIG_MODEL_DETAIL, nullptr},
-    {"model_texture_detail", K_SLIDER, CONFIG_MODEL_TEXTURE_DETAIL, nullptr},
-    {"roost_density", K_SLIDER, CONFIG_ROOST_DENSITY, nullptr},
-    {"lens_flare", K_CHOICE, CONFIG_LENS_FLARE, nullptr},
-    {"reflections", K_CHOICE, CONFIG_REFLECTIONS, nullptr},
-    {"hide_rider", K_CHOICE, CONFIG_HIDE_RIDER, nullptr},
-    {"rigid_camera", K_CHOICE, CONFIG_RIGID_CAMERA, nullptr},
-    {"fov", K_SLIDER, CONFIG_FOV, nullptr},
-    {"first_person_height", K_SLIDER, CONFIG_FIRST_PERSON_HEIGHT, nullptr},
-    {"first_person_angle", K_SLIDER, CONFIG_FIRST_PERSON_ANGLE, nullptr},
-    {"third_person_height", K_SLIDER, CONFIG_THIRD_PERSON_HEIGHT, nullptr},
-    {"third_person_distance", K_SLIDER, CONFIG_THIRD_PERSON_DISTANCE, nullptr},
-    {"volume", K_SLIDER, CONFIG_VOLUME, nullptr},
-    {"comp_volume", K_SLIDER, CONFIG_COMP_VOLUME, nullptr},
-    {"throttle_key", K_BINDING, BIND_THROTTLE, nullptr},
-    {"front_brake_key", K_BINDING, BIND_FRONT_BRAKE, nullptr},
-    {"rear_brake_key", K_BINDING, BIND_REAR_BRAKE, nullptr},
-    {"left_key", K_BINDING, BIND_LEFT, nullptr},
-    {"right_key", K_BINDING, BIND_RIGHT, nullptr},
-    {"clutch_key", K_BINDING, BIND_CLUTCH, nullptr},
-    {"upshift_key", K_BINDING, BIND_UPSHIFT, nullptr},
-    {"downshift_key", K_BINDING, BIND_DOWNSHIFT, nullptr},
-    {"dab_key", K_BINDING, BIND_DAB, nullptr},
-    {"back_up_key", K_BINDING, BIND_BACK_UP, nullptr},
-    {"lean_forward_key", K_BINDING, BIND_LEAN_FORWARD, nullptr},
-    {"lean_backward_key", K_BINDING, BIND_LEAN_BACKWARD, nullptr},
-    {"pause_key", K_BINDING, BIND_PAUSE, nullptr},
-    {"step_key", K_BINDING, BIND_STEP, nullptr},
-    {"rewind_key", K_BINDING, BIND_REWIND, nullptr},
-    {"skip_key", K_BINDING, BIND_SKIP, nullptr},
-    {"prev_key", K_BINDING, BIND_PREV, nullptr},
-    {"next_key", K_BINDING, BIND_NEXT, nullptr},
-    {"console_key", K_BINDING, BIND_CONSOLE, nullptr},
-    {"screenshot_key", K_BINDING, BIND_SCREENSHOT, nullptr},
-    {"video_mode", K_VIDEO, 0, nullptr},
-    {"playback_mode", K_CHOICE, CONFIG_PLAYBACK_MODE, nullptr},
-    {"billboard_optimize_lookahead", K_INT, 0, &g_config.billboard_optimize_lookahead},
-    {"message_lines", K_INT, 0, &message_lines},
-    {"demo_backups", K_INT, 0, &g_config.demo_backups},
-    {"map_scale", K_MAP_SCALE, 0, nullptr},
-    {"race_threads", K_INT, 0, &g_config.race_threads},
+    {"xres", K_INT, 0, &xres, 0, 1000000},
+    {"yres", K_INT, 0, &yres, 0, 1000000},
+    {"draw_fps", K_INT, 0, &g_config.draw_fps, ANY_INT},
+    {"draw_time", K_INT, 0, &g_config.draw_time, ANY_INT},
+    {"draw_ping", K_INT, 0, &g_config.draw_ping, ANY_INT},
+    {"draw_speed", K_INT, 0, &g_config.draw_speed, ANY_INT},
+    {"spy", K_INT, 0, &g_config.spy, ANY_INT},
+    {"track", K_NAME, 0, nullptr, 0, 0},
+    {"record", K_CHOICE, CONFIG_RECORD, nullptr, 0, 0},
+    {"skill", K_CHOICE, CONFIG_SKILL, nullptr, 0, 0},
+    {"minutes", K_SLIDER, CONFIG_MINUTES, nullptr, 0, 0},
+    {"laps", K_SLIDER, CONFIG_LAPS, nullptr, 0, 0},
+    {"ghost_fade_distance", K_SLIDER, CONFIG_GHOST_FADE_DISTANCE, nullptr, 0, 0},
+    {"time_trial_abort", K_CHOICE, CONFIG_TIME_TRIAL_ABORT, nullptr, 0, 0},
+    {"server_name", K_TEXT, 0, nullptr, 0, 0},
+    {"ground_detail", K_SLIDER, CONFIG_GROUND_DETAIL, nullptr, 0, 0},
+    {"ground_texture_distance", K_IGNORE, 0, nullptr, 0, 0},
+    {"ground_texture_detail", K_SLIDER, CONFIG_GROUND_TEXTURE_DETAIL, nullptr, 0, 0},
+    {"ground_texture_dim", K_CHOICE, CONFIG_GROUND_TEXTURE_DIM, nullptr, 0, 0},
+    {"ground_mipmaps", K_CHOICE, CONFIG_GROUND_MIPMAPS, nullptr, 0, 0},
+    {"texture_compress", K_CHOICE, CONFIG_TEXTURE_COMPRESS, nullptr, 0, 0},
+    {"use_fbo", K_USE_FBO, CONFIG_USE_FBO, nullptr, 0, 0},
+    {"render_texture", K_CHOICE, CONFIG_RENDER_TEXTURE, nullptr, 0, 0},
+    {"use_shader", K_CHOICE, CONFIG_USE_SHADER, nullptr, 0, 0},
+    {"model_detail", K_SLIDER, CONFIG_MODEL_DETAIL, nullptr, 0, 0},
+    {"model_texture_detail", K_SLIDER, CONFIG_MODEL_TEXTURE_DETAIL, nullptr, 0, 0},
+    {"roost_density", K_SLIDER, CONFIG_ROOST_DENSITY, nullptr, 0, 0},
+    {"lens_flare", K_CHOICE, CONFIG_LENS_FLARE, nullptr, 0, 0},
+    {"reflections", K_CHOICE, CONFIG_REFLECTIONS, nullptr, 0, 0},
+    {"hide_rider", K_CHOICE, CONFIG_HIDE_RIDER, nullptr, 0, 0},
+    {"rigid_camera", K_CHOICE, CONFIG_RIGID_CAMERA, nullptr, 0, 0},
+    {"fov", K_SLIDER, CONFIG_FOV, nullptr, 0, 0},
+    {"first_person_height", K_SLIDER, CONFIG_FIRST_PERSON_HEIGHT, nullptr, 0, 0},
+    {"first_person_angle", K_SLIDER, CONFIG_FIRST_PERSON_ANGLE, nullptr, 0, 0},
+    {"third_person_height", K_SLIDER, CONFIG_THIRD_PERSON_HEIGHT, nullptr, 0, 0},
+    {"third_person_distance", K_SLIDER, CONFIG_THIRD_PERSON_DISTANCE, nullptr, 0, 0},
+    {"volume", K_SLIDER, CONFIG_VOLUME, nullptr, 0, 0},
+    {"comp_volume", K_SLIDER, CONFIG_COMP_VOLUME, nullptr, 0, 0},
+    {"throttle_key", K_BINDING, BIND_THROTTLE, nullptr, 0, 0},
+    {"front_brake_key", K_BINDING, BIND_FRONT_BRAKE, nullptr, 0, 0},
+    {"rear_brake_key", K_BINDING, BIND_REAR_BRAKE, nullptr, 0, 0},
+    {"left_key", K_BINDING, BIND_LEFT, nullptr, 0, 0},
+    {"right_key", K_BINDING, BIND_RIGHT, nullptr, 0, 0},
+    {"clutch_key", K_BINDING, BIND_CLUTCH, nullptr, 0, 0},
+    {"upshift_key", K_BINDING, BIND_UPSHIFT, nullptr, 0, 0},
+    {"downshift_key", K_BINDING, BIND_DOWNSHIFT, nullptr, 0, 0},
+    {"dab_key", K_BINDING, BIND_DAB, nullptr, 0, 0},
+    {"back_up_key", K_BINDING, BIND_BACK_UP, nullptr, 0, 0},
+    {"lean_forward_key", K_BINDING, BIND_LEAN_FORWARD, nullptr, 0, 0},
+    {"lean_backward_key", K_BINDING, BIND_LEAN_BACKWARD, nullptr, 0, 0},
+    {"pause_key", K_BINDING, BIND_PAUSE, nullptr, 0, 0},
+    {"step_key", K_BINDING, BIND_STEP, nullptr, 0, 0},
+    {"rewind_key", K_BINDING, BIND_REWIND, nullptr, 0, 0},
+    {"skip_key", K_BINDING, BIND_SKIP, nullptr, 0, 0},
+    {"prev_key", K_BINDING, BIND_PREV, nullptr, 0, 0},
+    {"next_key", K_BINDING, BIND_NEXT, nullptr, 0, 0},
+    {"console_key", K_BINDING, BIND_CONSOLE, nullptr, 0, 0},
+    {"screenshot_key", K_BINDING, BIND_SCREENSHOT, nullptr, 0, 0},
+    {"video_mode", K_VIDEO, 0, nullptr, 0, 0},
+    {"playback_mode", K_CHOICE, CONFIG_PLAYBACK_MODE, nullptr, 0, 0},
+    {"billboard_optimize_lookahead", K_INT, 0, &g_config.billboard_optimize_lookahead, 0, 1000},
+    {"message_lines", K_INT, 0, &message_lines, 0, MESSAGE_LINES_MAX},
+    {"demo_backups", K_INT, 0, &g_config.demo_backups, 0, 100},
+    {"map_scale", K_MAP_SCALE, 0, nullptr, 0, 0},
+    {"race_threads", K_INT, 0, &g_config.race_threads, 0, WORKER_POOL_MAX},
 };
 
 static char g_server_name[SERVER_NAME_MAX + 1];
@@ -205,9 +213,20 @@ int binding_parse(key_binding *b, const char *value)
 static void apply_setting(const setting &st, const char *value)
 {
     switch (st.kind) {
-    case K_INT:
-        sscanf(value, "%d", st.integer);
+    case K_INT: {
+        // Read wide and brought into the setting's range: "99999999999" must not wrap round
+        // to some other number.
+        char *end;
+        errno = 0;
+        const long long read = strtoll(value, &end, 10);
+        if (end == value) break;   // no number: the setting stays as it was
+        const long long taken = errno == ERANGE ? (read < 0 ? LLONG_MIN : LLONG_MAX) : read;
+        *st.integer = (int)(taken < st.low ? st.low : taken > st.high ? st.high : taken);
+        if (taken != *st.integer)
+            kubl_log_printf("Setting %s=%.40s is outside %d to %d: %d is taken\n", st.key, value, st.low, st.high,
+                            *st.integer);
         break;
+    }
     case K_NAME:
         g_config.track = string_intern(value);
         break;

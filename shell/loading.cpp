@@ -214,4 +214,12 @@ void loading_tick(void)
     g_driver->end();
 }
 
-void loading_register(void) { file_index_busy_hook = loading_tick; }
+// A close request or an ending signal during the listing ends it: a home of many folders would
+// otherwise hold the game until the listing is done.
+static int listing_busy(void)
+{
+    loading_tick();
+    return quit_flag;
+}
+
+void loading_register(void) { file_index_busy_hook = listing_busy; }

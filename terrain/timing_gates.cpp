@@ -1,5 +1,6 @@
 // The timing gates file and the gate tables.
 #include "terrain/timing_gates.h"
+#include "terrain/field.h"
 #include "terrain/statues.h"
 #include "terrain/track_files.h"
 #include "terrain/learned_line.h"
@@ -9,6 +10,7 @@
 #include "data/stream.h"
 #include "platform/log.h"
 #include "platform/maths.h"
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,16 +66,42 @@ static int all_finite(const float *v, int n)
     return 1;
 }
 
-// One start line: 1 made, 0 when it holds fewer than 4 values (that ends the section).
-static int start_line(const char *line, int *dropped)
+// Where a start line was read, for what it says about it.
+struct start_reading {
+    const char *file_name;
+    int         line;       // of the line being read, from 1
+    int        *dropped;    // a start past the 160th
+    int        *off_ground; // a start outside the ground, left out
+};
+
+// A start place must lie on the ground: one outside it (a typing slip, a number in the wrong
+// unit) would put the bike in empty sky or, far enough, break the physics with its size.
+static int on_ground(float x, float z)
+{
+    const terrain_field *t = terrain_ptr;
+    if (!t || !(t->world_size > 0)) return 1;   // no ground loaded to measure against
+    return x >= 0 && x <= t->world_size && z >= 0 && z <= t->world_size;
+}
+
+// One start line: 1 taken (or left out), 0 when it holds fewer than 4 values (that ends the
+// section).
+static int start_line(const char *line, const start_reading *at)
 {
     float v[4];
     char names[3][1024];
     int n = sscanf(line, " [ %f %f %f ] %f %1023s %1023s %1023s", &v[0], &v[1], &v[2], &v[3], names[0], names[1],
                    names[2]);
     if (n < 4 || !all_finite(v, 4)) return 0;
+    if (!on_ground(v[0], v[2])) {
+        char said[600];
+        snprintf(said, sizeof said, "Warning: '%.300s' line %d: start place [%g %g %g] lies off the ground "
+                 "(0 to %g ft each way): left out", at->file_name, at->line, v[0], v[1], v[2],
+                 terrain_ptr->world_size);
+        console_print(said);
+        return *at->off_ground = 1;
+    }
     // Past the 160th start the section reads on to "checkpoints:"; further starts are dropped.
-    if (start_count == START_POSITIONS_MAX) return *dropped = 1;
+    if (start_count == START_POSITIONS_MAX) return *at->dropped = 1;
     for (int i = n - 4; i < 3; ++i) snprintf(names[i], sizeof names[i], "%s", default_names[i]);
     const int k = start_count;
     const float a = wrap_angle(v[3]);
@@ -93,14 +121,28 @@ static int first_word_is(const char *line, const char *keyword)
     return sscanf(line, "%80s", word) == 1 && !strcmp(word, keyword);
 }
 
+// Skips white space as a " " of data_scanf does, counting the line ends it passes.
+static void skip_space(data_stream *s, int *lines)
+{
+    for (int c; (c = data_getc(s)) >= 0;) {
+        if (c == '\n') ++*lines;
+        else if (!isspace(c)) {
+            s->pushed_back = c;
+            return;
+        }
+    }
+}
+
 // Reads start lines up to the "checkpoints:" line; 1 when the section ended there, 0 at the
-// file's end (a track of starts only), -1 at a line that is no start.
-static int read_starts(data_stream *s, int *dropped)
+// file's end (a track of starts only), -1 at a line that is no start. at->line counts on.
+static int read_starts(data_stream *s, start_reading *at)
 {
     char line[1024];
-    while (data_gets(s, line, sizeof line)) {
+    for (int lines = at->line - 1; data_gets(s, line, sizeof line);) {
+        at->line = lines + 1;
+        if (strchr(line, '\n')) ++lines;
         if (first_word_is(line, "checkpoints:")) return 1;
-        if (!start_line(line, dropped)) return -1;
+        if (!start_line(line, at)) return -1;
     }
     return 0;
 }
@@ -132,9 +174,15 @@ void timing_gates_load(const char *file_name)
     static int entries[2 * LAP_ENTRIES_MAX];
     int gates_read = 0, first = 0, normal = 0, first_switches = 0, normal_switches = 0;
     char word[81];
-    int ok = read_word(s, word), damaged = 0;
+    // The first word as " %80s " reads it, the line ends passed counted for the starts' lines.
+    int lines = 0, damaged = 0, off_ground = 0;
+    skip_space(s, &lines);
+    word[0] = 0;
+    int ok = data_scanf(s, "%80s", word) == 1;
+    if (ok) skip_space(s, &lines);
     if (ok && !strcmp(word, "startinggate:")) {
-        const int starts = read_starts(s, &damaged);
+        start_reading at = {file_name, lines + 1, &damaged, &off_ground};
+        const int starts = read_starts(s, &at);
         ok = starts > 0;
         damaged |= starts < 0;
     } else if (ok) {
@@ -170,7 +218,8 @@ void timing_gates_load(const char *file_name)
                    (gates_read == 0 || first == 0 || normal == 0 || first_switches == 0 || normal_switches == 0);
     }
     data_close(s);
-    timing_gates_refused = damaged;
+    // A start left out is no damage to the rest, but a save would drop its line all the same.
+    timing_gates_refused = damaged | off_ground;
     if (damaged)
         kubl_log_printf("%.300s could not be read whole (a section damaged or cut short, or more than %d gates "
                         "or lap entries): the editor will not save over it\n", file_name, GATES_MAX);

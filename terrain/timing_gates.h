@@ -45,7 +45,8 @@ extern int           start_statues[START_POSITIONS_MAX];  // the start gate stat
 // error: no gates, no starts.
 void timing_gates_load(const char *file_name);
 // 1 when the last load met content it could not take (a refused or cut section, starts or lap
-// entries beyond the tables): a save would drop it, so the editor keeps that file.
+// entries beyond the tables, a start place off the ground, left out with a line naming it): a
+// save would drop it, so the editor keeps that file.
 extern int timing_gates_refused;
 // Writes "@" + track_name + "/timing_gates". 1 written, 0 with a console message.
 int  timing_gates_save(void);

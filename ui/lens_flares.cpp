@@ -85,6 +85,8 @@ void lens_flares_draw(const float eye[3], const float rotation[9])
         if (s.visibility == 0) continue;
         const float x = s.screen[0], y = s.screen[1];
         for (int e = 0; e < s.element_count && e < FLARE_ELEMENTS; ++e) {
+            // A picture that did not load would draw as a plain white square over the sun.
+            if (!s.element_texture[e]) continue;
             glBindTexture(GL_TEXTURE_2D, (unsigned)s.element_texture[e]);
             ++render_stats.texture_binds;
             const float across = s.element_offset[e][0], along = s.element_offset[e][1];

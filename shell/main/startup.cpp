@@ -140,8 +140,13 @@ display *main_window_open(void)
     } else {
         snprintf(wanted, sizeof wanted, "a %dx%d", width, height);
     }
-    kubl_error_box("Rutline", "Can't open %s window (video_mode=%s); trying a 640x480 window instead",
-                   wanted, choice_item_text(&video_mode_choice));
+    // Said, not asked: a box here would hold the game, before any window of its own, until
+    // somebody clicks it; the window that does open is the answer, and the console says why.
+    char why[256];
+    snprintf(why, sizeof why, "Can't open %s window (video_mode=%s); trying a 640x480 window instead", wanted,
+             choice_item_text(&video_mode_choice));
+    fprintf(stderr, "Rutline: %s\n", why);
+    console_print(why);
     d = kubl_gl_window_open("Rutline", 640, 480, g_options.depth_bits, 0, g_options.zdepth_bits, 0, 0);
     if (!d) {
         kubl_error_box("Rutline", "Can't open a 640x480 window either; see the log file for the reason");
@@ -213,6 +218,8 @@ int rutline_main(int argc, char **argv)
 
     loading_tick();   // counts once and shows the busy indicator while the index is built
     file_index_names();
+    // Closed while the folders were listed: the index is not whole, and nothing more is wanted.
+    if (quit_flag) return shutdown_run();
     fixed_files_check();
     gather_graphics_variants();
     if (scan_tracks() == 0) {

@@ -4,9 +4,11 @@
 #include "data/stream.h"
 #include "fixtures/fixtures.h"
 #include "data_fixture.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -220,13 +222,57 @@ TEST_F(FileIndex, OnlyRegularFilesNamedLikeArchivesAreOpened)
     EXPECT_EQ(open_and_read("x.saf/inner.txt"), "in a folder");
 }
 
-TEST_F(FileIndex, SymlinkLoopsEndButSharedFoldersAreListedOnEveryPath)
+// Each folder is listed once however many links lead to it: links back up end, and a chain of
+// folders each holding two links to the next (which doubles the routes at every level) lists
+// each level once. A folder keeps the name of its own path; one reached only through links, the
+// first link's name in name order.
+TEST_F(FileIndex, EachFolderListedOnce)
 {
     fixture_write_file(data + "sub/file.txt", "f");
     ASSERT_EQ(symlink(data.c_str(), (data + "sub/up").c_str()), 0);      // back to an ancestor
     ASSERT_EQ(symlink("sub", (data + "again").c_str()), 0);               // a second way in
     ASSERT_EQ(symlink(".", (data + "sub/self").c_str()), 0);
-    EXPECT_EQ(names(), (std::vector<std::string>{"again/file.txt", "sub/file.txt"}));
+    const std::string outside = root + "outside/";
+    fixture_write_file(outside + "o.txt", "o");
+    ASSERT_EQ(symlink(outside.c_str(), (data + "zz").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (data + "sub/b").c_str()), 0);
+    const int levels = 14;
+    for (int i = 0; i < levels; ++i) {
+        const std::string level = data + "packs/l" + std::to_string(i) + "/";
+        fixture_write_file(level + "x", "x");
+        if (i + 1 == levels) break;
+        const std::string next = data + "packs/l" + std::to_string(i + 1);
+        mkdir(next.c_str(), 0777);
+        ASSERT_EQ(symlink(next.c_str(), (level + "a").c_str()), 0);
+        ASSERT_EQ(symlink(next.c_str(), (level + "b").c_str()), 0);
+    }
+    std::vector<std::string> want = {"sub/b/o.txt", "sub/file.txt"};
+    for (int i = 0; i < levels; ++i) want.push_back("packs/l" + std::to_string(i) + "/x");
+    std::sort(want.begin(), want.end(), [](const std::string &a, const std::string &b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(names(), want);
+    const std::string log = test_log_text();
+    // The 26 links of the chain, "again", "up", "self" and one of the two ways outside.
+    EXPECT_NE(log.find("Listing directories: 30 folders under '" + data + "' reached again through links were "
+                       "listed once (the first: 'again' is 'sub')\n"), std::string::npos) << log;
+}
+
+// A busy hook that answers "stop" (the game is closing) ends the listing where it stands; the
+// next build lists everything again.
+TEST_F(FileIndex, BusyHookStopsTheListing)
+{
+    for (int i = 0; i < 20; ++i) fixture_write_file(data + "f" + std::to_string(i) + "/x", "x");
+    static int calls;
+    calls = 0;
+    file_index_busy_hook = [] { return ++calls > 3 ? 1 : 0; };
+    const size_t stopped = names().size();
+    file_index_busy_hook = nullptr;
+    EXPECT_LT(stopped, 20u);
+    EXPECT_NE(test_log_text().find("Listing directories stopped under '" + data + "': the game is closing"),
+              std::string::npos);
+    data_files_free();
+    EXPECT_EQ(names().size(), 20u);
 }
 
 TEST_F(FileIndex, OverlappingFoldersKeepTheirOwnPriority)

@@ -2,7 +2,10 @@
 #include "data/stream.h"
 #include "data_fixture.h"
 #include "fixtures/fixtures.h"
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -321,4 +324,35 @@ TEST_F(Streams, PlainSeekAndMissingFiles)
     EXPECT_EQ(data_open(root.c_str(), "rb"), nullptr);   // a folder is not a file
     EXPECT_EQ(data_open("@missing", "rb"), nullptr);
     data_close(nullptr);
+}
+
+// Only regular files are data: a named pipe among a track's files would hold the game on its
+// open (or, with a writer, on reads that never end), a device could read for ever. Each is
+// named in the log and the search goes on to the next folder.
+TEST_F(Streams, OnlyRegularFilesOpen)
+{
+    fixture_write_file(data + "tracks/t/desc", "the data folder's");
+    fixture_write_file(home + "tracks/t/keep", "");
+    ASSERT_EQ(mkfifo((home + "tracks/t/desc").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("/dev/zero", (home + "tracks/t/zero").c_str()), 0);
+    // Held open at both ends here with a few bytes in it, so that a reader that does not look
+    // first gets in at once, and reads those bytes to their end once the writer is gone.
+    const int held = open((home + "tracks/t/desc").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(write(held, "the pipe's", 10), 10);
+    data_stream *w = data_open((home + "tracks/t/desc").c_str(), "wb");
+    EXPECT_EQ(w, nullptr);
+    data_close(w);
+    data_stream *s = data_open("@tracks/t/desc", "rb");
+    close(held);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_all(s), "the data folder's");
+    data_close(s);
+    EXPECT_EQ(data_open("@tracks/t/zero", "rb"), nullptr);
+    const std::string log = test_log_text();
+    EXPECT_NE(log.find("Skipping '" + home + "tracks/t/desc': it is a named pipe, not a file the game reads"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("Skipping '" + home + "tracks/t/zero': it is a device, not a file the game reads"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("Not writing '" + home + "tracks/t/desc': it is a named pipe"), std::string::npos) << log;
 }

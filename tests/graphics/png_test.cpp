@@ -3,6 +3,7 @@
 #include "graphics/image.h"
 #include "data/console.h"
 #include "data/mem.h"
+#include "platform/log.h"
 #include "fixtures/fixtures.h"
 #include "graphics/image_fixtures.h"
 #include <gtest/gtest.h>
@@ -273,6 +274,37 @@ TEST_F(PngRead, BrokenFilesGiveZero)
         EXPECT_EQ(pixels, nullptr);
     }
     EXPECT_EQ(read(dir + "missing.png"), 0);
+}
+
+// A picture that is there but cannot be read says so in the log, with its name and the cause.
+TEST_F(PngRead, FailuresNameTheFileAndTheCause)
+{
+    std::vector<uint8_t> rgb(16 * 16 * 3, 50);
+    const std::string good = fixture_read_file(write("g.png", png_fixture_rgb(16, 16, 3, rgb)));
+    // A header of 3 x 11,184,810 pixels, far past the largest side the game takes.
+    std::string tall = good.substr(0, 16) + std::string("\0\0\0\3\0\xaa\xaa\xaa\x08\x02\0\0\0", 13);
+    const uLong crc = crc32(0, (const Bytef *)tall.data() + 12, 17);
+    for (int shift = 24; shift >= 0; shift -= 8) tall += (char)(crc >> shift & 0xFF);
+    tall += good.substr(33);
+    const std::string log = dir + "log.txt";
+    setenv("KUBL_LOGFILE", log.c_str(), 1);
+    kubl_log_reset();
+    struct Case { const char *name; std::string bytes; const char *said; };
+    const Case cases[] = {
+        {"cut.png", good.substr(0, good.size() - 20), "the file ends early (cut short)"},
+        {"tall.png", tall, "Invalid IHDR data (Image height exceeds user limit in IHDR)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture_write_file(dir + c.name, c.bytes);
+        EXPECT_EQ(read(dir + c.name), 0);
+    }
+    kubl_log_reset();
+    unsetenv("KUBL_LOGFILE");
+    const std::string text = fixture_read_file(log);
+    for (const Case &c : cases)
+        EXPECT_NE(text.find("] Can't read picture '" + dir + c.name + "': " + c.said + "\n"), std::string::npos)
+            << text;
 }
 
 TEST(PngWrite, Grey16RoundTrips)

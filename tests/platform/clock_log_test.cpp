@@ -211,3 +211,25 @@ TEST(PlatformLog, AFileThatStopsTakingLinesLogsToStandardError)
               std::string::npos) << said;
     EXPECT_NE(said.find("] a later line\n"), std::string::npos) << said;
 }
+
+// Outside text (a track's "desc", a file's name) may carry any byte: control bytes reach the
+// file as \xNN, so the log can neither drive the terminal that shows it nor hide what stands
+// before it on a line. Line ends, tabs and the colour escapes of the game's own lines stay.
+TEST(PlatformLog, ControlBytesAreEscaped)
+{
+    LogCapture log("escape");
+    struct Case { std::string text, written; };
+    const std::string long_run(3000, '\a');
+    std::string long_written;
+    for (int i = 0; i < 3000; ++i) long_written += "\\x07";
+    const Case cases[] = {
+        {"Track 'Ridge\x1b]0;owned\a\x1b[2J\rback'", "Track 'Ridge\\x1b]0;owned\\x07\\x1b[2J\\x0dback'"},
+        {"\x1b[31mred\x1b[0m and\ta tab", "\x1b[31mred\x1b[0m and\ta tab"},
+        {"del \x7f, C1 \xc2\x9b, e-acute \xc3\xa9", "del \\x7f, C1 \\xc2\\x9b, e-acute \xc3\xa9"},
+        {"two\nlines", "two\nlines"},
+        {long_run, long_written},
+    };
+    for (const Case &c : cases) kubl_log_printf("%s\n", c.text.c_str());
+    const std::string text = log.text();
+    for (const Case &c : cases) EXPECT_NE(text.find("] " + c.written + "\n"), std::string::npos) << c.written;
+}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The whole program with settings it cannot use: "--lock-fps inf" (or a rate below one frame a
 # second, whose sleep would hold a close request) is refused before any window opens; a window
-# size the screen cannot give ("video_mode=Windowed", "xres=100000") is reported on standard
-# error and the game opens a 640 x 480 window instead, which the settings then keep.
-# The error box a player would see goes away with a game killed while it waits.
+# size the screen cannot give ("video_mode=Windowed", "xres=100000", or "--width 20000 --height
+# 20000") is reported on standard error and in the log, and the game opens a 640 x 480 window
+# instead, waiting on no box, which the settings then keep. "scripts/play.sh --help" answers at
+# once.
 # Usage: hostile_settings.sh PATH-TO-RUTLINE (x11_close is found beside the test build).
 set -uo pipefail
 rutline=$1
@@ -21,6 +22,20 @@ for value in inf 1e30 nan 0.001; do
     grep -qxF "Bad arg for --lock-fps" "$root/stderr" || { cat "$root/stderr" >&2; fail "--lock-fps $value: no message"; }
 done
 [ ! -e "$config" ] || fail "a refused option wrote the settings file"
+
+# "play.sh --help" lists the game's options at once: no install check, configure or build first
+# (a tree of its own here, the game built in it, an install step that must not run).
+source_dir=${RL_SOURCE_DIR:-$here/../..}
+tree=$root/tree
+mkdir -p "$tree/scripts" "$tree/build/game"
+cp "$source_dir/scripts/play.sh" "$tree/scripts/"
+printf 'touch "%s/installed"; exit 1\n' "$root" >"$tree/scripts/install-deps.sh"
+ln -s "$(cd "$(dirname "$rutline")" && pwd)/$(basename "$rutline")" "$tree/build/game/rutline"
+timeout 60 bash "$tree/scripts/play.sh" --help >"$root/stdout" 2>"$root/stderr"
+code=$?
+[ ! -e "$root/installed" ] || fail "play.sh --help ran the install step before answering"
+[ "$code" -eq 0 ] || { cat "$root/stderr" >&2; fail "play.sh --help gave exit code $code"; }
+grep -q -- '--track NAME' "$root/stdout" || { cat "$root/stdout" >&2; fail "play.sh --help did not list the options"; }
 
 start_xvfb
 printf 'video_mode=Windowed\nxres=100000\nyres=480\n' >"$config"
@@ -44,24 +59,31 @@ loop_running
 close_game
 grep -qxF 'xres=640' "$config" || { cat "$config" >&2; fail "a 1 x 1 window was saved back"; }
 
-# Shown to a player, the error box waits for a click; a game killed meanwhile takes its box
-# with it. (The box is hidden under CI and under xvfb-run's authority file: a copy of the file
-# under another name and no CI show it.)
-printf 'video_mode=Windowed\nxres=100000\nyres=480\n' >"$config"
+# A window of 20000 x 20000 asked on the command line, with a box that a player would see
+# allowed: the game opens its 640 x 480 window at once, waiting on no box, says why on standard
+# error and in its log, and a SIGTERM ends it. (The box is hidden under CI and under xvfb-run's
+# authority file: a copy of the file under another name and no CI would show one.)
+printf 'video_mode=Windowed\n' >"$config"
 authority=
 if [ -n "${XAUTHORITY:-}" ] && [ -f "$XAUTHORITY" ]; then
     cp "$XAUTHORITY" "$root/authority"
     authority=$root/authority
 fi
-# The box is a top-level window named Rutline (xdotool does not find SDL's box by its name).
-box_up() { xwininfo -root -children 2>/dev/null | grep -q '^ *0x[0-9a-f]* "Rutline":'; }
-XAUTHORITY=$authority CI= RL_NO_MESSAGE_BOX=0 start_game
-for _ in $(seq $(patient 300)); do box_up && break; kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-box_up || { cat "$root/stderr" >&2; fail "no error box for the window that cannot open"; }
-grep -q "Can't open a 100000x480 window" "$root/stderr" || { cat "$root/stderr" >&2; fail "the box came without its reason on standard error"; }
-kill -KILL "$game_pid"
+# A box is a top-level window named Rutline beside the game's own (xdotool does not find SDL's
+# box by its name).
+windows_named() { xwininfo -root -children 2>/dev/null | grep -c '^ *0x[0-9a-f]* "Rutline":'; }
+XAUTHORITY=$authority CI= RL_NO_MESSAGE_BOX=0 start_game --width 20000 --height 20000
+wait_for_window
+size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
+[ "$size" = "640x480" ] || fail "the 20000 x 20000 window fell back to $size, not 640x480"
+grep -q "Can't open a 20000x20000 window" "$root/stderr" || { cat "$root/stderr" >&2; fail "no reason on standard error"; }
+loop_running
+grep -qE "^\[[0-9:.]+\] Can't open a 20000x20000 window \(video_mode=Windowed\); trying a 640x480 window instead$" \
+    "$home/Rutline/lastlog.txt" || fail "the log does not say why the window is 640x480"
+[ "$(windows_named)" -le 1 ] || fail "a box stands beside the game's window"
+kill -TERM "$game_pid"
+for _ in $(seq $(patient 300)); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "SIGTERM did not end the game"
 wait "$game_pid" 2>/dev/null
 game_pid=
-for _ in $(seq $(patient 300)); do box_up || break; sleep 0.1; done
-box_up && fail "the error box outlived the game"
 echo "hostile_settings: ok"

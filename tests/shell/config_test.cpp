@@ -5,7 +5,9 @@
 #include "shell/config.h"
 #include "shell/setup.h"
 #include "shell/video_modes.h"
+#include "platform/worker_pool.h"
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -97,6 +99,17 @@ TEST_F(ConfigFile, LinesAndValues)
         {"xres=wide\n", [] { EXPECT_EQ(xres, 640); }},
         {"name=a=b\n", [] { EXPECT_STREQ(setup_name.buffer, "a=b"); }},
         {"message_lines=5000\n", [] { EXPECT_EQ(message_lines, MESSAGE_LINES_MAX); }},
+        // Whole numbers are read wide and brought into their setting's range: none wraps round.
+        {"demo_backups=99999999999\n", [] { EXPECT_EQ(g_config.demo_backups, 100); }},
+        {"demo_backups=-3\n", [] { EXPECT_EQ(g_config.demo_backups, 0); }},
+        {"race_threads=4294967298\n", [] { EXPECT_EQ(g_config.race_threads, WORKER_POOL_MAX); }},
+        {"billboard_optimize_lookahead=-99999999999999999999\n",
+         [] { EXPECT_EQ(g_config.billboard_optimize_lookahead, 0); }},
+        {"xres=99999999999\n", [] { EXPECT_EQ(xres, 1000000); }},
+        {"draw_fps=99999999999\ndraw_time=-99999999999\n", [] {
+             EXPECT_EQ(g_config.draw_fps, INT_MAX);
+             EXPECT_EQ(g_config.draw_time, INT_MIN);
+         }},
         {"video_mode=1024x768\n", [] { EXPECT_EQ(video_mode_choice.current, 3); }},
         {"track=dunes\nground_texture_distance=3\n", [] { EXPECT_STREQ(g_config.track, "dunes"); }},
         {"server_name_hist03=host.example\n",

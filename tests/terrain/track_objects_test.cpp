@@ -146,6 +146,42 @@ TEST_F(TrackObjects, StartPositionsAndTheirGates)
     EXPECT_NE(saved.find("3.141593 a.km b.png @startgate.shp\n"), std::string::npos) << saved;
 }
 
+// The ground here is 384 ft each way. A start off it is left out with a line naming the file
+// and its line; the starts around it stay, and the editor keeps the file as written.
+TEST_F(TrackObjects, StartPlacesOffTheGroundLeftOut)
+{
+    const std::string laps = "firstlap: 0 1\nnormallap: 1 0\n";
+    struct Case { const char *what, *starts; int taken; const char *said; };
+    const Case cases[] = {
+        {"far off, first", "startinggate:\n[ 1e30 1.450 1e30 ] -1.570796\n[5 0 5] 0\n", 1,
+         "Warning: '@t/o/timing_gates' line 2: start place [1e+30 1.45 1e+30] lies off the ground (0 to 384 ft "
+         "each way): left out"},
+        {"beyond the far edge, after blank lines", "\nstartinggate:\n\n[5 0 5] 0\n[ 5000 1.45 5000 ] 0\n", 1,
+         "Warning: '@t/o/timing_gates' line 5: start place [5000 1.45 5000] lies off the ground (0 to 384 ft "
+         "each way): left out"},
+        {"behind the near edge, on the keyword's line", "startinggate: [5 0 -0.5] 0\n", 0,
+         "Warning: '@t/o/timing_gates' line 1: start place [5 0 -0.5] lies off the ground (0 to 384 ft "
+         "each way): left out"},
+        {"on both edges", "startinggate:\n[0 0 384] 0\n[384 0 0] 0\n", 2, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        track_objects_free();
+        track_objects_init();
+        console_clear();
+        timing_gates_load(file("timing_gates", c.starts + ten_gates() + laps).c_str());
+        EXPECT_EQ(start_count, c.taken);
+        EXPECT_EQ(statues.count, c.taken);
+        EXPECT_EQ(gate_count, 10);   // the rest of the file is read as ever
+        EXPECT_EQ(timing_gates_refused, c.said != nullptr);
+        // The start gates' missing shapes are said too; only the off-ground lines count here.
+        std::vector<std::string> off;
+        for (int i = 0; i < g_console.write_index; ++i)
+            if (strstr(g_console.lines[i], "off the ground")) off.push_back(g_console.lines[i]);
+        EXPECT_EQ(off, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(TrackObjects, StatueTurnValuesAndCompanionMaps)
 {
     struct Case { float angle, turn; };
