@@ -129,7 +129,7 @@ PY
 expect_results() {
     local why
     export root
-    for _ in $(seq $(patient 900)); do
+    for _ in $(seq $(patient 300)); do
         let_go_when_done
         why=$(results_check) && break
         sleep 0.1
