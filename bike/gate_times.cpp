@@ -68,26 +68,56 @@ float bike_get_lap_time(bike *b, int n)
     return (float)(end - start) * tick_f;
 }
 
+// The gate that ends the race's last lap (gate 0 in a race of no laps); -1 when no bike's list
+// can hold it. Laps come from demos and servers: its arithmetic stays in range.
+int bike_race_last_gate(void)
+{
+    if (!race_track_loaded()) return -1;
+    const int first = race_first_lap_gates(), per_lap = race_gates_per_lap();
+    const long long last = race_laps == 0 ? 0 : first + (long long)per_lap * (race_laps - 1) - 1;
+    return last >= BIKE_GATE_TIMES_MAX || last < 0 ? -1 : (int)last;
+}
+
+int bike_winning_tick(void)
+{
+    const int last = bike_race_last_gate();
+    if (last < 0) return -1;
+    int earliest = -1;
+    for (bike *o : bike_slot_table) {
+        const int t = o ? bike_get_gate_time(o, last) : -1;
+        if (t >= 0 && (earliest < 0 || t < earliest)) earliest = t;
+    }
+    return earliest;
+}
+
+// The end of the most recent lap the rider completed; -1 before the first lap's end.
+static int last_lap_end(const bike *b, int first, int per_lap)
+{
+    if (per_lap == 0 || b->gate_index < first || first < 1) return -1;
+    return first + per_lap * ((b->gate_index - first) / per_lap) - 1;
+}
+
+int bike_finish_gate(bike *b)
+{
+    if (!b || !race_track_loaded()) return -1;
+    const int first = race_first_lap_gates(), per_lap = race_gates_per_lap();
+    const int winner = bike_winning_tick(), end = last_lap_end(b, first, per_lap);
+    // The lap ends are first - 1, then every per_lap gates: whoever learns the winner's time
+    // late still finds the same crossing.
+    if (winner >= 0 && end >= 0)
+        for (int g = first - 1; g <= end; g += per_lap) {
+            const int t = bike_get_gate_time(b, g);
+            if (t >= 0 && t >= winner) return g;
+        }
+    // Finished by a rule of its own (the race's laps moved since): its latest lap end stands.
+    return b->finished && end >= 0 && bike_get_gate_time(b, end) >= 0 ? end : -1;
+}
+
 int bike_update_finished(bike *b)
 {
-    if (!race_track_loaded()) return 0;
+    if (!b || !race_track_loaded()) return 0;
     if (b->finished) return 1;
-    const int first = race_first_lap_gates(), per_lap = race_gates_per_lap();
-    // Laps come from demos and servers: a finishing gate no bike can record finishes nobody.
-    const long long last_gate = race_laps == 0 ? 0 : first + (long long)per_lap * (race_laps - 1) - 1;
-    if (last_gate >= BIKE_GATE_TIMES_MAX || last_gate < -1) return 0;
-    const int last = (int)last_gate;
-    if (standings_count <= 0) return 0;
-    const standings_entry &lead = standings[0];
-    bike *leader = lead.slot >= 0 && lead.slot < RIDER_SLOTS ? bike_slot_table[lead.slot] : nullptr;
-    if (!leader || lead.gates <= last) return 0;
-    const int leader_time = bike_get_gate_time(leader, last);
-    if (leader_time == -1) return 0;
-    const int done = per_lap != 0 && b->gate_index >= first
-                         ? first + per_lap * ((b->gate_index - first) / per_lap) - 1
-                         : 0;
-    const int mine = bike_get_gate_time(b, done);
-    if (mine == -1 || mine < leader_time) return 0;
+    if (bike_finish_gate(b) < 0) return 0;
     b->finished = 1;
     return 1;
 }

@@ -52,7 +52,13 @@ void  bike_set_gate_index(bike *b, int n);
 int   bike_get_current_lap(bike *b);
 int   bike_get_lap_gate(bike *b);
 float bike_get_lap_time(bike *b, int n);    // seconds; n < 0: the current lap
-int   bike_update_finished(bike *b);
+// A rider finishes at the first lap end he passes at or after the winner's finish: the tick at
+// which the first rider passed the race's last gate. A rider with no lap completed has not
+// finished; one who goes on past his finish keeps the lap end he finished at.
+int   bike_race_last_gate(void);            // -1: none a bike can reach
+int   bike_winning_tick(void);              // -1 while nobody has finished
+int   bike_finish_gate(bike *b);            // the lap end he finished at; -1 while racing
+int   bike_update_finished(bike *b);        // sets and keeps the finished flag
 
 // "hugo", "dorian", "ezra", "tester" are 1..4; anything else is logged and gives 1.
 void bike_set_autopilot_personality(bike *b, const char *name);

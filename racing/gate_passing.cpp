@@ -36,13 +36,15 @@ static int lap_end(int g)
     return p > 0 && g + 1 - f >= 0 && (g + 1 - f) % p == 0;
 }
 
-static void finish_check(bike *b)
+// At a lap end: the rider finishes when his laps are done, or when this crossing comes at or
+// after the winner's finish. By the crossing's tick, not by what is known of the others now: a
+// game that fell behind may hear of the winner before it rides a lap end that came earlier.
+static void finish_check(bike *b, int at_tick)
 {
     const int f = first_lap_count, p = normal_lap_count, done = b->gate_index - f;
     if (p <= 0 || done < 0 || done % p != 0 || b->finished) return;
-    const int last = race_laps == 0 ? 0 : f - 1 + p * (race_laps - 1);
-    const int leader_gates = standings_count > 0 ? standings[0].gates : 0;
-    if (leader_gates > last || done / p + 1 >= race_laps) {
+    const int winner = bike_winning_tick();
+    if ((winner >= 0 && at_tick >= winner) || done / p + 1 >= race_laps) {
         b->finished = 1;
         learn_roll_out(b);
     }
@@ -143,7 +145,7 @@ void autopilot_learn(bike *b)
     demo_record_gate(slot, taken, at);
     learn_section_end(b, taken, taken_u);
     b->gate_index++;
-    finish_check(b);
+    finish_check(b, at);
     standings_update();
     b->mishap_flag = 0;
 }

@@ -16,6 +16,7 @@
 #include "racing/net_reliable.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
+#include "racing/standings.h"
 #include "racing/state_history.h"
 #include "data/stream.h"
 #include "shell/config.h"
@@ -287,18 +288,41 @@ void net_dispatch(unsigned char *d, int length)
     }
 }
 
+// The last gate a crossing from the network may name: the end of the race's last lap, or of
+// NET_LAPS_MAX laps in a race run by time (or of more laps than a peer can count).
+static int last_takeable_gate(void)
+{
+    const int f = race_first_lap_gates(), p = race_gates_per_lap();
+    const long long most = (long long)f + (long long)p * NET_LAPS_MAX - 1;
+    const int last = race_time_limit > 0 || race_laps > NET_LAPS_MAX ? -1 : bike_race_last_gate();
+    if (last >= 0) return last;
+    return most < BIKE_GATE_TIMES_MAX ? (int)most : BIKE_GATE_TIMES_MAX - 1;
+}
+
 static void take_gate_times(const unsigned char *body, int length)
 {
     if (length < 8 || net_get_u32(body) != net_client.race) return;
     const uint32_t count = net_get_u32(body + 4);
     const unsigned char *r = body + 8;
+    const int last_gate = last_takeable_gate();
+    int reopen = 0;
     for (uint32_t i = 0; i < count && r + 12 <= body + length; ++i, r += 12) {
-        const uint32_t slot = net_get_u32(r), gate = net_get_u32(r + 4);
+        const uint32_t slot = net_get_u32(r), gate = net_get_u32(r + 4), at_tick = net_get_u32(r + 8);
         if (slot >= NET_SLOTS || slot == net_client.local_slot || !bike_slot_table[slot]) continue;
-        if (gate >= BIKE_GATE_TIMES_MAX) continue;
-        bike_record_gate_time(bike_slot_table[slot], (int)gate, (int)net_get_u32(r + 8));
-        bike_set_gate_index(bike_slot_table[slot], (int)gate + 1);
+        if (last_gate < 0 || gate > (uint32_t)last_gate || at_tick >= NET_TICK_MAX) continue;
+        bike *b = bike_slot_table[slot];
+        standings_gate_heard((int)slot);
+        // A finished rider's result stands: what he rides after it is no part of the race.
+        if (bike_update_finished(b)) continue;
+        // Closed results take no rider back to an earlier gate: that is his game started again,
+        // riding the race anew from the gate. Going on from where he was, he is late, not gone.
+        if (results_final && (int)gate < bike_get_gate_index(b)) continue;
+        bike_record_gate_time(b, (int)gate, (int)at_tick);
+        bike_set_gate_index(b, (int)gate + 1);
+        reopen |= results_final;
     }
+    // Closed while he was quiet: the results are made again once everybody is done.
+    if (reopen) results_final = 0;
     standings_update();
 }
 

@@ -26,6 +26,8 @@ int estimated_laps = 1000000;
 standings_entry results[RIDER_SLOTS];
 int active_series = -1;
 int active_series_event = -1;
+// Online, per slot: our tick count when a gate crossing of that rider last came (0: none).
+static int gate_heard[RIDER_SLOTS];
 
 // Ticks after which a replayed rider without newer states no longer holds up the results.
 enum { REPLAY_STALE_TICKS = 10 * TICKS_PER_SECOND, NO_MEAN_TICKS = 60 * TICKS_PER_SECOND,
@@ -43,6 +45,12 @@ void standings_reset(void)
 {
     results_final = 0;
     estimated_laps = 1000000;
+    for (int &t : gate_heard) t = 0;
+}
+
+void standings_gate_heard(int slot)
+{
+    if (slot >= 0 && slot < RIDER_SLOTS) gate_heard[slot] = tick_count != 0 ? tick_count : 1;
 }
 
 static bike *slot_bike(int slot) { return slot >= 0 && slot < RIDER_SLOTS ? bike_slot_table[slot] : nullptr; }
@@ -66,7 +74,9 @@ static void rank(void)
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;
-        const int gates = bike_get_gate_index(b);
+        // A finished rider stands where he finished, whatever he rode after it.
+        const int finish = bike_finish_gate(b);
+        const int gates = finish >= 0 ? finish + 1 : bike_get_gate_index(b);
         const int last = gates > 0 ? bike_get_gate_time(b, gates - 1) : 0;
         standings[n++] = {slot, gates, last > 0 ? last : 0};
     }
@@ -118,7 +128,10 @@ static int rider_done(int slot)
         return newest < 0 || newest < tick_count - REPLAY_STALE_TICKS;
     }
     if (kind == CONTROLLER_LOCAL) return race_lineup_absent();
-    return rider_state_stale(slot);
+    // Quiet for a second: neither his states nor his crossings come.
+    const int heard = gate_heard[slot];
+    const int crossing_quiet = heard == 0 || heard > tick_count || (tick_count - heard) * tick >= 1.0;
+    return rider_state_stale(slot) && crossing_quiet;
 }
 
 static int results_ready(void)
@@ -184,12 +197,11 @@ int standings_penalty(int slot, int gates)
     return penalty;
 }
 
-// The rider's best lap (smallest positive time, the earlier on a tie) and its length in ticks;
-// every lap when all is set, else only those the results count.
-static int best_lap(bike *b, int *ticks, int all = 1)
+// The rider's best lap (smallest positive time, the earlier on a tie) of his first `laps` laps
+// and its length in ticks; every lap when all is set, else only those the results count.
+static int best_lap(bike *b, int laps, int *ticks, int all = 1)
 {
     const int f = race_first_lap_gates(), p = race_gates_per_lap();
-    const int laps = bike_get_current_lap(b);
     int best = 0;
     *ticks = 0;
     for (int n = 1; n <= laps; ++n) {
@@ -209,7 +221,7 @@ static void apply_penalty(standings_entry *e)
     if (!b || penalty <= 0) return;
     const int f = race_first_lap_gates(), p = race_gates_per_lap();
     int d;
-    if (best_lap(b, &d) >= 2 && d < penalty && p > 0)
+    if (best_lap(b, lap_of(e->gates), &d) >= 2 && d < penalty && p > 0)
         while (e->gates > f) {
             e->gates -= p;
             penalty -= d;
@@ -269,7 +281,7 @@ static void write_results(void)
         format_result_time(total, sizeof total, results[i].last_gate_tick - race_start_tick, 3);
         data_printf(s, "%4s | %12s | %4d | %s | ", bike_get_number_text(b), bike_get_model_name(b),
                     lap_of(results[i].gates), total);
-        const int best = best_lap(b, &best_ticks, 0);
+        const int best = best_lap(b, lap_of(results[i].gates), &best_ticks, 0);
         format_result_time(best_time, sizeof best_time, best_ticks, 3);
         data_printf(s, "%4d | %s\r\n", best, best_time);
     }

@@ -25,6 +25,9 @@ long long result_ms(int ticks);
 void format_result_time(char *text, int size, int ticks, int minute_width);
 // Clears the results-final flag and the estimate of a race run by time (the race reset).
 void standings_reset(void);
+// Online: a crossing of that rider came now. A rider whose crossings still come is racing,
+// whatever his states do.
+void standings_gate_heard(int slot);
 
 extern int results_final;              // 1 once the results are built
 extern int estimated_laps;             // a race run by time: its laps as estimated at half time

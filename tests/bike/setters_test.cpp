@@ -4,6 +4,7 @@
 #include "terrain/timing_gates.h"
 #include "terrain/track_load.h"
 #include <cmath>
+#include <vector>
 
 static const float pi = 3.14159265358979f;
 
@@ -306,7 +307,9 @@ TEST_F(BikeRace, FinishedAtTheFirstLapEndAfterTheLeader)
     EXPECT_EQ(bike_update_finished(rider), 1);
 
     bike *late = make();
-    bike_record_gate_time(late, 0, 5000);        // lap 0: gate index 0 is read
+    pass(late, 1, 5000, 100);                    // no lap completed: racing on to his first lap end
+    EXPECT_EQ(bike_update_finished(late), 0);
+    pass(late, 3, 5000, 100);
     EXPECT_EQ(bike_update_finished(late), 1);
     track_name = nullptr;
     late->finished = 0;
@@ -314,6 +317,54 @@ TEST_F(BikeRace, FinishedAtTheFirstLapEndAfterTheLeader)
     bike_destroy(late);
     bike_destroy(leader);
     bike_destroy(rider);
+}
+
+TEST_F(BikeRace, FinishGateIsTheFirstLapEndAtOrAfterTheWinner)
+{
+    // Laps end at gates 2, 4 and 6 (L). The winner passes L at 800; another rider at L later
+    // does not move the winner's tick, one earlier does.
+    bike *winner = make(), *other = make(), *b = make();
+    bike_slot_table[0] = winner;
+    bike_slot_table[1] = other;
+    bike_slot_table[2] = b;
+    pass(winner, 7, 200, 100);
+    pass(other, 7, 300, 100);
+    EXPECT_EQ(bike_winning_tick(), 800);
+    EXPECT_EQ(bike_finish_gate(winner), 6);
+    EXPECT_EQ(bike_finish_gate(other), 6);
+
+    struct Case { const char *name; std::vector<int> times; int flag, want; };
+    const Case cases[] = {
+        {"no lap completed, through a gate after the winner", {5000}, 0, -1},
+        {"lap 1 ends before the winner, lap 2 after", {500, 600, 700, 800, 900}, 0, 4},
+        {"rode on past the finish unaware of it", {500, 600, 700, 800, 900, 1000, 1100}, 0, 4},
+        {"a lap end at the winner's very tick", {600, 700, 800}, 0, 2},
+        {"mid lap 2, lap 1 before the winner", {500, 600, 700, 750}, 0, -1},
+        {"a lap end missing: the next one", {500, 600, -1, 850, 900}, 0, 4},
+        {"finished by his own rule: his latest lap end", {100, 150, 200, 250}, 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bike_set_gate_index(b, 0);
+        for (int g = 0; g < (int)c.times.size(); ++g) bike_record_gate_time(b, g, c.times[(size_t)g]);
+        b->gate_index = (int)c.times.size();
+        b->finished = c.flag;
+        EXPECT_EQ(bike_finish_gate(b), c.want);
+        EXPECT_EQ(bike_update_finished(b), c.want >= 0);
+    }
+    // Word of an earlier finish comes late: the rider's finish moves to the first lap end after it.
+    bike_set_gate_index(b, 0);
+    b->finished = 0;
+    for (int g = 0; g < 5; ++g) bike_record_gate_time(b, g, 500 + 100 * g);   // lap ends 700, 900
+    b->gate_index = 5;
+    EXPECT_EQ(bike_finish_gate(b), 4);
+    bike_record_gate_time(other, 6, 650);
+    EXPECT_EQ(bike_winning_tick(), 650);
+    EXPECT_EQ(bike_finish_gate(b), 2);
+    for (int s = 0; s < 3; ++s) bike_slot_table[s] = nullptr;
+    bike_destroy(winner);
+    bike_destroy(other);
+    bike_destroy(b);
 }
 
 TEST_F(BikeRace, LapCountsNoGateListHoldsFinishNobody)

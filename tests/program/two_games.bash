@@ -1,7 +1,7 @@
 # Two games online (or $games of them, up to three): each player has a home, an X server, a game
-# and its window, on a flat track whose timing gates stand in a row along +x (one lap of three
-# gates), all joined to the loopback race server and racing. Sourced by the online scripts after
-# lib.bash and track_folder.bash, with $server naming the race server.
+# and its window, on a flat track whose timing gates stand in a row along +x (a lap of three
+# gates; $laps laps, 1 when unset), all joined to the loopback race server and racing. Sourced by
+# the online scripts after lib.bash and track_folder.bash, with $server naming the race server.
 
 # Each player has a home, an X server, a game and its window; player N makes them current.
 games=${games:-2}
@@ -68,7 +68,7 @@ done
 
 mkdir -p "$root/server"
 RL_HOME="$(dirname "$rutline")/" XDG_DATA_HOME=$root/server_home \
-    "$server" --track tracks/straight --log "$root/server" --clients "$games" --laps 1 \
+    "$server" --track tracks/straight --log "$root/server" --clients "$games" --laps "${laps:-1}" \
     --chat "Welcome to the loopback server" >"$root/server/out" 2>"$root/server/err" &
 server_pid=$!
 port=
@@ -90,7 +90,7 @@ done
 # The server holds the line-up until all are in, and the clock until all are ready.
 for n in $players; do
     player $n
-    wait_for_log '\] 1 laps$' 120 || fail "player $((n + 1)) never raced"
+    wait_for_log "\] ${laps:-1} laps$" 120 || fail "player $((n + 1)) never raced"
     grep -qE '\] Sending bike acknowledgment [0-9]+$' "$home/Rutline/lastlog.txt" ||
         fail "player $((n + 1)) was told of no other rider"
 done

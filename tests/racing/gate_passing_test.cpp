@@ -141,6 +141,28 @@ TEST_F(GatePassing, FinishByOwnLapsAndByTheLeaders)
     EXPECT_EQ(bike_get_gate_index(b), 2);
 }
 
+TEST_F(GatePassing, ALapEndFinishesByItsTickNotByWhatIsKnownNow)
+{
+    // A game that fell behind hears of the winner's finish (gate 4 at 500) before it rides its
+    // own rider's lap 1 end: that crossing finishes him only when it came at or after the winner.
+    struct Case { int lap_end_tick; int want; };
+    const Case cases[] = {{400, 0}, {499, 0}, {500, 1}, {650, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lap_end_tick);
+        bike *winner = rider(0, CONTROLLER_REMOTE, 40, 60);
+        times(winner, {100, 200, 300, 400, 500});
+        bike *b = rider(1, CONTROLLER_LOCAL, 40, 60);
+        times(b, {c.lap_end_tick - 50});
+        standings_reset();
+        standings_update();
+        tick_count = c.lap_end_tick;
+        at_gate(b, 1);
+        autopilot_learn(b);
+        EXPECT_EQ(bike_get_gate_index(b), 2);
+        EXPECT_EQ(b->finished, c.want);
+    }
+}
+
 TEST_F(GatePassing, NoGatesNoTiming)
 {
     bike *b = rider(0, CONTROLLER_ROBOT, 40, 60);

@@ -43,7 +43,9 @@ void NetRace::SetUp()
     net_print_reset();
     ground("t/a");
     write("t/a/desc", "Alpha\n");
-    write("t/a/timing_gates", "startinggate:\n[40 0 40] 0\n[60 0 40] 0\n[80 0 40] 0\n");
+    write("t/a/timing_gates", "startinggate:\n[40 0 40] 0\n[60 0 40] 0\n[80 0 40] 0\n"
+                              "checkpoints:\n4 [200 0 200] [4 0 0]\n4 [240 0 200] [4 0 0]\n"
+                              "firstlap:\n0 1\nnormallap:\n0 1\n");
     ASSERT_GE(scan_tracks(), 1);
     race_world_open();
     bike_resources_set(&race_bare_bikes);

@@ -150,6 +150,11 @@ static void deliver(race_server *s, const std::string &d)
         s->rider_info = body.substr(0, body.find('\0'));
     } else if (kind == 21 && body.size() == 12) {
         s->gates_in.push_back(body);
+        const unsigned char *g = (const unsigned char *)body.data();
+        char line[64];
+        snprintf(line, sizeof line, "gate slot %u gate %u tick %u", (unsigned)s->client_slot, (unsigned)net_get_u32(g + 4),
+                 (unsigned)net_get_u32(g + 8));
+        log_line(s, line);
     }
 }
 
@@ -260,6 +265,7 @@ static void handle(race_server *s, const std::string &d, double now)
         return;
     case 18:
         if (n == 13 && !s->out.empty() && net_get_u32(p + 9) == net_get_u32((const unsigned char *)s->out[0].data() + 1)) {
+            if ((unsigned char)s->out[0][5] == 21) log_line(s, "gate to slot " + std::to_string(s->client_slot) + " taken");
             s->out.erase(s->out.begin());
             s->out_last = -1;
             ++s->out_acked;
@@ -531,7 +537,8 @@ static void group_relay(race_server_group *g)
     for (race_server &s : g->servers) {
         for (const std::string &body : s.gates_in)
             for (race_server &o : g->servers)
-                if (&o != &s && o.relay && !o.disconnected)
+                // A client quiet for a while may be a game that hung: it is sent them on waking.
+                if (&o != &s && o.relay && (!o.disconnected || o.timed_out))
                     race_server_reliable(&o, 21, race_server_u32(o.race) + race_server_u32(1) +
                                                      race_server_u32(s.client_slot) + body.substr(4));
         s.gates_in.clear();

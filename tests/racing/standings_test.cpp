@@ -131,6 +131,7 @@ TEST_F(Standings, WhenTheResultsAreFinal)
 TEST_F(Standings, MeanStretchTime)
 {
     // Stretch 5..7 lies in laps 2..4 as 2..4, 5..7 and 8..10.
+    race_laps = 5;
     bike *a = rider(0, CONTROLLER_ROBOT, 40, 60);
     bike *b = rider(1, CONTROLLER_ROBOT, 40, 60);
     times(a, {1000, 1300, 1600, 1900, 2200, 2500, 2800, 3100, 3400, 3700, 4000});

@@ -3,7 +3,8 @@
 //                  [--clients N] [--laps N]
 // Prints "port N" once it listens on 127.0.0.1. The track is loaded without graphics to give
 // the digest a client must match. The log folder gets server.log (client k in slot s, connect,
-// client info, ready, chat lines, files, restart, disconnect) and every file a client sent.
+// client info, ready, chat lines, files, gate crossings and their delivery to the others, restart,
+// disconnect) and every file a client sent.
 // Each client is greeted with the chat text once it is ready, once per connection.
 // With --clients 1 (the default) every client races two riders the server makes up beside it;
 // with more, the race waits until that many clients are in and ready, and they race each other.
