@@ -13,6 +13,9 @@
 #include "shell/lists.h"
 #include "shell/setup.h"
 #include "racing/net_menu.h"
+#include "racing/net_print.h"
+#include "racing/race_state.h"
+#include "racing/state_history.h"
 
 net_slot_record net_slot_info[NET_SLOTS];
 int fixed_files_flag = 1;
@@ -66,6 +69,35 @@ void rider_info_parse(int slot, const char *text)
         if (present[RIDER_BODY + i]) *variants[i] = own_variant(text_variants[i], fields[RIDER_BODY + i]);
     if (present[RIDER_NUMBER]) snprintf(r.number, sizeof r.number, "%.*s", (int)sizeof r.number - 1, fields[RIDER_NUMBER]);
     if (present[RIDER_NAME]) r.name = string_intern(fields[RIDER_NAME]);
+}
+
+// The new rider's info replaces the old whole (a field he leaves out is not the last rider's) and
+// his bike is made anew: he rides and is scored under his own name, number and bike, from no gate
+// passed, and nothing of the states of the rider who left poses him.
+void net_take_new_rider(const unsigned char *body, int length)
+{
+    if (length < 8 || net_get_u32(body) != net_client.race) return;
+    const uint32_t slot = net_get_u32(body + 4);
+    if (slot >= NET_SLOTS || slot == net_client.local_slot) return;
+    net_slot_record &r = net_slot_info[slot];
+    // A slot this race made no bike for is seen from the next race, as any late joiner.
+    if (r.participant != PARTICIPANT_REMOTE || !bike_slot_table[slot] || controller_kind[slot] != CONTROLLER_REMOTE)
+        return;
+    char text[NET_BUFFER];
+    const int n = length - 8 < (int)sizeof text - 1 ? length - 8 : (int)sizeof text - 1;
+    memcpy(text, body + 8, (size_t)n);
+    text[n] = 0;
+    const int ping = r.ping_ticks;
+    r = net_slot_record{};
+    r.participant = PARTICIPANT_REMOTE;
+    r.ping_ticks = ping;
+    rider_info_parse((int)slot, text);
+    history_clear_slot((int)slot);
+    last_state_tick[slot] = last_state_heard[slot] = 0;
+    race_remake_remote_rider((int)slot);
+    char line[160];
+    snprintf(line, sizeof line, "Rider %u is now %.64s (%s)", (unsigned)slot, r.name ? r.name : "", r.number);
+    net_log_rider(line);
 }
 
 void net_slot_rider(int slot, const char **model, const char **number, const char *textures[4], const char **name)
