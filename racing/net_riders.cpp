@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bike/bike.h"
+#include "bike/catalogue.h"
 #include "data/console.h"
 #include "data/ripemd160.h"
 #include "data/stream.h"
@@ -13,6 +15,7 @@
 #include "shell/lists.h"
 #include "shell/setup.h"
 #include "racing/net_menu.h"
+#include "racing/demo.h"
 #include "racing/net_print.h"
 #include "racing/race_state.h"
 #include "racing/state_history.h"
@@ -100,10 +103,30 @@ void net_take_new_rider(const unsigned char *body, int length)
     net_log_rider(line);
 }
 
+// A bike the catalogue does not have rides as the bike making would take in its place, said here
+// once a rider, with the network's other per-rider lines: a line-up of 159 such riders said one
+// by one at every race reset would flood the log.
+static const char *known_model(int slot, const char *name)
+{
+    const char *current = demo_current_model_name(name);
+    if (bike_info_find(current)) return name;
+    const char *want = strstr(name, "125") ? "125" : "250f";
+    const bike_info *found = &bike_catalogue[0];
+    for (int i = 0; i < bike_catalogue_count; ++i)
+        if (strstr(bike_catalogue[i].name, want)) {
+            found = &bike_catalogue[i];
+            break;
+        }
+    char line[160];
+    snprintf(line, sizeof line, "Rider %d's bike '%.20s' is not known here: riding '%.20s'", slot, name, found->name);
+    net_log_rider(line);
+    return found->name;
+}
+
 void net_slot_rider(int slot, const char **model, const char **number, const char *textures[4], const char **name)
 {
     const net_slot_record &r = net_slot_info[slot];
-    if (r.bike && r.bike[0]) *model = r.bike;
+    if (r.bike && r.bike[0]) *model = known_model(slot, r.bike);
     if (r.number[0]) *number = r.number;
     textures[0] = r.body, textures[1] = r.helmet, textures[2] = r.graphics, textures[3] = r.wheels;
     if (r.name) *name = r.name;

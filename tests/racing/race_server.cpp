@@ -92,7 +92,7 @@ static void send_rider(race_server *s, std::uint32_t after)
     for (std::uint32_t slot : s->remote_slots)
         if (after == 160 || slot > after) {
             char text[64];
-            snprintf(text, sizeof text, "rm125||||\n%u\nRemote %u", slot, slot);
+            snprintf(text, sizeof text, "%.20s||||\n%u\nRemote %u", s->made_up_bike.c_str(), slot, slot);
             const auto info = s->remote_info.find(slot);
             const std::string rider = s->relay && info != s->remote_info.end() ? info->second : std::string(text);
             race_server_send(s, head(6, s->race) + race_server_u32(slot) + rider);
@@ -151,6 +151,8 @@ static void deliver(race_server *s, const std::string &d)
         s->rider_info = body.substr(0, body.find('\0'));
     } else if (kind == 21 && body.size() == 12) {
         s->gates_in.push_back(body);
+        log_line(s, "gate slot " + std::to_string(s->client_slot) + " gate " +
+                        std::to_string(net_get_u32((const unsigned char *)body.data() + 4)));
     }
 }
 

@@ -46,6 +46,7 @@ struct race_server {
     int           loss = 0, duplicate = 0, reorder = 0;   // percent, both ways
     std::string   log_folder;            // when set: server.log and received files written there
     std::string   greeting;              // when set: chat sent once per connection, when ready
+    std::string   made_up_bike = "rm125";   // the bike of the riders made up beside the client
 
     // What happened.
     int           sock = -1, port = 0;

@@ -18,6 +18,10 @@
 // long to take, ones of unknown or short heads, and ones each of which the client would say a
 // line for if it said every one ("Server is full", a wild server tick, a chat line repeated, a
 // rider jumping across the field).
+//   rl_hostile_server --track FOLDER --log FOLDER --resets COUNT [--bike NAME]
+// instead restarts the race COUNT times, each once the client has raced on, with the 159 riders
+// on a bike of that name (one the client may not know), writing "reset K" to server.log at each,
+// then "resets done" and the chat line "hostile server done".
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -146,12 +150,14 @@ int main(int argc, char **argv)
 {
     hooks_install();
     race_server s;
-    int flood = 0;
+    int flood = 0, resets = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--track") s.track = value;
         else if (key == "--log") s.log_folder = value;
         else if (key == "--flood") flood = atoi(value.c_str());
+        else if (key == "--resets") resets = atoi(value.c_str());
+        else if (key == "--bike") s.made_up_bike = value;
         else {
             fprintf(stderr, "rl_hostile_server: unknown option %s\n", key.c_str());
             return 2;
@@ -201,7 +207,27 @@ int main(int argc, char **argv)
         // and a restart announces none.
         if (s.ready) s.remote_slots.clear();
         const bool raced_on = s.ready && s.client_states >= states_at_step + 16;
-        if (flood) {
+        if (resets) {
+            // A restart is asked until the client restarts (datagrams get lost on a busy client);
+            // the next once it has raced on after that.
+            if (step <= resets && raced_on && s.restarts < step) {
+                if (now - last_restart >= 0.5) {
+                    last_restart = now;
+                    if (restart_race <= s.race) {
+                        restart_race = s.race + 1;
+                        note(s.log_folder, ("reset " + std::to_string(step)).c_str());
+                    }
+                    race_server_send(&s, std::string(1, (char)14) + race_server_u32(restart_race), true);
+                }
+            } else if (step <= resets && s.restarts >= step) {
+                ++step;
+                states_at_step = s.client_states;
+            } else if (step == resets + 1 && raced_on) {
+                note(s.log_folder, "resets done");
+                race_server_reliable(&s, 19, std::string("hostile server done") + '\0');
+                step = resets + 2;
+            }
+        } else if (flood) {
             if (step == 1 && raced_on) {
                 race_server_reliable(&s, 19, std::string("flood begins") + '\0');
                 step = 2;
