@@ -20,7 +20,7 @@
 // rider jumping across the field).
 //   rl_hostile_server --track FOLDER --log FOLDER --resets COUNT [--bike NAME]
 // instead restarts the race COUNT times, each once the client has raced on, with the 159 riders
-// on a bike of that name (one the client may not know), writing "reset K" to server.log at each,
+// on a bike of that name (one the client may not know) posed on the client's own, writing "reset K" to server.log at each,
 // then "resets done" and the chat line "hostile server done".
 #include <csignal>
 #include <cstdio>
@@ -74,7 +74,8 @@ static void send_wild_clocks(race_server *s)
 
 // The states of every remote slot, as many datagrams as the client's 1023 bytes take (or only the
 // first datagrams of them).
-static void send_states(race_server *s, const std::vector<uint32_t> &riders, int round, size_t datagrams = 1000)
+static void send_states(race_server *s, const std::vector<uint32_t> &riders, int round, size_t datagrams = 1000,
+                        bool jump = true)
 {
     const size_t per = (NET_DATAGRAM_MAX - NET_STATES_HEAD) / NET_STATE_RECORD;
     for (size_t first = 0; first < riders.size() && first < datagrams * per; first += per) {
@@ -84,7 +85,7 @@ static void send_states(race_server *s, const std::vector<uint32_t> &riders, int
             const uint32_t slot = riders[i];
             uint8_t frame[39];
             memcpy(frame, s->client_frame, 39);
-            if (i != 0) {
+            if (i != 0 && jump) {
                 // Up to the top of the field and down to its floor, turn about.
                 const uint32_t y = (round + slot) % 2 ? 0xFFFFFFu : 0;
                 frame[3] = (uint8_t)y, frame[4] = (uint8_t)(y >> 8), frame[5] = (uint8_t)(y >> 16);
@@ -208,6 +209,11 @@ int main(int argc, char **argv)
         if (s.ready) s.remote_slots.clear();
         const bool raced_on = s.ready && s.client_states >= states_at_step + 16;
         if (resets) {
+            // The riders ride on the client's own bike all the while.
+            if (s.ready && s.client_states > 0 && now - last_posing >= 1.0 / 32) {
+                last_posing = now;
+                send_states(&s, riders, round++, 1000, false);
+            }
             // A restart is asked until the client restarts (datagrams get lost on a busy client);
             // the next once it has raced on after that.
             if (step <= resets && raced_on && s.restarts < step) {
