@@ -13,6 +13,7 @@
 #include "platform/log_capture.h"
 #include "racing/net.h"
 #include "racing/net_client.h"
+#include "racing/net_print.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/state_history.h"
@@ -263,6 +264,33 @@ TEST_F(NetRace, ANewRiderInARemoteSlotRidesUnderHisOwnInfo)
     EXPECT_EQ(bike_get_gate_index(bike_slot_table[1]), 1);
     EXPECT_EQ(bike_get_gate_time(bike_slot_table[1], 0), 2000);
     EXPECT_STREQ(rider_names[5], "Remote 5");
+}
+
+// 159 riders on a bike this game does not have, through race after race: each rider's bike is
+// said with the network's other per-rider lines, in their bounded room, not once a rider a race.
+TEST_F(NetRace, A159RiderLineUpOfUnknownBikesIsSaidInBoundedLines)
+{
+    LogCapture log("unknownbikes");
+    server.made_up_bike = "nosuchbike";
+    server.remote_slots.clear();
+    for (uint32_t slot = 0; slot < NET_SLOTS; ++slot)
+        if (slot != server.client_slot) server.remote_slots.push_back(slot);
+    ASSERT_TRUE(racing());
+    for (int race = 0; race < 3; ++race) {
+        race_server_send(&server, std::string(1, (char)NET_RESTART) + race_server_u32(server.race + 1), true);
+        ASSERT_TRUE(run_until([] { return net_client.client_state == CLIENT_RESTART; }, 200));
+        ASSERT_TRUE(run_until([] { return net_client.client_state == CLIENT_RACING; }, 2000));
+    }
+    int bikes = 0;
+    for (bike *b : bike_slot_table) bikes += b != nullptr;
+    EXPECT_EQ(bikes, 160);
+    EXPECT_STREQ(bike_get_model_name(bike_slot_table[7]), "kx250f(2018)");
+    const std::string text = log.text();
+    size_t said = 0;
+    for (size_t at = 0; (at = text.find("is not known here", at)) != std::string::npos; ++at) ++said;
+    EXPECT_GE(said, 1u);
+    EXPECT_LE(said, 2u * NET_PRINT_BURST) << "of " << 4 * 159 << " riders' bikes";
+    EXPECT_FALSE(log.has("bike info for"));
 }
 
 TEST_F(NetRace, FileTransferReadyAndDenied)
