@@ -105,6 +105,9 @@ void   net_client_reset(const char *next_address);
 // Rider info: the local rider's text, and a received text into a slot.
 int    rider_info_format(char *buffer, int limit);
 void   rider_info_parse(int slot, const char *text);
+// The server's reliable kind 3 {race id, slot, rider info text}: a new rider in a remote slot
+// mid-race (another player's game in the slot of one who left).
+void   net_take_new_rider(const unsigned char *body, int length);
 
 // Which digests of the fixed shape files allow connecting (besides the built-in ones): the
 // build compiles in the digest of its own generated files.

@@ -338,6 +338,9 @@ void net_handle_reliable(const unsigned char *d, int length)
     case NET_KIND_GATES:
         take_gate_times(body, body_length);
         break;
+    case NET_KIND_RIDER_INFO:
+        net_take_new_rider(body, body_length);
+        break;
     case NET_KIND_COMMAND:
         net_server_command((const char *)body);
         break;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bike/bike.h"
+#include "bike/catalogue.h"
 #include "data/console.h"
 #include "data/ripemd160.h"
 #include "data/stream.h"
@@ -13,6 +15,10 @@
 #include "shell/lists.h"
 #include "shell/setup.h"
 #include "racing/net_menu.h"
+#include "racing/demo.h"
+#include "racing/net_print.h"
+#include "racing/race_state.h"
+#include "racing/state_history.h"
 
 net_slot_record net_slot_info[NET_SLOTS];
 int fixed_files_flag = 1;
@@ -68,10 +74,59 @@ void rider_info_parse(int slot, const char *text)
     if (present[RIDER_NAME]) r.name = string_intern(fields[RIDER_NAME]);
 }
 
+// The new rider's info replaces the old whole (a field he leaves out is not the last rider's) and
+// his bike is made anew: he rides and is scored under his own name, number and bike, from no gate
+// passed, and nothing of the states of the rider who left poses him.
+void net_take_new_rider(const unsigned char *body, int length)
+{
+    if (length < 8 || net_get_u32(body) != net_client.race) return;
+    const uint32_t slot = net_get_u32(body + 4);
+    if (slot >= NET_SLOTS || slot == net_client.local_slot) return;
+    net_slot_record &r = net_slot_info[slot];
+    // A slot this race made no bike for is seen from the next race, as any late joiner.
+    if (r.participant != PARTICIPANT_REMOTE || !bike_slot_table[slot] || controller_kind[slot] != CONTROLLER_REMOTE)
+        return;
+    char text[NET_BUFFER];
+    const int n = length - 8 < (int)sizeof text - 1 ? length - 8 : (int)sizeof text - 1;
+    memcpy(text, body + 8, (size_t)n);
+    text[n] = 0;
+    const int ping = r.ping_ticks;
+    r = net_slot_record{};
+    r.participant = PARTICIPANT_REMOTE;
+    r.ping_ticks = ping;
+    rider_info_parse((int)slot, text);
+    history_clear_slot((int)slot);
+    last_state_tick[slot] = last_state_heard[slot] = 0;
+    race_remake_remote_rider((int)slot);
+    char line[160];
+    snprintf(line, sizeof line, "Rider %u is now %.64s (%s)", (unsigned)slot, r.name ? r.name : "", r.number);
+    net_log_rider(line);
+}
+
+// A bike the catalogue does not have rides as the bike making would take in its place, said here
+// once a rider, with the network's other per-rider lines: a line-up of 159 such riders said one
+// by one at every race reset would flood the log.
+static const char *known_model(int slot, const char *name)
+{
+    const char *current = demo_current_model_name(name);
+    if (bike_info_find(current)) return name;
+    const char *want = strstr(name, "125") ? "125" : "250f";
+    const bike_info *found = &bike_catalogue[0];
+    for (int i = 0; i < bike_catalogue_count; ++i)
+        if (strstr(bike_catalogue[i].name, want)) {
+            found = &bike_catalogue[i];
+            break;
+        }
+    char line[160];
+    snprintf(line, sizeof line, "Rider %d's bike '%.20s' is not known here: riding '%.20s'", slot, name, found->name);
+    net_log_rider(line);
+    return found->name;
+}
+
 void net_slot_rider(int slot, const char **model, const char **number, const char *textures[4], const char **name)
 {
     const net_slot_record &r = net_slot_info[slot];
-    if (r.bike && r.bike[0]) *model = r.bike;
+    if (r.bike && r.bike[0]) *model = known_model(slot, r.bike);
     if (r.number[0]) *number = r.number;
     textures[0] = r.body, textures[1] = r.helmet, textures[2] = r.graphics, textures[3] = r.wheels;
     if (r.name) *name = r.name;

@@ -32,6 +32,8 @@ extern int race_lineup_codes[RIDER_SLOTS];
 extern int race_lineup_playback;
 // Frees every slot's bike and engine voice and empties the standings (race reset, shutdown).
 void race_bikes_free(void);
+// A remote slot's bike made anew mid-race from the slot's rider info (a new rider in it).
+void race_remake_remote_rider(int slot);
 extern char rider_names[RIDER_SLOTS][64];
 extern int  track_reload_requested;   // the next reset loads the track again
 void reset_player_position(void);

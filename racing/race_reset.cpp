@@ -419,3 +419,17 @@ void reset_player_position(void)
     player_to_lap_start(held);
     if (!held) time_trial_lap_begin();
 }
+
+void race_remake_remote_rider(int slot)
+{
+    if (slot < 0 || slot >= RIDER_SLOTS || !bike_slot_table[slot] || controller_kind[slot] != CONTROLLER_REMOTE) return;
+    engine_sound_free(slot);
+    bike_destroy(bike_slot_table[slot]);
+    bike_slot_table[slot] = nullptr;
+    // Its place at the gate as the reset gave it; its states pose it from the next step on.
+    int placed = 0;
+    for (int s = 0; s < slot; ++s) placed += bike_slot_table[s] != nullptr;
+    bike_make(slot, CODE_REMOTE, placed);
+    if (bike_slot_table[slot]) bikes_contacts_empty(&bike_slot_table[slot], 1);
+    standings_update();
+}

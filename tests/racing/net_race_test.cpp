@@ -13,6 +13,7 @@
 #include "platform/log_capture.h"
 #include "racing/net.h"
 #include "racing/net_client.h"
+#include "racing/net_print.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/state_history.h"
@@ -218,6 +219,78 @@ TEST_F(NetRace, ChatGatesAndErosionBothWays)
     EXPECT_EQ(bike_get_gate_index(own), 1);   // our own record is left alone
     EXPECT_EQ(server_rules[0], 100);
     EXPECT_EQ(server_rules[15], 200);
+}
+
+// The server tells of a new rider in a remote slot mid-race (another player's game in the slot of
+// one who left): he rides under his own name, number and bike, from no gate passed. Anything else
+// (our own slot, a slot without a bike, another race) is not taken.
+TEST_F(NetRace, ANewRiderInARemoteSlotRidesUnderHisOwnInfo)
+{
+    ASSERT_TRUE(racing());
+    ASSERT_TRUE(run_until([] { return last_state_tick[1] > 0; }, 400));
+    race_server_reliable(&server, NET_KIND_GATES,
+                         race_server_u32(server.race) + race_server_u32(2) + race_server_u32(1) + race_server_u32(0) +
+                             race_server_u32(400) + race_server_u32(1) + race_server_u32(1) + race_server_u32(900));
+    auto new_rider = [&](uint32_t race, uint32_t slot, const std::string &info) {
+        race_server_reliable(&server, NET_KIND_RIDER_INFO, race_server_u32(race) + race_server_u32(slot) + info + '\0');
+    };
+    new_rider(server.race + 1, 1, "kx125||||\n66\nEve");   // another race's
+    new_rider(server.race, 2, "kx125||||\n66\nEve");       // our own slot
+    new_rider(server.race, 3, "kx125||||\n66\nEve");       // no rider there
+    ASSERT_TRUE(run_until([&] { return server.out.empty(); }, 800));
+    ASSERT_EQ(bike_get_gate_index(bike_slot_table[1]), 2);
+    EXPECT_STREQ(rider_names[1], "Remote 1");
+    EXPECT_STRNE(rider_names[2], "Eve");
+    EXPECT_EQ(bike_slot_table[3], nullptr);
+
+    new_rider(server.race, 1, "kx125||||\n44\nDan");
+    ASSERT_TRUE(run_until([&] { return server.out.empty(); }, 800));
+    bike *b = bike_slot_table[1];
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(rider_names[1], "Dan");
+    EXPECT_STREQ(bike_get_number_text(b), "44");
+    EXPECT_STREQ(bike_get_model_name(b), "kx125");
+    EXPECT_EQ(controller_kind[1], CONTROLLER_REMOTE);
+    EXPECT_EQ(bike_get_gate_index(b), 0);
+    EXPECT_EQ(bike_get_gate_time(b, 0), -1);
+    EXPECT_STREQ(net_slot_info[1].name, "Dan");
+    EXPECT_STREQ(net_slot_info[1].number, "44");
+    // His states pose his new bike, and his crossings count from his first gate.
+    ASSERT_TRUE(run_until([] { return last_state_tick[1] > 0; }, 400));
+    race_server_reliable(&server, NET_KIND_GATES,
+                         race_server_u32(server.race) + race_server_u32(1) + race_server_u32(1) + race_server_u32(0) +
+                             race_server_u32(2000));
+    ASSERT_TRUE(run_until([&] { return server.out.empty(); }, 800));
+    EXPECT_EQ(bike_get_gate_index(bike_slot_table[1]), 1);
+    EXPECT_EQ(bike_get_gate_time(bike_slot_table[1], 0), 2000);
+    EXPECT_STREQ(rider_names[5], "Remote 5");
+}
+
+// 159 riders on a bike this game does not have, through race after race: each rider's bike is
+// said with the network's other per-rider lines, in their bounded room, not once a rider a race.
+TEST_F(NetRace, A159RiderLineUpOfUnknownBikesIsSaidInBoundedLines)
+{
+    LogCapture log("unknownbikes");
+    server.made_up_bike = "nosuchbike";
+    server.remote_slots.clear();
+    for (uint32_t slot = 0; slot < NET_SLOTS; ++slot)
+        if (slot != server.client_slot) server.remote_slots.push_back(slot);
+    ASSERT_TRUE(racing());
+    for (int race = 0; race < 3; ++race) {
+        race_server_send(&server, std::string(1, (char)NET_RESTART) + race_server_u32(server.race + 1), true);
+        ASSERT_TRUE(run_until([] { return net_client.client_state == CLIENT_RESTART; }, 200));
+        ASSERT_TRUE(run_until([] { return net_client.client_state == CLIENT_RACING; }, 2000));
+    }
+    int bikes = 0;
+    for (bike *b : bike_slot_table) bikes += b != nullptr;
+    EXPECT_EQ(bikes, 160);
+    EXPECT_STREQ(bike_get_model_name(bike_slot_table[7]), "kx250f(2018)");
+    const std::string text = log.text();
+    size_t said = 0;
+    for (size_t at = 0; (at = text.find("is not known here", at)) != std::string::npos; ++at) ++said;
+    EXPECT_GE(said, 1u);
+    EXPECT_LE(said, 2u * NET_PRINT_BURST) << "of " << 4 * 159 << " riders' bikes";
+    EXPECT_FALSE(log.has("bike info for"));
 }
 
 TEST_F(NetRace, FileTransferReadyAndDenied)

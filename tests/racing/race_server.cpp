@@ -92,7 +92,7 @@ static void send_rider(race_server *s, std::uint32_t after)
     for (std::uint32_t slot : s->remote_slots)
         if (after == 160 || slot > after) {
             char text[64];
-            snprintf(text, sizeof text, "rm125||||\n%u\nRemote %u", slot, slot);
+            snprintf(text, sizeof text, "%.20s||||\n%u\nRemote %u", s->made_up_bike.c_str(), slot, slot);
             const auto info = s->remote_info.find(slot);
             const std::string rider = s->relay && info != s->remote_info.end() ? info->second : std::string(text);
             race_server_send(s, head(6, s->race) + race_server_u32(slot) + rider);
@@ -143,6 +143,7 @@ static void deliver(race_server *s, const std::string &d)
     s->delivered.emplace_back(kind, body);
     if (kind == 19) {
         s->chat.push_back(body);
+        if (s->relay) s->chat_in.push_back(body);
         log_line(s, "chat " + body);
     } else if (kind == 24) {
         command(s, body);
@@ -192,6 +193,7 @@ static void handle(race_server *s, const std::string &d, double now)
             s->out_last = -1;
             s->greeted = s->informed = s->waiting = false;
             s->gates_in.clear();
+            s->chat_in.clear();
         }
         s->nonce = net_get_u32(p + 13);
         log_line(s, "connect");
@@ -432,7 +434,8 @@ static bool same_host(const net_address &a, const net_address &b)
 }
 
 // A client that left, connecting again from its host (a new game has a new port): its own
-// server again, so it keeps its slot and the others know its rider.
+// server again, in its slot. Whether it is that player come back or another is known only from
+// the rider info the game sends next (group_named).
 static race_server *group_return(race_server_group *g, const net_address &from)
 {
     for (size_t k = 0; k < g->servers.size(); ++k) {
@@ -441,7 +444,8 @@ static race_server *group_return(race_server_group *g, const net_address &from)
         s.client = from;
         s.timed_out = false;
         s.client_states = 0;   // its old frame is no state of the new game
-        log_line(&s, "client " + std::to_string(k + 1) + " back in slot " + std::to_string(s.client_slot));
+        if (!s.returning) s.left_info = s.rider_info;
+        s.returning = true;
         return &s;
     }
     return nullptr;
@@ -474,6 +478,25 @@ static std::string rider_name(const std::string &info)
     const size_t a = info.find('\n'), b = a == std::string::npos ? a : info.find('\n', a + 1);
     if (b == std::string::npos) return "";
     return info.substr(b + 1, info.find('\n', b + 1) - b - 1);
+}
+
+// A slot is given back by name and host together: a new game in a slot that was left whose rider
+// is another is a new rider there, whom the others must be told of (a reliable kind 3 {race,
+// slot, rider info}), or they would score him under the name and number of the one who left.
+static void group_named(race_server_group *g)
+{
+    for (size_t k = 0; k < g->servers.size(); ++k) {
+        race_server &s = g->servers[k];
+        if (!s.returning || !s.informed) continue;
+        s.returning = false;
+        if (rider_name(s.rider_info) == rider_name(s.left_info)) {
+            log_line(&s, "client " + std::to_string(k + 1) + " back in slot " + std::to_string(s.client_slot));
+        } else {
+            log_line(&s, "client " + std::to_string(k + 1) + " new rider in slot " + std::to_string(s.client_slot));
+            s.new_rider = true;
+        }
+        s.left_info.clear();
+    }
 }
 
 static void group_chat(race_server_group *g, const race_server &about, const std::string &text)
@@ -530,8 +553,15 @@ static void group_clock(race_server_group *g, double now)
     if (waiting >= g->clients) g->clock_start = now;
 }
 
-// Each client's gate crossings go to the others as kind 21 {race, count 1, slot, gate, tick};
-// its newest state goes into theirs.
+// A chat line as the others read it: who said it, then what.
+static std::string said_by(const race_server &s, const std::string &line)
+{
+    const std::string name = rider_name(s.rider_info);
+    return name.empty() ? line : name + ": " + line;
+}
+
+// Each client's gate crossings go to the others as kind 21 {race, count 1, slot, gate, tick}, its
+// chat lines as they came, a new rider's info as kind 3; its newest state goes into theirs.
 static void group_relay(race_server_group *g)
 {
     for (race_server &s : g->servers) {
@@ -542,6 +572,17 @@ static void group_relay(race_server_group *g)
                     race_server_reliable(&o, 21, race_server_u32(o.race) + race_server_u32(1) +
                                                      race_server_u32(s.client_slot) + body.substr(4));
         s.gates_in.clear();
+        for (const std::string &line : s.chat_in)
+            for (race_server &o : g->servers)
+                if (&o != &s && o.relay && !o.disconnected) race_server_reliable(&o, 19, said_by(s, line));
+        s.chat_in.clear();
+        if (s.new_rider && racing_client(s)) {
+            for (race_server &o : g->servers)
+                if (&o != &s && o.relay && racing_client(o))
+                    race_server_reliable(&o, 3, race_server_u32(o.race) + race_server_u32(s.client_slot) + s.rider_info +
+                                                    std::string(1, '\0'));
+            s.new_rider = false;
+        }
     }
     for (race_server &s : g->servers) {
         if (!s.relay) continue;
@@ -598,6 +639,7 @@ void race_server_group_poll(race_server_group *g, double now)
     group_silence(g, now);
     group_share(g);
     for (size_t i = 0; i < g->servers.size(); ++i) race_server_take(&g->servers[i], got[i], now);
+    group_named(g);
     group_tell(g);
     group_clock(g, now);
     group_relay(g);

@@ -5,10 +5,12 @@
 //
 // A race_server talks to one client. A race_server_group shares one socket among several, one
 // race_server per client address, and races them against each other: each client is sent the
-// others' rider info, states and gate crossings. A client that left and comes back from the same
-// host keeps its slot, and the others are told by chat that its rider left and is back. A client
-// silent for RACE_SERVER_GONE seconds (a game killed, a machine hung) has left as well; one that
-// speaks again from its own address is back, and a new game from its host takes its slot.
+// others' rider info, states, gate crossings and chat. A client that left and comes back from the
+// same host under the same name has its slot back, and the others are told by chat that its rider
+// left and is back. A client silent for RACE_SERVER_GONE seconds (a game killed, a machine hung)
+// has left as well; one that speaks again from its own address is back. A new game from the host
+// of one that left is given its slot before the server knows its name: when its rider info names
+// another rider, he is a new rider in that slot, and the others are sent his rider info.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -44,6 +46,7 @@ struct race_server {
     int           loss = 0, duplicate = 0, reorder = 0;   // percent, both ways
     std::string   log_folder;            // when set: server.log and received files written there
     std::string   greeting;              // when set: chat sent once per connection, when ready
+    std::string   made_up_bike = "rm125";   // the bike of the riders made up beside the client
 
     // What happened.
     int           sock = -1, port = 0;
@@ -89,6 +92,10 @@ struct race_server {
     std::vector<race_server_rider> relayed;
     std::vector<std::string> gates_in;   // the client's gate crossings (kind-21 bodies) to pass on
     std::string   told_gone;             // the rider's name, once the others were told he left
+    std::string   left_info;             // a new game in a slot that was left: the rider info of who left
+    bool          returning = false;     // a new game in a slot that was left, its rider info not yet come
+    bool          new_rider = false;     // its rider info named another rider: the others are to be told
+    std::vector<std::string> chat_in;    // chat lines (kind-19 bodies) to pass on to the others
     double        last_heard = -1;       // when the client's last datagram came; -1 none yet
     bool          timed_out = false;     // taken as gone for its silence, not for its goodbye
     double        offset_told = -1;      // when the client's clock offset was last logged

@@ -1,11 +1,13 @@
 // The loopback server's group of two clients, spoken to with bare datagrams: a client that leaves
-// (saying so, or falling silent) and connects again from its host keeps its slot, and the other is
-// told its rider left and is back.
+// (saying so, or falling silent) and connects again from its host under its name keeps its slot,
+// and the other is told its rider left and is back; another rider's game in that slot is a new
+// rider there, whose info the other is sent. Chat goes from each client to the others.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,14 +36,26 @@ struct Peer {
     void send_bytes(const std::string &d) { send(sock, d.data(), d.size(), 0); }
     std::string hdr() const { return race_server_u32(slot) + race_server_u32(connection); }
     std::vector<std::string> inbox;
+    std::set<std::uint32_t> delivered;   // reliable sequence numbers taken
     // Everything waiting into the inbox, the reliable messages acknowledged as a game does.
     void take()
     {
         char b[2048];
         for (ssize_t n; (n = recv(sock, b, sizeof b, MSG_DONTWAIT)) > 0;) {
+            if (b[0] == 17 && n >= 6) {
+                send_bytes(std::string(1, (char)18) + hdr() + std::string(b + 1, 4));
+                if (!delivered.insert(net_get_u32((const unsigned char *)b + 1)).second) continue;   // sent again
+            }
             inbox.emplace_back(b, (size_t)n);
-            if (b[0] == 17 && n >= 6) send_bytes(std::string(1, (char)18) + hdr() + std::string(b + 1, 4));
         }
+    }
+    // The bodies of the reliable messages of that kind.
+    std::vector<std::string> reliable(int kind) const
+    {
+        std::vector<std::string> bodies;
+        for (const std::string &d : inbox)
+            if (d[0] == 17 && d.size() > 6 && d[5] == kind) bodies.push_back(d.substr(6));
+        return bodies;
     }
     std::vector<std::string> chat() const
     {
@@ -87,7 +101,7 @@ struct ServerGroup : ::testing::Test {
         ASSERT_NE(p->slot, 160u);
         unsigned char proof[4];
         net_password_proof("", p->connection, proof);
-        std::string info = std::string(1, (char)3) + p->hdr() + std::string((const char *)proof, 4) + std::string(8, '\0') +
+        std::string info = std::string(1, (char)3) + p->hdr() + std::string((const char *)proof, 4) + std::string(4, '\0') +
                            race_server_u32(nonce) + std::string(20, '\0') + "rm125||||\n7\n" + name;
         p->send_bytes(info);
         poll(first);
@@ -163,6 +177,61 @@ TEST_F(ServerGroup, AClientHeardAgainAfterItsTimeOutIsBack)
     EXPECT_FALSE(g.servers[1].disconnected);
     EXPECT_EQ(g.servers.size(), 2u);
     EXPECT_EQ(ann.chat(), (std::vector<std::string>{"Bob left the race", "Bob is back in the race"}));
+}
+
+// Whether a game in the slot of one who left is that rider back goes by his name as well as his
+// host: another rider there is a new rider, and the other game is sent his rider info for the
+// slot (race, slot, text), so it does not score him under the name of the one who left.
+TEST_F(ServerGroup, ASlotIsGivenBackByNameAndHost)
+{
+    struct Case {
+        const char *name, *told;
+        bool new_rider;
+    };
+    const Case cases[] = {{"Bob", "Bob is back in the race", false}, {"Dan", "Dan joined the race", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        race_server_group_close(&g);
+        g = race_server_group{};
+        g.clients = 2;
+        g.base.track = "flat";
+        ASSERT_EQ(race_server_group_open(&g), 1);
+        Peer ann(g.port), bob(g.port);
+        join(&ann, "Ann", &ann);
+        join(&bob, "Bob", &ann);
+        bob.send_bytes(std::string(1, (char)15) + bob.hdr());
+        poll(&ann);
+        poll(&ann);
+        Peer again(g.port);
+        join(&again, c.name, &ann);
+        poll(&ann);
+        EXPECT_EQ(again.slot, bob.slot);
+        EXPECT_EQ(ann.chat(), (std::vector<std::string>{"Bob left the race", c.told}));
+        const std::vector<std::string> infos = ann.reliable(3);
+        if (c.new_rider) {
+            ASSERT_EQ(infos.size(), 1u);
+            EXPECT_EQ(infos[0], race_server_u32(g.base.race) + race_server_u32(bob.slot) + "rm125||||\n7\n" + c.name +
+                                    std::string(1, '\0'));
+        } else {
+            EXPECT_TRUE(infos.empty());
+        }
+        again.take();
+        EXPECT_TRUE(again.reliable(3).empty());   // his own game knows who he is
+    }
+}
+
+// A chat line from one game goes to the other, said by its rider, and not back to its own.
+TEST_F(ServerGroup, ChatGoesToTheOthers)
+{
+    Peer ann(g.port), bob(g.port);
+    join(&ann, "Ann", &ann);
+    join(&bob, "Bob", &ann);
+    ann.send_bytes(std::string(1, (char)17) + ann.hdr() + race_server_u32(0) + std::string(1, (char)19) + "hello there");
+    poll(&ann);
+    poll(&ann);
+    bob.take();
+    EXPECT_EQ(bob.chat(), std::vector<std::string>{"Ann: hello there"});
+    EXPECT_TRUE(ann.chat().empty());
 }
 
 }   // namespace

@@ -18,6 +18,10 @@
 // long to take, ones of unknown or short heads, and ones each of which the client would say a
 // line for if it said every one ("Server is full", a wild server tick, a chat line repeated, a
 // rider jumping across the field).
+//   rl_hostile_server --track FOLDER --log FOLDER --resets COUNT [--bike NAME]
+// instead restarts the race COUNT times, each once the client has raced on, with the 159 riders
+// on a bike of that name (one the client may not know) posed on the client's own, writing "reset K" to server.log at each,
+// then "resets done" and the chat line "hostile server done".
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +74,8 @@ static void send_wild_clocks(race_server *s)
 
 // The states of every remote slot, as many datagrams as the client's 1023 bytes take (or only the
 // first datagrams of them).
-static void send_states(race_server *s, const std::vector<uint32_t> &riders, int round, size_t datagrams = 1000)
+static void send_states(race_server *s, const std::vector<uint32_t> &riders, int round, size_t datagrams = 1000,
+                        bool jump = true)
 {
     const size_t per = (NET_DATAGRAM_MAX - NET_STATES_HEAD) / NET_STATE_RECORD;
     for (size_t first = 0; first < riders.size() && first < datagrams * per; first += per) {
@@ -80,7 +85,7 @@ static void send_states(race_server *s, const std::vector<uint32_t> &riders, int
             const uint32_t slot = riders[i];
             uint8_t frame[39];
             memcpy(frame, s->client_frame, 39);
-            if (i != 0) {
+            if (i != 0 && jump) {
                 // Up to the top of the field and down to its floor, turn about.
                 const uint32_t y = (round + slot) % 2 ? 0xFFFFFFu : 0;
                 frame[3] = (uint8_t)y, frame[4] = (uint8_t)(y >> 8), frame[5] = (uint8_t)(y >> 16);
@@ -146,12 +151,14 @@ int main(int argc, char **argv)
 {
     hooks_install();
     race_server s;
-    int flood = 0;
+    int flood = 0, resets = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--track") s.track = value;
         else if (key == "--log") s.log_folder = value;
         else if (key == "--flood") flood = atoi(value.c_str());
+        else if (key == "--resets") resets = atoi(value.c_str());
+        else if (key == "--bike") s.made_up_bike = value;
         else {
             fprintf(stderr, "rl_hostile_server: unknown option %s\n", key.c_str());
             return 2;
@@ -201,7 +208,32 @@ int main(int argc, char **argv)
         // and a restart announces none.
         if (s.ready) s.remote_slots.clear();
         const bool raced_on = s.ready && s.client_states >= states_at_step + 16;
-        if (flood) {
+        if (resets) {
+            // The riders ride on the client's own bike all the while.
+            if (s.ready && s.client_states > 0 && now - last_posing >= 1.0 / 32) {
+                last_posing = now;
+                send_states(&s, riders, round++, 1000, false);
+            }
+            // A restart is asked until the client restarts (datagrams get lost on a busy client);
+            // the next once it has raced on after that.
+            if (step <= resets && raced_on && s.restarts < step) {
+                if (now - last_restart >= 0.5) {
+                    last_restart = now;
+                    if (restart_race <= s.race) {
+                        restart_race = s.race + 1;
+                        note(s.log_folder, ("reset " + std::to_string(step)).c_str());
+                    }
+                    race_server_send(&s, std::string(1, (char)14) + race_server_u32(restart_race), true);
+                }
+            } else if (step <= resets && s.restarts >= step) {
+                ++step;
+                states_at_step = s.client_states;
+            } else if (step == resets + 1 && raced_on) {
+                note(s.log_folder, "resets done");
+                race_server_reliable(&s, 19, std::string("hostile server done") + '\0');
+                step = resets + 2;
+            }
+        } else if (flood) {
             if (step == 1 && raced_on) {
                 race_server_reliable(&s, 19, std::string("flood begins") + '\0');
                 step = 2;
