@@ -97,12 +97,13 @@ display *kubl_display_open(const char *title, int width, int height, int flags,
     if (!g_options_read) {
         g_options_read = 1;
         g_threaded_option = kubl_option_bool("threaded", 0);
-        kubl_log_printf("Options:\n");
-        kubl_log_printf("%10s [%s]\n", "threaded:", g_threaded_option ? "on" : "off");
-        if (g_threaded_option)
-            kubl_log_printf("The option threaded is ignored: the window and its events stay on "
-                            "the thread that opens the display\n");
     }
+    // Every window's opening lists the options it opens with, the first's and a later one's alike.
+    kubl_log_printf("Options:\n");
+    kubl_log_printf("%10s [%s]\n", "threaded:", g_threaded_option ? "on" : "off");
+    if (g_threaded_option)
+        kubl_log_printf("The option threaded is ignored: the window and its events stay on "
+                        "the thread that opens the display\n");
     if (!d) return nullptr;
     if (!os_video_init()) {
         kubl_log_error("Can't start the video system\n");
@@ -148,6 +149,29 @@ void kubl_display_close(display *d)
     kubl_display_modes_release();
 }
 
+// The GL windows open, oldest first. The game has one; a second (a test's, a mode change's) lives
+// beside it for a while, and closing it must not leave the first without its context.
+static struct {
+    display *open[8];
+    int count;
+} g_gl_windows;
+
+static void gl_windows_add(display *d)
+{
+    if (g_gl_windows.count < (int)(sizeof g_gl_windows.open / sizeof g_gl_windows.open[0]))
+        g_gl_windows.open[g_gl_windows.count++] = d;
+}
+
+static void gl_windows_remove(display *d)
+{
+    for (int i = 0; i < g_gl_windows.count; ++i)
+        if (g_gl_windows.open[i] == d) {
+            for (int k = i + 1; k < g_gl_windows.count; ++k) g_gl_windows.open[k - 1] = g_gl_windows.open[k];
+            --g_gl_windows.count;
+            return;
+        }
+}
+
 display *kubl_gl_window_open(const char *title, int width, int height, int flags, int alpha_bits,
                              int depth_bits, int stencil_bits, int accum_bits)
 {
@@ -178,12 +202,15 @@ display *kubl_gl_window_open(const char *title, int width, int height, int flags
         kubl_display_close(d);
         return nullptr;
     }
+    gl_windows_add(d);
     return d;
 }
 
 void kubl_gl_window_close(display *d)
 {
     if (!d) return;
+    const bool had_context = d->gl && d->gl->context;
+    gl_windows_remove(d);
     if (d->gl) {
         kubl_log_printf("Deleting OpenGL context\n");
         os_gl_context_delete(d);
@@ -191,6 +218,13 @@ void kubl_gl_window_close(display *d)
         d->gl = nullptr;
     }
     kubl_display_close(d);
+    // Deleting the context left none current: the newest window still open draws on.
+    if (had_context && g_gl_windows.count > 0) os_gl_make_current(g_gl_windows.open[g_gl_windows.count - 1]);
+}
+
+int kubl_gl_make_current(display *d)
+{
+    return d && d->gl ? os_gl_make_current(d) : 0;
 }
 
 frame_size *kubl_gl_frame_begin(display *d)

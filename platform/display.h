@@ -28,6 +28,9 @@ enum {
 display    *kubl_gl_window_open(const char *title, int width, int height, int flags,
                                 int alpha_bits, int depth_bits, int stencil_bits, int accum_bits);
 void        kubl_gl_window_close(display *d);
+// Makes the window's context the calling thread's current one (a program with two windows
+// draws in the one it names). 1 on success.
+int         kubl_gl_make_current(display *d);
 frame_size *kubl_gl_frame_begin(display *d);   // null when nothing may be drawn
 int         kubl_gl_frame_end(display *d);     // the swap's result; 0 when the display is lost
 const display_mode *kubl_display_modes(void);  // ended by an all-zero entry; null on failure

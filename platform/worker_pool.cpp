@@ -184,12 +184,14 @@ long long pool_queued_ns(void)
     return sum;
 }
 
+worker_pool_queue_source g_queue_source = pool_queued_ns;
+
 // Whether the pool's threads spent an eighth of the time since the window's first wait on the
 // run queues, and 50 microseconds at least (a thread just started or woken stands there a few),
 // or the system does not tell.
 bool threads_queued(void)
 {
-    const long long queued = pool_queued_ns();
+    const long long queued = g_queue_source();
     if (queued < 0 || g_pool.queued_since < 0) return true;
     const long long more = queued - g_pool.queued_since;
     return more >= 50000 && more * 8 >= now_ns() - g_pool.queued_clock;
@@ -340,6 +342,11 @@ void worker_pool_thread_hooks(void (*start)(void), void (*end)(void))
     g_pool.end_hook = end;
 }
 
+void worker_pool_set_queue_source(worker_pool_queue_source source)
+{
+    g_queue_source = source ? source : pool_queued_ns;
+}
+
 void worker_pool_stop(void)
 {
     g_pool.quit.store(true);
@@ -400,7 +407,7 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
     // From the window's first wait, or the first after it that the system told of (a worker just
     // started has yet to open its schedstat).
     if (waited && (g_pool.pace.waits == 0 || g_pool.queued_since < 0))
-        g_pool.queued_since = pool_queued_ns(), g_pool.queued_clock = now_ns();
+        g_pool.queued_since = g_queue_source(), g_pool.queued_clock = now_ns();
     if (g_pool.pace.runs == WORKER_POOL_WINDOW - 1 && g_pool.pace.waits + waited >= WORKER_POOL_WINDOW_WAITS &&
         !threads_queued())
         g_pool.pace.waits = 0, waited = 0;

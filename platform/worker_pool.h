@@ -49,6 +49,12 @@ struct pool_pace {
 // The count to use after a run that waited or not, from the count used and the count set.
 int  worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited);
 
+// Where the pool reads its threads' time on the run queues, in nanoseconds so far (-1 when not
+// told): null for the system's own count (each thread's schedstat). A test sets its own to decide
+// what the machine is doing.
+typedef long long (*worker_pool_queue_source)(void);
+void worker_pool_set_queue_source(worker_pool_queue_source source);
+
 // The calling thread's place in the pool: 0 off the workers (the caller of a run), 1..
 // WORKER_POOL_MAX - 1 on a worker. Jobs keep scratch storage of their own thread by it.
 int  worker_pool_thread_index(void);

@@ -1,5 +1,6 @@
 // platform/os/os_video.h — the window system under the display: SDL2 video, windows, OpenGL
-// contexts and the event pump. display.cpp keeps the Part's logic; these only reach the system.
+// contexts and the event pump. display.cpp decides what the window does; these only reach the
+// system.
 #pragma once
 #include <cstdint>
 
@@ -37,6 +38,8 @@ int  os_window_pixel_format(display *d);             // 0 when the window has no
 
 int  os_gl_context_create(display *d);
 void os_gl_context_delete(display *d);
+// Makes the window's context the thread's current one again. 1 on success.
+int  os_gl_make_current(display *d);
 int  os_gl_swap(display *d);
 
 // Asks the window to change mode on its next pump (the window's own thread does mode changes).

@@ -315,6 +315,9 @@ int os_window_pixel_format(display *d)
 
 int os_gl_context_create(display *d)
 {
+    // A second window's context shares the first's textures, programs and lists: what was
+    // loaded for one draws in the other.
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, SDL_GL_GetCurrentContext() ? 1 : 0);
     SDL_GLContext context = SDL_GL_CreateContext(win(d));
     if (!context) {
         kubl_log_printf("%s\n", SDL_GetError());
@@ -335,6 +338,16 @@ void os_gl_context_delete(display *d)
     SDL_GL_MakeCurrent(win(d), nullptr);
     SDL_GL_DeleteContext((SDL_GLContext)d->gl->context);
     d->gl->context = nullptr;
+}
+
+int os_gl_make_current(display *d)
+{
+    if (!d->gl || !d->gl->context) return 0;
+    if (SDL_GL_MakeCurrent(win(d), (SDL_GLContext)d->gl->context) != 0) {
+        kubl_log_printf("%s\n", SDL_GetError());
+        return 0;
+    }
+    return 1;
 }
 
 int os_gl_swap(display *d)

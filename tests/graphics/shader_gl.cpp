@@ -18,6 +18,9 @@ struct Shaders : ::testing::Test {
     {
         ASSERT_TRUE(gl_context_ready());
         ASSERT_TRUE(gl_shader_capable()) << gl_caps.renderer;
+        // An error flag another test left pending is not this test's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         if (!g_shaders.slots[1].program) {
             ASSERT_EQ(shader_build_programs(), 1);
         }

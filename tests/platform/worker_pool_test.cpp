@@ -170,9 +170,11 @@ void spin_job(void *, int)
     }
 }
 
-// A worker that is not running while nothing else wants the cores (blocked here; on a virtual
-// machine, a core its host does not run for a moment) keeps its place: the caller takes its
-// jobs, and giving up the thread would only leave its core idle once it runs again.
+// A worker that is not running (blocked here; on a virtual machine, a core its host does not run
+// for a moment) keeps its place while the pool's threads do not stand on the run queues: the
+// caller takes its jobs, and giving up the thread would only leave its core idle once it runs
+// again. While they stand there, the machine is busy and the pool gives way. The time on the
+// queues comes from the test, so the machine's own load decides nothing.
 std::mutex g_gate;
 
 void block_worker_one(void)
@@ -183,31 +185,40 @@ void block_worker_one(void)
     g_holding = false;
 }
 
-TEST(WorkerPool, AWorkerNotRunWhileNothingQueuesKeepsItsPlace)
+long long nothing_queued(void) { return 0; }
+// Every nanosecond since the runs began spent on a run queue.
+long long always_queued(void) { return clock_ns(); }
+
+TEST(WorkerPool, AWorkerNotRunKeepsItsPlaceUnlessTheThreadsQueue)
 {
     enum { RUNS = 12 * WORKER_POOL_WINDOW };
-    worker_pool_stop();
-    worker_pool_thread_hooks(block_worker_one, nullptr);
-    g_gate.lock();
-    worker_pool_set_threads(2);
-    const long long queued0 = own_queued_ns(), clock0 = clock_ns();
-    int fewest = 2;
-    for (int run = 0; run < RUNS; ++run) {
-        worker_pool_run(8, spin_job, nullptr);
-        if (run == 0)
-            while (!g_holding.load()) std::this_thread::yield();
-        fewest = std::min(fewest, worker_pool_threads_used());
+    struct Case { const char *name; worker_pool_queue_source source; int fewest; };
+    const Case cases[] = {
+        {"nothing queues", nothing_queued, 2},
+        {"the threads queue", always_queued, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        worker_pool_stop();
+        worker_pool_set_queue_source(c.source);
+        worker_pool_thread_hooks(block_worker_one, nullptr);
+        g_gate.lock();
+        worker_pool_set_threads(2);
+        int fewest = 2, runs_to_fewest = -1;
+        for (int run = 0; run < RUNS; ++run) {
+            worker_pool_run(8, spin_job, nullptr);
+            if (run == 0)
+                while (!g_holding.load()) std::this_thread::yield();
+            const int used = worker_pool_threads_used();
+            if (used < fewest) fewest = used, runs_to_fewest = run;
+        }
+        g_gate.unlock();
+        worker_pool_stop();
+        worker_pool_thread_hooks(nullptr, nullptr);
+        worker_pool_set_queue_source(nullptr);
+        worker_pool_set_threads(1);
+        EXPECT_EQ(fewest, c.fewest) << "first reached after run " << runs_to_fewest;
     }
-    const long long queued = own_queued_ns() - queued0, span = clock_ns() - clock0;
-    g_gate.unlock();
-    worker_pool_stop();
-    worker_pool_thread_hooks(nullptr, nullptr);
-    worker_pool_set_threads(1);
-    if (queued0 < 0) GTEST_SKIP() << "the system does not tell a thread's time on the run queues";
-    // On a machine busy enough to keep the caller waiting for its core (an eighth of a window's
-    // 8 ms) the pool rightly gives way.
-    if (queued >= 500000) GTEST_SKIP() << "the caller stood " << queued / 1000 << " us of " << span / 1000 << " on a run queue";
-    EXPECT_EQ(fewest, 2);
 }
 
 // Threads that share one core wait on each other's turns on its run queue: the pool gives up

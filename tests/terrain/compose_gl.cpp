@@ -109,6 +109,7 @@ TEST_F(Ground, ThreeBackEndsAgree)
         }
     }
     // Not the black placeholder any more.
+    ASSERT_FALSE(block[1].empty());
     double sum = 0;
     for (unsigned char v : block[1]) sum += v;
     EXPECT_GT(sum / block[1].size(), 40);
@@ -206,6 +207,7 @@ TEST_F(Ground, LowDetailBlocks)
         EXPECT_EQ(t->block_request[0], 0);
         std::vector<unsigned char> image = texture_pixels(t->block_color_textures[last], &w);
         const int at = 384 * (n - 1) - 64, corner = (t->grid_dim - 1) - at;
+        ASSERT_GT(image.size(), 3 * ((std::size_t)corner * w + corner)) << "the block's texture is " << w << " wide";
         EXPECT_EQ(image[3 * ((std::size_t)corner * w + corner)], 7);
 
         terrain_update_all(t);
@@ -260,6 +262,8 @@ TEST_F(Ground, GroundProgramTextures)
     terrain_compose_texture(t);
     std::vector<unsigned char> normal = texture_pixels(t->block_normal[0]);
     std::vector<unsigned char> specular = texture_pixels(t->block_specular[0]);
+    ASSERT_GE(normal.size(), 3u);
+    ASSERT_GE(specular.size(), 3u);
     // Ground normals point mostly up (the middle byte carries the light, 255 - shadow); the
     // specular map is filled with (0, 1, 1) where no decal lies.
     EXPECT_NEAR(normal[1], 255, 2);

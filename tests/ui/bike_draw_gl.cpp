@@ -41,8 +41,10 @@ bike *race_field(int riders)
 {
     static bool tried, ready;
     static int field;
+    static display *d;
     if (tried) {
         if (!ready) return nullptr;
+        kubl_gl_make_current(d);   // another file's tests may have drawn in a window of their own
         if (field == riders) return bike_slot_table[0];
         static int codes[RIDER_SLOTS];
         for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? 1 : s < riders ? 2 : 0;
@@ -64,7 +66,7 @@ bike *race_field(int riders)
     settings_graphics(&graphics);
     render_options_derive(&graphics, &g_render);
     g_render.use_shader = 0;   // the fixed-function path: the same pixels on every driver
-    display *d = kubl_gl_window_open("Rutline bikes", W, H, 0, 8, 16, 0, 0);
+    d = kubl_gl_window_open("Rutline bikes", W, H, 0, 8, 16, 0, 0);
     if (!d || !kubl_gl_frame_begin(d)) return nullptr;
     gl_probe_extensions();
     glEnable(GL_CULL_FACE);

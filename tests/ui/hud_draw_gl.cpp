@@ -48,6 +48,7 @@ display *window(void)
         search_folders_free();
         d = kubl_gl_window_open("Rutline HUD", W, H, 32, 8, 16, 0, 0);
     }
+    kubl_gl_make_current(d);   // another file's tests may have drawn in a window of their own
     return d;
 }
 

@@ -42,6 +42,7 @@ display *window(void)
         search_folders_free();
         d = kubl_gl_window_open("Rutline menus", 640, 480, 0, 8, 16, 0, 0);
     }
+    kubl_gl_make_current(d);   // another file's tests may have drawn in a window of their own
     return d;
 }
 

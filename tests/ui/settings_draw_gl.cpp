@@ -19,6 +19,7 @@ display *window(void)
 {
     static display *d;
     if (!d) d = kubl_gl_window_open("Rutline settings", 640, 480, 0, 8, 16, 0, 0);
+    kubl_gl_make_current(d);   // another file's tests may have drawn in a window of their own
     return d;
 }
 

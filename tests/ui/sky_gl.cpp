@@ -1,6 +1,7 @@
 // The sky box fills the view above the horizon at every field of view the settings allow, in
 // wide, 4:3 and tall windows: no pixel there keeps the colour cleared behind it.
 #include <gtest/gtest.h>
+#include "graphics/image.h"
 #include "graphics/lighting_record.h"
 #include "graphics/texture.h"
 #include "platform/display.h"
@@ -16,9 +17,11 @@ TEST(SkyGl, FillsTheViewAtEveryFieldOfView)
     display *d = kubl_gl_window_open("Rutline sky", 640, 480, 0, 8, 16, 0, 0);
     ASSERT_NE(d, nullptr);
     ASSERT_NE(kubl_gl_frame_begin(d), nullptr);
-    // One plain face colour: what matters is where the box covers the frame.
-    std::vector<unsigned char> red(16 * 16 * 3);
-    for (std::size_t i = 0; i < red.size(); i += 3) red[i] = 255;
+    // One plain face colour: what matters is where the box covers the frame. The upload reads a
+    // whole mip chain behind level 0.
+    std::vector<unsigned char> red(image_chain_bytes(16, 16, 3));
+    for (std::size_t i = 0; i < 16 * 16 * 3; i += 3) red[i] = 255;
+    image_build_mips_rgb(red.data(), 16, 16);
     const unsigned face = texture_upload(red.data(), 16, 16, 3);
     ASSERT_NE(face, 0u);
     const lighting_record kept = track_lighting;
