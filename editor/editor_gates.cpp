@@ -2,6 +2,7 @@
 // robots' switch points: each lap-list entry names a gate, plus 100000 where the robots may not
 // change their line there.
 #include "editor/editor_state.h"
+#include "data/console.h"
 #include "terrain/field.h"
 #include "terrain/timing_gates.h"
 #include <cmath>
@@ -103,7 +104,13 @@ void switch_point_set(int on)
         editor_set_status("A lap needs a switch point!");
         return;
     }
-    int from = on ? g + LAP_NO_SWITCH : g, to = on ? g : g + LAP_NO_SWITCH;
+    int from = on ? g + LAP_NO_SWITCH : g, to = on ? g : g + LAP_NO_SWITCH, changed = 0;
     for (int k = 0; k < first_lap_count + normal_lap_count; ++k)
-        if (lap_list[k] == from) lap_list[k] = to;
+        if (lap_list[k] == from) lap_list[k] = to, ++changed;
+    // The robots' lines are kept per section between switch points: another count of sections
+    // leaves every lines file of the track unusable.
+    if (changed) {
+        editor_set_status("Robot lines must be learned anew");
+        console_print("Switch points changed: the robots' lines no longer fit the laps; teach them anew with --learn");
+    }
 }

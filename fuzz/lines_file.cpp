@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(f);
     (void)lines_stamp_stale("lines_novice");
 
-    lines_load(0);
+    lines_report(0, lines_load(0));
     if (lines_skill != 0) abort();
     for (int i = 0; i < 3 * LINE_SLOTS_PER_SECTION; ++i) {
         const learned_line &l = line_store[i];

@@ -110,32 +110,59 @@ int lines_read_line(data_stream *s, learned_line *slot)
     return 1;
 }
 
-static void read_sections(data_stream *s, int sections)
+// The file's section count when it differs from the track's (its lines were learned for
+// another lap list and cannot be used), else 0.
+static int read_sections(data_stream *s, int sections)
 {
     int in_file;
-    if (data_scanf(s, "ct03 %d ", &in_file) != 1 || in_file != sections) return;
+    if (data_scanf(s, "ct03 %d ", &in_file) != 1) return 0;
+    if (in_file != sections) return in_file > 0 ? in_file : -1;
     for (int n = 0; n < sections; ++n) {
         int lines;
-        if (data_scanf(s, " %d ", &lines) != 1) return;
+        if (data_scanf(s, " %d ", &lines) != 1) return 0;
         for (int i = 0; i < lines; ++i) {
             learned_line *slot = i < LINE_SLOTS_PER_SECTION ? &line_store[n * LINE_SLOTS_PER_SECTION + i] : nullptr;
-            if (!lines_read_line(s, slot)) return;
+            if (!lines_read_line(s, slot)) return 0;
         }
     }
+    return 0;
+}
+
+static int g_file_sections;   // the section count of the file another lap list learned
+static char g_stand_reason[CONSOLE_LINE_BYTES];
+
+// A robot that has no line to follow stands at the gate: the first reason is kept for whoever
+// runs robots without a screen, and each is said on the console.
+static void stand_reason_say(const char *reason)
+{
+    if (!g_stand_reason[0]) snprintf(g_stand_reason, sizeof g_stand_reason, "%s", reason);
+    console_print(reason);
+}
+
+const char *robots_stand_reason(void) { return g_stand_reason; }
+
+static int lines_held(void)
+{
+    const int slots = section_count() * LINE_SLOTS_PER_SECTION;
+    int n = 0;
+    for (int i = 0; i < slots; ++i) n += line_store[i].sample_count > 0;
+    return n;
 }
 
 int lines_load(int skill)
 {
     lines_free();
-    if (skill < 0 || skill > 2) return -1;
+    g_stand_reason[0] = 0;
+    if (skill < 0 || skill > 2) return LINES_NO_LAPS;
     lines_skill = skill;
     const int sections = section_count();
-    if (sections == 0) return -1;
+    if (sections == 0) return LINES_NO_LAPS;
     data_stream *s = track_file_open(file_names[skill]);
-    if (!s) return 0;
-    read_sections(s, sections);
+    if (!s) return LINES_NONE;
+    g_file_sections = read_sections(s, sections);
     data_close(s);
-    return 1;
+    if (g_file_sections != 0) return LINES_OTHER_SECTIONS;
+    return lines_held() > 0 ? LINES_LOADED : LINES_EMPTY;
 }
 
 // Squared distance in x/z from point p to the segment a..b.
@@ -168,13 +195,37 @@ float lines_gate_distance(int gate)
 void lines_report(int skill, int loaded)
 {
     if (skill < 0 || skill > 2 || loaded < 0) return;
-    char line[160];   // the console keeps CONSOLE_LINE_BYTES of it
-    if (loaded == 0) {
-        snprintf(line, sizeof line,
-                 "Robots have no lines here (no '%s'): teach them with --learn, or make them with the generators in tools/",
-                 file_names[skill]);
-        console_print(line);
+    char line[CONSOLE_LINE_BYTES];
+    if (loaded == LINES_NONE || loaded == LINES_EMPTY) {
+        if (loaded == LINES_NONE)
+            snprintf(line, sizeof line, "Robots have no lines here (no '%s'): start the game with --learn and ride clean laps through every gate",
+                     file_names[skill]);
+        else
+            snprintf(line, sizeof line, "Robots have no lines here ('%s' holds none): start the game with --learn and ride clean laps through every gate",
+                     file_names[skill]);
+        stand_reason_say(line);
         return;
+    }
+    if (loaded == LINES_OTHER_SECTIONS) {
+        // Switch points set or cleared since: the old lines' sections no longer are the track's.
+        if (g_file_sections > 0)
+            snprintf(line, sizeof line,
+                     "Robot lines '%s' are for %d sections, the laps now have %d: teach them anew (--learn)",
+                     file_names[skill], g_file_sections, section_count());
+        else
+            snprintf(line, sizeof line, "Robot lines '%s' name no sections: teach them anew (--learn)", file_names[skill]);
+        stand_reason_say(line);
+        return;
+    }
+    // A section with no line stops every robot where it begins.
+    for (int n = 0; n < section_count(); ++n) {
+        int held = 0;
+        for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) held += line_store[n * LINE_SLOTS_PER_SECTION + i].sample_count > 0;
+        if (held) continue;
+        snprintf(line, sizeof line, "Robot lines '%s' hold none for section %d of %d: robots stop there; teach them with --learn",
+                 file_names[skill], n + 1, section_count());
+        stand_reason_say(line);
+        break;
     }
     if (lines_stamp_stale(file_names[skill])) {
         snprintf(line, sizeof line, "Robot lines '%s' were learned before the ground was edited: teach them anew (--learn)",
@@ -202,12 +253,55 @@ void lines_report(int skill, int loaded)
     if (count) console_print(line);
 }
 
+// Entries of the lap lists whose gate is reached from its far side, coming from the entry
+// before: the gate's direction points the way a lap is ridden through it. Counted over the
+// first lap and one later lap (the later lap from its last entry); pairs of one gate do not count.
+static void laps_against_gates(int *against, int *pairs)
+{
+    *against = *pairs = 0;
+    const int f = first_lap_count, p = normal_lap_count;
+    auto pair = [&](int from, int to) {
+        const int a = from % LAP_NO_SWITCH, b = to % LAP_NO_SWITCH;
+        if (a == b || a < 0 || b < 0 || a >= gate_count || b >= gate_count) return;
+        const timing_gate &g = gates[b];
+        const float dx = g.centre[0] - gates[a].centre[0], dz = g.centre[2] - gates[a].centre[2];
+        ++*pairs;
+        *against += dx * g.direction[0] + dz * g.direction[2] < 0;
+    };
+    for (int k = 1; k < f; ++k) pair(lap_list[k - 1], lap_list[k]);
+    if (f > 0 && p > 0) pair(lap_list[f - 1], lap_list[f]);
+    for (int k = 1; k < p; ++k) pair(lap_list[f + k - 1], lap_list[f + k]);
+    if (p > 1) pair(lap_list[f + p - 1], lap_list[f]);
+}
+
+int race_gates_report(void)
+{
+    const int laps = gate_count > 0 && lap_list && first_lap_count > 0 && normal_lap_count > 0;
+    if (!laps && start_count == 0)
+        stand_reason_say("'timing_gates' holds no gates: every rider starts in one spot and robots stand; add starts, checkpoints and laps");
+    else if (!laps)
+        stand_reason_say("'timing_gates' holds no checkpoints or no laps: no lap is timed and robots stand; add them");
+    else if (start_count == 0)
+        console_print("'timing_gates' holds no start places: every rider starts in one spot; add a startinggate section");
+    if (!laps || start_count == 0) return 1;
+    int against, pairs;
+    laps_against_gates(&against, &pairs);
+    // A hairpin may come at its gate from behind; most of the lap doing so is a lap listed the
+    // other way round.
+    if (pairs == 0 || 2 * against <= pairs) return 0;
+    stand_reason_say("'timing_gates' lists the laps against the gates' directions: robots cannot ride them; list them the other way round");
+    return 1;
+}
+
 int lines_current(void) { return lines_skill >= 0; }
 
 void lines_save(void)
 {
     const int sections = section_count();
     if (!g_options.learn || !race_track_loaded() || lines_skill < 0 || sections == 0) return;
+    // An empty store writes nothing: a file of empty sections would stand for lines the robots
+    // do not have, and would overwrite lines of another lap list that were never loaded.
+    if (lines_held() == 0) return;
     track_save save;
     data_stream *s = track_save_begin(&save, file_names[lines_skill]);
     if (!s) return;

@@ -329,6 +329,7 @@ int reset_race(const int *participants, const race_terms &terms)
     if (first < 0 && demo_play_rider_count() == 0) codes[0] = CODE_ROBOT;
 
     const int lines_found = lines_load(terms.skill);
+    race_gates_report();
     for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (codes[slot] == CODE_ROBOT || codes[slot] == CODE_ROBOT_125 || codes[slot] == CODE_ROBOT_250 ||
             codes[slot] >= CODE_NUMBERED_ROBOT) {

@@ -2,12 +2,14 @@
 //
 // The editor's save, when it writes heights other than the ones loaded, lists in the track's
 // "ground_edits" the lines files the folder holds then, each with the RIPEMD-160 digest of its
-// bytes:
+// samples (the bytes of its lines that begin with '['):
 //
 //   "%s %s\n"      lines file name ("lines_novice", ...), 40 lower-case hex digits
 //
-// A lines file still holding those bytes was learned on the ground before the edit. Lines
-// written later (learned again, or made by the generators) have other bytes and are not listed.
+// A lines file still holding those samples was learned on the ground before the edit; a race
+// that only rewrites the lines' counters leaves it so. Lines learned later (or made by the
+// generators) have other samples and are not listed. A stamp written before the samples'
+// digest holds the digest of the whole file, and matches a file still holding those bytes.
 // The lines files themselves are left as they are.
 #pragma once
 

@@ -75,7 +75,9 @@
 // report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
 // Exit status: 0 when the race ran (whatever its figures), 1 when it could not (also when the
-// game folder's bikes have no shapes: they would ride through each other), 2 on bad usage.
+// game folder's bikes have no shapes: they would ride through each other, and when the robots
+// have nothing to ride: no gates, no lines, lines of another lap list; the reason is printed),
+// 2 on bad usage.
 #include <ode/ode.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -101,6 +103,7 @@
 #include "platform/worker_pool.h"
 #include "racing/autopilot.h"
 #include "racing/lines.h"
+#include "racing/lines_file.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
@@ -446,6 +449,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < o.robots; ++i) codes[i] = PARTICIPANT_ROBOT;
         if (reset_race(codes, {.laps = o.laps, .skill = o.skill}) != 1) {
             fprintf(stderr, "race_report: the race on '%s' could not be set up\n", o.track);
+        } else if (robots_stand_reason()[0]) {
+            // Robots with nothing to ride stand at the gate until the time limit: say why instead.
+            fprintf(stderr, "race_report: the robots cannot ride '%s': %s\n", o.track, robots_stand_reason());
         } else if (const bike *b = shapeless_bike(o.robots)) {
             // Bikes without their shapes pass through each other: the figures of such a race
             // (no bike ever meets another, hardly a fall) say nothing of a real one.

@@ -15,6 +15,7 @@
 #include "racing/race.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
+#include "ui/menu.h"
 #include "editor/editor.h"
 #include "data/console.h"
 #include "platform/display.h"
@@ -185,6 +186,24 @@ static void marks_end_frame(int ticks_ran, double now)
                     terrain_compose_pending(terrain_ptr) ? ", ground composing" : "");
 }
 
+static int editor_unsaved(void)
+{
+    const terrain_field *t = terrain_ptr;
+    return g_options.editor && t && (t->change_flags & 2);
+}
+
+// The window's close asks first when the editor holds unsaved work, as quitting from the menu
+// does: the Quit page opens with its warning, and a key there or a second close ends the game.
+void close_request_answer(void)
+{
+    if (editor_unsaved() && menu_state != MENU_PAGE_QUIT) {
+        menu_go(MENU_PAGE_QUIT);
+        kubl_log_printf("Close asked with unsaved track edits: the Quit page asks first\n");
+        return;
+    }
+    quit_flag = 1;
+}
+
 int frame_loop_pass(void)
 {
     if (quit_flag) return 0;
@@ -220,7 +239,9 @@ int frame_loop_pass(void)
     menu_changed = 0;
 
     marks_end_frame(ticks_run(now), now);
-    if (!quit_flag && close_request_pending()) quit_flag = 1;
+    // A close still queued ends the game at once; with unsaved editor work the tick that takes
+    // it asks first (answering here too would take the one request twice).
+    if (!quit_flag && close_request_pending() && !editor_unsaved()) quit_flag = 1;
 
     if (view_mode != VIEW_TITLE && g_options.warp) warp_race_restart();
     if (view_mode != VIEW_TITLE) {

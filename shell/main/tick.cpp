@@ -1,6 +1,7 @@
 // The tick loop: per-tick events, control sums, the local bike's controls, binding capture,
 // key handling, network and race step. Nothing here allocates.
 #include "shell/main/tick.h"
+#include "shell/main/frame_loop.h"
 #include "terrain/field.h"
 #include "shell/globals.h"
 #include "shell/main/program_ops.h"
@@ -238,7 +239,7 @@ void key_handle(std::uint32_t code, int pressed)
 static void event_handle(std::uint32_t code, int pressed)
 {
     if (code == KUBL_CLOSE || code_is(code, menu_buttons[MENU_CLOSE])) {
-        quit_flag = 1;
+        close_request_answer();
         return;
     }
     if (menu_state != g_ticks.remembered_menu_state) {

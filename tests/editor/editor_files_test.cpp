@@ -85,8 +85,8 @@ TEST_F(EditorFiles, ReshapedGroundMarksTheLinesRiddenBeforeIt)
     EXPECT_EQ(stamp.find("lines_amateur"), std::string::npos) << stamp;
     EXPECT_EQ(lines_stamp_stale("lines_novice"), 1);
     EXPECT_EQ(lines_stamp_stale("lines_amateur"), 0);
-    // Lines written since (learned again, made anew) are not the ones the stamp names.
-    write("t/flat/lines_novice", "ct03 1\n1\n");
+    // Lines learned since (or made anew) have samples the stamp does not name.
+    write("t/flat/lines_novice", "ct03 1\n1\n1 1 1 0 1 1 0 0 0\n[1.000000 2.000000 3.000000] 4.000000 0.000000\n");
     EXPECT_EQ(lines_stamp_stale("lines_novice"), 0);
     EXPECT_EQ(lines_stamp_stale("lines_expert"), 1);
 }

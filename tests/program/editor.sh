@@ -4,7 +4,8 @@
 # ticks at the window centre raises the ground there by 8 (Raise, Strength 3) and 's' saves into the home
 # folder; Backspace and 's' save the old heights again; '7' and "New Gradient" save one gradient
 # to "edinfo"; in Billboards mode a click selects the track billboard, a click away adds a copy
-# and 'x' over it removes it; 'p' writes "track.pov". The data folder is never written.
+# and 'x' over it removes it; 'p' writes "track.pov"; a window close with a copy left unsaved asks
+# first, as the Quit page does, and a second close ends the game. The data folder is never written.
 # A capture of the editor view is kept as editor_view.png among the pictures the tests keep, for a
 # person to see; the ground tile loads from the data folder, so the map in it is lit ground.
 # Usage: editor.sh PATH-TO-RUTLINE
@@ -109,6 +110,15 @@ send_keys p   # the tick that takes the key writes the file
 [ -s "$saved/track.pov" ] || fail "'p' wrote no track.pov"
 grep -q '^#declare ground = height_field {$' "$saved/track.pov" || fail "track.pov has no ground"
 
+# A copy left unsaved: the window's close opens the Quit page, which warns of it, instead of
+# ending the game; a second close ends it.
+click_at $(on_map 130 130)
+click_at $(on_map 170 150)
+input_mark
+"$closer" Rutline || fail "could not send the close request"
+wait_for_log '^\[[0-9:.]+\] Close asked with unsaved track edits: the Quit page asks first$' 30 ||
+    fail "a close with unsaved edits did not ask first"
+input_mark
 close_game
 after=$(cd "$data/tracks" && find . -type f -exec md5sum {} + | sort)
 [ "$before" = "$after" ] || fail "the data folder changed"

@@ -6,7 +6,9 @@
 #   as first saved again;
 #   a new gradient whose last profile point is dragged 10 up in Gradient Edit ('8'), painted
 #   along its line in Gradient Linear Paint ('3'), leaves the ground on the profile's ramp;
-#   a gate dragged in Timing Gate mode ('9') and "Clear AI Switch Point" change "timing_gates";
+#   a gate dragged in Timing Gate mode ('9') and "Clear AI Switch Point" change "timing_gates",
+#   and the click warns that the robots' lines must be learned anew; a race on the saved track
+#   after the session says so again, naming the lines file;
 #   'x' on a start gate's statue changes nothing, 'd' adds one "statues" line;
 #   a Tilemap Edit click changes "tilemap" only within the brush and the ring it repairs;
 #   a click in Decals mode adds one "decals" line.
@@ -27,6 +29,12 @@ make_track "$track" "Tools"
 # Dirt and sand, and the dirt tile with sand on its -x corners (the right neighbour's blend).
 ground_tiles "$track" dirt.png sand.png dirt-sand-1010.png
 printf '[150 110] 0 2 1 mark.png\n' >"$track/decals"
+# Lines for the four sections of the track's laps (two switch points in each lap list).
+{
+    echo "ct03 4"
+    for section in 1 2 3 4; do printf '1\n3 900 1800 0 1000000 1000000 0 0 0\n'; for x in 100 125 150; do
+        echo "[$x.000000 0.000000 150.000000] 30.000000 0.000000"; done; done
+} >"$track/lines_novice"
 mkdir -p "$home/Rutline"
 # A locked frame rate feeds each frame the same two ticks at any machine speed: a press held
 # over one input mark lasts a few ticks, never the 32 after which a brush applies again.
@@ -127,6 +135,8 @@ drag_to 110 160
 xdotool mouseup 1
 input_mark
 panel 24   # "Clear AI Switch Point" (under the switch-point line)
+grep -qF "Switch points changed: the robots' lines no longer fit the laps; teach them anew with --learn" "$(game_log_file)" ||
+    fail "Clear AI Switch Point did not warn that the lines must be learned anew"
 editor_save
 awk '
     /^checkpoints:/ { section = "gates"; next } /^firstlap:/ { section = "first"; next }
@@ -192,5 +202,21 @@ editor_save
     grep -qE '^\[1(69|70)\.[0-9]+ 1(09|10)\.[0-9]+\] .* 2\.000000 1\.000000 mark\.png$' "$saved/decals" ||
     fail "decals holds: $(cat "$saved/decals")"
 
+close_game
+
+# A race with robots on the saved track: the lines of four sections do not fit its two.
+mv "$(game_log_file)" "$root/editor_log.txt"
+{
+    for i in 0 1 2; do echo "slot0$i=Robot"; done
+    printf 'laps=1\nskill=Novice\nvideo_mode=Windowed\nxres=640\nyres=360\ntrack=tracks/tools\n'
+} >"$home/Rutline/config"
+RL_HOME=$data start_game
+wait_for_window
+wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' 60 || fail "the game did not finish starting"
+loop_running
+send_keys Return Down Return
+wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "New Race, Start did not load the saved track"
+grep -qE "^\[[0-9:.]+\] Robot lines 'lines_novice' are for 4 sections, the laps now have 2: teach them anew \(--learn\)\$" \
+    "$(game_log_file)" || fail "the race does not say the robots' lines must be learned anew"
 close_game
 echo "editor_tools: ok"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # A track maker's first track: the practice loop copied into the home folder as a new track,
-# without the robots' lines files (a new track has none). New Race, Start with five robots: the
-# robots cannot ride it, and the race says why, in the log and on screen over the race, where
-# the player sees it. The line names the lines file it looked for and how to make one.
+# without the robots' lines files (a new track has none).
+#   First a game with --learn starts a race and is closed before any lap is ridden: no line was
+#   learned, so no lines file is left behind to hide that the robots have none.
+#   Then New Race, Start with five robots: the robots cannot ride it, and the race says why, in
+#   the log and on screen over the race, where the player sees it. The line names the lines file
+#   it looked for and how to make one.
+#   Last, the track's "timing_gates" emptied (as a first save from scratch writes it): the race
+#   start says the track has no gates.
 # Usage: new_track_robots.sh PATH-TO-RUTLINE
 set -uo pipefail
 rutline=$1
@@ -25,13 +30,24 @@ printf 'My Loop\n' >"$track/desc"
 
 start_xvfb
 log=$home/Rutline/lastlog.txt
-start_game --hidden-pause --pause-at 16
-wait_for_window
-wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' 60 || fail "the game did not finish starting"
-loop_running
-send_keys Return Down Return
-wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "New Race, Start did not load the new track"
-told='Robots have no lines here \(no .lines_novice.\): teach them with --learn, or make them with the generators in tools/'
+# New Race, Start from the main menu of a game started with ARGS; the log of an earlier game is
+# moved aside first, so that every wait reads this game's.
+race_new_track() {
+    [ -f "$log" ] && mv "$log" "$root/earlier_log.txt"
+    start_game "$@"
+    wait_for_window
+    wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' 60 || fail "the game did not finish starting"
+    loop_running
+    send_keys Return Down Return
+    wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "New Race, Start did not load the new track"
+}
+
+race_new_track --learn
+close_game
+[ ! -e "$track/lines_novice" ] || fail "a learning race that learned no line wrote: $(head -c 200 "$track/lines_novice")"
+
+race_new_track --hidden-pause --pause-at 16
+told='Robots have no lines here \(no .lines_novice.\): start the game with --learn and ride clean laps through every gate'
 grep -qE "^\[[0-9:.]+\] $told\$" "$log" || fail "the log does not say the robots have no lines"
 [ "$(grep -cE "$told" "$log")" -eq 1 ] || fail "the log says it more than once"
 
@@ -62,5 +78,11 @@ for y in range(height * 6 // 45):
 print('new_track_robots: %d pixels of message lines gone, the longest to x=%d' % (changed, longest))
 sys.exit(0 if changed >= 150 and longest >= 100 * height // 112 else 1)
 PY
+close_game
+
+: >"$track/timing_gates"
+race_new_track
+told="'timing_gates' holds no gates: every rider starts in one spot and robots stand; add starts, checkpoints and laps"
+grep -qF "$told" "$log" || fail "the race start does not say the track has no gates"
 close_game
 echo "new_track_robots: ok"

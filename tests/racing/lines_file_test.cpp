@@ -13,6 +13,8 @@
 #include "terrain/timing_gates.h"
 #include "terrain/lines_stamp.h"
 #include "data/console.h"
+#include "data/ripemd160.h"
+#include "racing/lines.h"
 
 namespace {
 
@@ -128,13 +130,35 @@ TEST_F(LinesFile, FirstTimeSumAboveTheCapKeepsItsMeanPerTest)
 
 TEST_F(LinesFile, AnotherSectionCountLoadsNothing)
 {
-    for (const char *head : {"ct03 2\n", "ct03 4\n", "ct02 3\n", ""}) {
-        SCOPED_TRACE(head);
-        write("t/lines_expert", std::string(head) + "1\n2 10 20 0 30 40 0 0 0\n" + points(2) + "0\n0\n0\n");
-        lines_load(2);
+    struct Case { const char *head; int want; };
+    const Case cases[] = {{"ct03 2\n", LINES_OTHER_SECTIONS}, {"ct03 4\n", LINES_OTHER_SECTIONS},
+                          {"ct03 -1\n", LINES_OTHER_SECTIONS}, {"ct02 3\n", LINES_EMPTY}, {"", LINES_EMPTY}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.head);
+        const std::string file = std::string(c.head) + "1\n2 10 20 0 30 40 0 0 0\n" + points(2) + "0\n0\n0\n";
+        write("t/lines_expert", file);
+        EXPECT_EQ(lines_load(2), c.want);
         EXPECT_EQ(used(), (std::vector<int>{0, 0, 0}));
         EXPECT_EQ(lines_current(), 1);   // the level is held: a learning race saves its own lines
+        // Nothing was learned: the lines of the other lap list stay for the track maker.
+        lines_save();
+        EXPECT_EQ(read("t/lines_expert"), file);
     }
+}
+
+// A learning race that learned no line leaves no file behind: a file of empty sections would
+// hide from the next race that the robots have no lines.
+TEST_F(LinesFile, SaveWithNoLineLearnedWritesNoFile)
+{
+    EXPECT_EQ(lines_load(0), LINES_NONE);
+    lines_save();
+    EXPECT_EQ(fopen((home + "t/lines_novice").c_str(), "rb"), nullptr);
+    // One line learned is a file.
+    const line_sample samples[3] = {{50, 0, 60, 30, 0}, {55, 0, 60, 30, 0}, {60, 0, 60, 30, 0}};
+    ASSERT_EQ(line_accept(1, samples, 3, 0, 300, 600), 0);
+    lines_save();
+    EXPECT_EQ(lines_load(0), LINES_LOADED);
+    EXPECT_EQ(used(), (std::vector<int>{0, 1, 0}));
 }
 
 TEST_F(LinesFile, OutsideInputIsMended)
@@ -226,25 +250,49 @@ std::string line_along(int n, float x0, float x1)
     return s;
 }
 
-// What a track maker hears when robots are to ride: no lines, lines older than the ground, a
-// checkpoint no line comes near. Each is one line, and lines that fit say nothing.
+// Every section's line: one line of N samples along z = 60 from x0 to x1 in each.
+std::string lines_file(int n, float x0, float x1)
+{
+    const std::string l = line_along(n, x0, x1);
+    return "ct03 3\n1\n" + l + "1\n" + l + "1\n" + l;
+}
+
+// What a track maker hears when robots are to ride: no lines, lines of another lap list, a
+// section without a line, lines older than the ground, a checkpoint no line comes near. Each is
+// one line, lines that fit say nothing, and what leaves the robots standing is kept as the
+// reason they stand.
 TEST_F(LinesFile, WhatATrackMakerIsTold)
 {
     // The third gate stands well down the straight.
     write("t/timing_gates", "checkpoints:\n4 [50 0 60] [4 0 0]\n4 [60 0 60] [4 0 0]\n4 [150 0 60] [4 0 0]\n"
                             "firstlap: 0\nnormallap: 1 2\n");
     ASSERT_EQ(load("t"), 1);
-    const std::string through = "ct03 3\n1\n" + line_along(8, 45, 155) + "0\n0\n";
-    const std::string short_of_gate_2 = "ct03 3\n1\n" + line_along(8, 45, 75) + "0\n0\n";
-    struct Case { const char *name; const char *lines_file; std::string lines; bool stamped; const char *told; };
+    const std::string through = lines_file(8, 45, 155), l = line_along(8, 45, 155);
+    struct Case {
+        const char *name;
+        const char *lines_file;
+        std::string lines;
+        bool stamped;
+        int loaded;
+        const char *told;
+        bool stands;
+    };
     const Case cases[] = {
-        {"no file", nullptr, "", false,
-         "Robots have no lines here (no 'lines_novice'): teach them with --learn, or make them with the generators in tools/"},
-        {"lines through every gate", "t/lines_novice", through, false, ""},
-        {"a checkpoint off the lines", "t/lines_novice", short_of_gate_2, false,
-         "Warning: checkpoint 2 is 75 ft from every robot line: robots will miss it"},
-        {"lines from before an edit", "t/lines_novice", through, true,
-         "Robot lines 'lines_novice' were learned before the ground was edited: teach them anew (--learn)"},
+        {"no file", nullptr, "", false, LINES_NONE,
+         "Robots have no lines here (no 'lines_novice'): start the game with --learn and ride clean laps through every gate", true},
+        {"an empty file", "t/lines_novice", "", false, LINES_EMPTY,
+         "Robots have no lines here ('lines_novice' holds none): start the game with --learn and ride clean laps through every gate", true},
+        {"sections of no line", "t/lines_novice", "ct03 3\n0\n0\n0\n", false, LINES_EMPTY,
+         "Robots have no lines here ('lines_novice' holds none): start the game with --learn and ride clean laps through every gate", true},
+        {"lines of another section count", "t/lines_novice", "ct03 2\n1\n" + l + "1\n" + l, false, LINES_OTHER_SECTIONS,
+         "Robot lines 'lines_novice' are for 2 sections, the laps now have 3: teach them anew (--learn)", true},
+        {"a section without a line", "t/lines_novice", "ct03 3\n1\n" + l + "0\n1\n" + l, false, LINES_LOADED,
+         "Robot lines 'lines_novice' hold none for section 2 of 3: robots stop there; teach them with --learn", true},
+        {"lines through every gate", "t/lines_novice", through, false, LINES_LOADED, "", false},
+        {"a checkpoint off the lines", "t/lines_novice", lines_file(8, 45, 75), false, LINES_LOADED,
+         "Warning: checkpoint 2 is 75 ft from every robot line: robots will miss it", false},
+        {"lines from before an edit", "t/lines_novice", through, true, LINES_LOADED,
+         "Robot lines 'lines_novice' were learned before the ground was edited: teach them anew (--learn)", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,16 +302,80 @@ TEST_F(LinesFile, WhatATrackMakerIsTold)
         if (c.stamped) { ASSERT_EQ(lines_stamp_write(), 1); }
         console_clear();
         const int loaded = lines_load(0);
-        EXPECT_EQ(loaded, c.lines_file ? 1 : 0);
+        EXPECT_EQ(loaded, c.loaded);
         lines_report(0, loaded);
         EXPECT_EQ(said(), c.told);
         EXPECT_LE(g_console.write_index, 1);
+        EXPECT_EQ(std::string(robots_stand_reason()), c.stands ? c.told : "");
     }
-    // Lines learned again after the edit have other bytes: they are not stale.
-    write("t/lines_novice", "ct03 3\n1\n" + line_along(9, 45, 155) + "0\n0\n");
+    // Lines learned again after the edit have other samples: they are not stale.
+    write("t/lines_novice", lines_file(9, 45, 155));
     console_clear();
     lines_report(0, lines_load(0));
     EXPECT_EQ(said(), "");
+}
+
+// The stale-lines note ends with a line learned anew, not with a learning race that only
+// rewrote the counters of the lines it rode; a stamp of the whole file's bytes, as saves wrote
+// them before, still names an unchanged file.
+TEST_F(LinesFile, StaleNoteEndsOnlyWithALineLearnedAnew)
+{
+    const std::string file = lines_file(8, 45, 75);
+    write("t/lines_novice", file);
+    ASSERT_EQ(lines_stamp_write(), 1);
+    ASSERT_EQ(lines_load(0), LINES_LOADED);
+    line_credit(0, slot(0, 0).id, 700, 1400);
+    line_fail(1, slot(1, 0).id);
+    lines_save();
+    ASSERT_NE(read("t/lines_novice"), file);
+    EXPECT_EQ(lines_stamp_stale("lines_novice"), 1);
+
+    const line_sample samples[3] = {{50, 0, 61, 30, 0}, {55, 0, 61, 30, 0}, {60, 0, 61, 30, 0}};
+    ASSERT_GE(line_accept(2, samples, 3, 0, 300, 600), 0);
+    lines_save();
+    EXPECT_EQ(lines_stamp_stale("lines_novice"), 0);
+
+    ripemd160_ctx ctx;
+    ripemd160_init(&ctx);
+    ripemd160_update(&ctx, file.data(), file.size());
+    ripemd160_final(&ctx);
+    char hex[41];
+    for (int i = 0; i < 20; ++i) snprintf(hex + 2 * i, 3, "%02x", ctx.digest[i]);
+    write("t/ground_edits", std::string("lines_novice ") + hex + "\n");
+    EXPECT_EQ(lines_stamp_stale("lines_novice"), 0);
+    write("t/lines_novice", file);
+    EXPECT_EQ(lines_stamp_stale("lines_novice"), 1);
+}
+
+// What the timing gates lack for a race is said at its start; what leaves the robots standing
+// is kept as the reason.
+TEST_F(LinesFile, WhatTheGatesLackIsSaid)
+{
+    const std::string start = "startinggate:\n[50 0 40] 0\n";
+    const std::string gates = "checkpoints:\n4 [50 0 60] [4 0 0]\n4 [60 0 60] [4 0 0]\n4 [70 0 60] [4 0 0]\n";
+    struct Case { const char *name; std::string file; const char *told; bool stands; };
+    const Case cases[] = {
+        {"an empty file", "", "'timing_gates' holds no gates: every rider starts in one spot and robots stand; add starts, "
+                              "checkpoints and laps", true},
+        {"starts and gates, no laps", start + gates,
+         "'timing_gates' holds no checkpoints or no laps: no lap is timed and robots stand; add them", true},
+        {"no start places", gates + "firstlap: 0\nnormallap: 1 2\n",
+         "'timing_gates' holds no start places: every rider starts in one spot; add a startinggate section", false},
+        {"laps listed the other way round", start + gates + "firstlap: 2\nnormallap: 1 0\n",
+         "'timing_gates' lists the laps against the gates' directions: robots cannot ride them; list them the other way "
+         "round", true},
+        {"laps the gates' way", start + gates + "firstlap: 0\nnormallap: 1 2\n", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write("t/timing_gates", c.file);
+        ASSERT_EQ(load("t"), 1);
+        console_clear();
+        lines_load(0);
+        EXPECT_EQ(race_gates_report(), c.told[0] != 0);
+        EXPECT_EQ(said(), c.told);
+        EXPECT_EQ(std::string(robots_stand_reason()), c.stands ? c.told : "");
+    }
 }
 
 // A track without a lap list holds no lines and says nothing of them.
