@@ -117,50 +117,6 @@ static void rider_slots_clear(int startup_demo)
     demo_play_close();
 }
 
-// The window the settings ask for. When it cannot be opened the player is told why, and one
-// plain 640 x 480 window is tried before giving up; it becomes the setting, so the next start
-// does not fail the same way.
-display *main_window_open(void)
-{
-    // A window too small to show anything was never meant; it would be saved back as it is.
-    if (xres < WINDOW_SIDE_MIN) xres = 640;
-    if (yres < WINDOW_SIDE_MIN) yres = 480;
-    video_mode_index = setting_video_mode();
-    int width = xres, height = yres, flags = g_options.depth_bits;
-    if (video_mode_index != 1) {
-        video_mode_size(video_mode_index, &width, &height);
-        flags |= KUBL_OPEN_FULLSCREEN;
-    }
-    display *d = kubl_gl_window_open("Rutline", width, height, flags, 0, g_options.zdepth_bits, 0, 0);
-    if (d) return d;
-    // With no display at all a smaller window fares no better, and a game drawing unseen would
-    // run on with nobody told.
-    if (const char *why = kubl_display_error()) {
-        kubl_log_printf("Can't open a display: %s\n", why);
-        fprintf(stderr, "Rutline: Can't open a display: %s\n", why);
-        return nullptr;
-    }
-    char wanted[64];
-    if (flags & KUBL_OPEN_FULLSCREEN) {
-        if (width > 0 && height > 0) snprintf(wanted, sizeof wanted, "a %dx%d full screen", width, height);
-        else snprintf(wanted, sizeof wanted, "a full screen");
-    } else {
-        snprintf(wanted, sizeof wanted, "a %dx%d", width, height);
-    }
-    kubl_error_box("Rutline", "Can't open %s window (video_mode=%s); trying a 640x480 window instead",
-                   wanted, choice_item_text(&video_mode_choice));
-    d = kubl_gl_window_open("Rutline", 640, 480, g_options.depth_bits, 0, g_options.zdepth_bits, 0, 0);
-    if (!d) {
-        kubl_error_box("Rutline", "Can't open a 640x480 window either; see the log file for the reason");
-        return nullptr;
-    }
-    xres = 640;
-    yres = 480;
-    widget_choice_select(&video_mode_choice, "Windowed");
-    video_mode_index = setting_video_mode();
-    return d;
-}
-
 // The home folder's log of the game before this one becomes lastlog.old.txt: a game started
 // again after one died must not write over the log that says why. A log named by KUBL_LOGFILE
 // is the caller's business.
@@ -197,6 +153,54 @@ static const char *descriptors_short(void)
     else
         snprintf(why, sizeof why, ": too many open files (%s)", strerror(error));
     return why;
+}
+
+// The window the settings ask for. When it cannot be opened the player is told why, and one
+// plain 640 x 480 window is tried before giving up; it becomes the setting, so the next start
+// does not fail the same way.
+display *main_window_open(void)
+{
+    // A window too small to show anything was never meant; it would be saved back as it is.
+    if (xres < WINDOW_SIDE_MIN) xres = 640;
+    if (yres < WINDOW_SIDE_MIN) yres = 480;
+    video_mode_index = setting_video_mode();
+    int width = xres, height = yres, flags = g_options.depth_bits;
+    if (video_mode_index != 1) {
+        video_mode_size(video_mode_index, &width, &height);
+        flags |= KUBL_OPEN_FULLSCREEN;
+    }
+    display *d = kubl_gl_window_open("Rutline", width, height, flags, 0, g_options.zdepth_bits, 0, 0);
+    if (d) return d;
+    // With no display at all a smaller window fares no better, and a game drawing unseen would
+    // run on with nobody told.
+    if (const char *why = kubl_display_error()) {
+        kubl_log_printf("Can't open a display: %s\n", why);
+        fprintf(stderr, "Rutline: Can't open a display: %s\n", why);
+        return nullptr;
+    }
+    char wanted[64];
+    if (flags & KUBL_OPEN_FULLSCREEN) {
+        if (width > 0 && height > 0) snprintf(wanted, sizeof wanted, "a %dx%d full screen", width, height);
+        else snprintf(wanted, sizeof wanted, "a full screen");
+    } else {
+        snprintf(wanted, sizeof wanted, "a %dx%d", width, height);
+    }
+    kubl_error_box("Rutline", "Can't open %s window (video_mode=%s); trying a 640x480 window instead",
+                   wanted, choice_item_text(&video_mode_choice));
+    d = kubl_gl_window_open("Rutline", 640, 480, g_options.depth_bits, 0, g_options.zdepth_bits, 0, 0);
+    if (!d) {
+        // Short of descriptors the graphics library cannot even be loaded: that is the reason.
+        if (const char *why = descriptors_short(); why[0])
+            kubl_error_box("Rutline", "Can't open a 640x480 window either%s", why);
+        else
+            kubl_error_box("Rutline", "Can't open a 640x480 window either; see the log file for the reason");
+        return nullptr;
+    }
+    xres = 640;
+    yres = 480;
+    widget_choice_select(&video_mode_choice, "Windowed");
+    video_mode_index = setting_video_mode();
+    return d;
 }
 
 int rutline_main(int argc, char **argv)
