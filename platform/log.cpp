@@ -185,8 +185,9 @@ void kubl_log_to_stderr(const char *why)
     g_log.to_stderr = 1;
     snprintf(g_log.name, sizeof g_log.name, "%s", "standard error");
     if (why && *why) {
-        log_write_text(why);
-        if (why[strlen(why) - 1] != '\n') log_write_text("\n");
+        char line[1100];
+        snprintf(line, sizeof line, "%s%s", why, why[strlen(why) - 1] == '\n' ? "" : "\n");
+        log_write_text(line);
     }
     log_write_text("KUBL 0.31\n");
 }
