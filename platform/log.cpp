@@ -254,3 +254,31 @@ void kubl_log_reset(void)
     g_log.started = 0;
     g_log.name[0] = 0;
 }
+
+void kubl_log_to_stderr(const char *why)
+{
+    std::lock_guard<std::mutex> hold(g_log.lock);
+    if (g_log.started) return;
+    g_log.started = 1;
+    g_log.file = stderr;
+    g_log.to_stderr = 1;
+    snprintf(g_log.name, sizeof g_log.name, "%s", "standard error");
+    if (why && *why) {
+        char line[1100];
+        snprintf(line, sizeof line, "%s%s", why, why[strlen(why) - 1] == '\n' ? "" : "\n");
+        log_write_text(line);
+    }
+    log_write_text("KUBL 0.31\n");
+}
+
+int kubl_log_keep_previous(const char *name, const char *previous)
+{
+    // Only a log that holds something is kept: a start that died before its first line would
+    // otherwise push the useful one out.
+    FILE *old = fopen(name, "rb");
+    if (!old) return 0;
+    const int has_lines = fgetc(old) != EOF;
+    fclose(old);
+    if (!has_lines) return 0;
+    return rename(name, previous) == 0;
+}

@@ -15,3 +15,10 @@ void kubl_log_error(const char *text);                 // "Error: %s\n"
 // Closes the log and forgets that the first message was handled, so the next message opens it
 // afresh (tests run the log more than once in one process).
 void kubl_log_reset(void);
+
+// Sends every line to standard error from the first on, after why (a game that may not write
+// its home folder's log). Does nothing once the first message was handled.
+void kubl_log_to_stderr(const char *why);
+// Moves the log file name to previous (replacing it) when it holds anything, before a new game
+// opens name afresh: the log of a game that died is kept for one more start. 1 when moved.
+int  kubl_log_keep_previous(const char *name, const char *previous);

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "racing/race.h"
 #include "racing/race_state.h"
+#include "racing/demo_play.h"
 #include "racing/state_history.h"
 #include "bike/setters.h"
 #include "data/console.h"
@@ -16,6 +18,7 @@
 #include "data/stream.h"
 #include "platform/log.h"
 #include "shell/config.h"
+#include "shell/home_lock.h"
 #include "shell/lists.h"
 #include "terrain/track_load.h"
 
@@ -101,7 +104,18 @@ static void record_write(const void *bytes, int count)
 static void record_flush(void)
 {
     errno = 0;
-    if (data_flush(g_record.out) == 0 && !ferror(g_record.out->file) && !g_record.write_error) return;
+    if (data_flush(g_record.out) == 0 && !ferror(g_record.out->file) && !g_record.write_error) {
+        // A file removed under the recording (its home folder deleted) takes every write and
+        // keeps none of it.
+        struct stat st;
+        if (fstat(fileno(g_record.out->file), &st) != 0 || st.st_nlink > 0) return;
+        char line[700];
+        snprintf(line, sizeof line, "Recording lost: %.500s was deleted while it was written", g_record.file_name);
+        console_print(line);
+        g_record.keep_name[0] = 0;   // nothing is left to keep under another name
+        demo_record_stop();
+        return;
+    }
     const int error = g_record.write_error ? g_record.write_error : errno ? errno : EIO;
     char line[700];
     snprintf(line, sizeof line, "Recording stopped: could not write %.500s (%s)", g_record.file_name, strerror(error));
@@ -135,6 +149,17 @@ static int backup_there(const char *name)
     return file_save_path(name, path, sizeof path) && stat(path, &st) == 0;
 }
 
+// The demo playing now (raced against) is the file of this name: it must be neither replaced
+// nor truncated by the recording.
+static int being_played(const char *name)
+{
+    struct stat played, st;
+    char path[4096];
+    return g_play.in && g_play.in->file && fstat(fileno(g_play.in->file), &played) == 0 &&
+           file_save_path(name, path, sizeof path) && stat(path, &st) == 0 && st.st_dev == played.st_dev &&
+           st.st_ino == played.st_ino;
+}
+
 // N kept recordings: default00 is the newest, default(N-1) the oldest; N = 0 keeps none. Until
 // N races were recorded some of them are not there yet: nothing to move, and nothing to tell.
 static void backups_rotate(void)
@@ -145,6 +170,11 @@ static void backups_rotate(void)
     for (int k = n - 2; k >= 0; --k) {
         snprintf(from, sizeof from, "@demos/default%02d.rldemo", k);
         snprintf(to, sizeof to, "@demos/default%02d.rldemo", k + 1);
+        // The oldest one being raced against stays; the one before it makes way instead.
+        if (being_played(to)) {
+            kubl_log_printf("%s is being played: kept, and %s makes way for the new recording\n", to + 1, from + 1);
+            continue;
+        }
         if (backup_there(from) && file_replace(from, to)) demo_list_add(to);
     }
     if (n > 0 && backup_there(default_demo) && file_replace(default_demo, "@demos/default00.rldemo"))
@@ -177,12 +207,18 @@ void demo_record_start(void)
 {
     demo_record_stop();
     gate_notes_keep_this_tick();
+    // Another game on this home folder records there (start-up said so): its files stay whole.
+    if (!home_lock_held()) return;
     char name[512];
     if (time_trial) {
         snprintf(name, sizeof name, "@%s/lastlap.rldemo", text_or_empty(track_name));
     } else {
         backups_rotate();
         snprintf(name, sizeof name, "%s", default_demo);
+    }
+    if (being_played(name)) {
+        kubl_log_printf("Not recording: %s is the demo being played\n", name + 1);
+        return;
     }
     g_record.out = data_open(name, "wb");
     if (!g_record.out) return;

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include <GL/gl.h>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ struct capture_state {
     int          screenshot_counter;   // the next number once known; 0 at start
     int          screenshot_wanted;    // the key was pressed; the next drawn frame is taken
     data_stream *audio;
+    char         audio_name[1024];     // as given, for the line when a write fails
+    int          video_stopped;        // standard output stopped taking frames
 };
 
 static capture_state g_capture;
@@ -32,24 +35,53 @@ void capture_reset(void)
 {
     g_capture.screenshot_counter = 0;
     g_capture.screenshot_wanted = 0;
+    g_capture.video_stopped = 0;
 }
 
 int capture_audio_open(const char *file_name)
 {
     g_capture.audio = data_open(file_name, "wb");
     if (!g_capture.audio) kubl_log_printf("Can't open '%.900s' for the sound capture\n", file_name);
+    snprintf(g_capture.audio_name, sizeof g_capture.audio_name, "%s", file_name);
     return g_capture.audio != nullptr;
+}
+
+// A capture whose file or pipe stops taking data (a full disk, a size limit, a reader gone)
+// ends with a line naming it; the race goes on.
+static void capture_failed(const char *which, const char *target, int error)
+{
+    char line[1200];
+    snprintf(line, sizeof line, "%s capture stopped: could not write %.900s (%s)", which, target,
+             strerror(error ? error : EIO));
+    console_print(line);
+}
+
+static void audio_stop(int error)
+{
+    capture_failed("Sound", g_capture.audio_name, error);
+    data_close(g_capture.audio);
+    g_capture.audio = nullptr;
 }
 
 void capture_audio_tick(void)
 {
     const unsigned char *block = kubl_audio_mix_block(g_audio);
-    if (block && g_capture.audio) data_write(g_capture.audio, block, AUDIO_BLOCK_BYTES);
+    if (!block || !g_capture.audio) return;
+    errno = 0;
+    if (data_write(g_capture.audio, block, AUDIO_BLOCK_BYTES) != AUDIO_BLOCK_BYTES || ferror(g_capture.audio->file))
+        audio_stop(errno);
 }
 
 void capture_audio_close(void)
 {
-    if (g_capture.audio) data_close(g_capture.audio);
+    if (!g_capture.audio) return;
+    errno = 0;
+    // The last blocks leave the buffer here: a failure now loses them as surely as one before.
+    if (data_flush(g_capture.audio) != 0 || ferror(g_capture.audio->file)) {
+        audio_stop(errno);
+        return;
+    }
+    data_close(g_capture.audio);
     g_capture.audio = nullptr;
 }
 
@@ -68,12 +100,20 @@ static unsigned char *read_frame(int width, int height, unsigned buffer)
 
 void video_frame_write(int width, int height)
 {
+    if (g_capture.video_stopped) return;
     unsigned char *pixels = read_frame(width, height, GL_BACK);
     if (!pixels) return;
-    printf("P6\n%d %d\n255\n", width, height);
-    for (int y = height - 1; y >= 0; --y) fwrite(pixels + (size_t)y * width * 3, 1, (size_t)width * 3, stdout);
-    fflush(stdout);
+    errno = 0;
+    int failed = printf("P6\n%d %d\n255\n", width, height) < 0;
+    const size_t row = (size_t)width * 3;
+    for (int y = height - 1; y >= 0 && !failed; --y) failed = fwrite(pixels + (size_t)y * row, 1, row, stdout) != row;
+    failed = fflush(stdout) != 0 || failed || ferror(stdout);
+    const int error = errno;
     free(pixels);
+    if (!failed) return;
+    // What of the frame reached the reader is cut short; nothing more is sent after it.
+    g_capture.video_stopped = 1;
+    capture_failed("Video", "standard output", error);
 }
 
 int screenshot_highest_number(const char *const *names)

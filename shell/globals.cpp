@@ -5,7 +5,7 @@
 
 display *g_display;
 
-int    quit_flag;
+volatile std::sig_atomic_t quit_flag;
 int    view_mode;
 int    paused;
 double total_time;

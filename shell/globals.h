@@ -2,6 +2,7 @@
 // the view, the input bindings and the control table the ticks sum over; and, from the layers
 // below, the render options, the option values of the command line, the tick and the rider slots.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include "graphics/render_options.h"   // render_options, g_render
 #include "platform/command_line.h"    // shell_options, g_options
@@ -14,7 +15,9 @@ struct axis_handle;
 extern display *g_display;
 
 // Frame loop state read elsewhere.
-extern int    quit_flag;
+// Set by the quit page, a close request and the signals that end the game (from a handler,
+// hence its type).
+extern volatile std::sig_atomic_t quit_flag;
 extern int    view_mode;          // 0 on-board, 2 editor, 3 chase, 4 track cameras, 5 title
 extern int    paused;
 extern double total_time;         // frame time fed to the ticks, after online scaling

@@ -1,5 +1,6 @@
 // Shutdown in its fixed order; each announced step shows on the loading screen and in the log.
 #include "shell/main/startup.h"
+#include "shell/main/signals.h"
 #include "shell/globals.h"
 #include "shell/loading.h"
 #include "shell/main/program_ops.h"
@@ -38,6 +39,7 @@ static void log_close(void)
 
 int shutdown_run(void)
 {
+    if (const int number = signal_ending()) kubl_log_printf("%s: shutting down\n", signal_ending_name(number));
     if (net_socket >= 0) net_disconnect();
     series_record_round();
     if (lines_current()) lines_save();

@@ -4,6 +4,8 @@
 #include "shell/main/hooks.h"
 #include "shell/main/startup.h"
 #include "shell/main/frame_loop.h"
+#include "shell/main/signals.h"
+#include "shell/home_lock.h"
 #include "shell/globals.h"
 #include "shell/loading.h"
 #include "shell/options.h"
@@ -36,9 +38,14 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include <GL/gl.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 
 // Out of memory closes what is open before the message box shows.
@@ -110,6 +117,44 @@ static void rider_slots_clear(int startup_demo)
     demo_play_close();
 }
 
+// The home folder's log of the game before this one becomes lastlog.old.txt: a game started
+// again after one died must not write over the log that says why. A log named by KUBL_LOGFILE
+// is the caller's business.
+static void previous_log_keep(void)
+{
+    const char *home = search_folder(0);
+    if (!home || getenv("KUBL_LOGFILE")) return;
+    char *log = path_join(home, "lastlog.txt");
+    char *previous = path_join(home, "lastlog.old.txt");
+    if (log && previous) kubl_log_keep_previous(log, previous);
+    mem_free(log);
+    mem_free(previous);
+}
+
+// Folders that could not be listed for want of file descriptors look like folders with no
+// tracks; a few more descriptors are asked for to tell the two apart. "" when they are given.
+static const char *descriptors_short(void)
+{
+    static char why[160];
+    int taken[4], count = 0, error = 0;
+    for (; count < 4; ++count) {
+        taken[count] = fcntl(2, F_DUPFD_CLOEXEC, 0);
+        if (taken[count] < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) close(taken[i]);
+    if (error != EMFILE && error != ENFILE) return "";
+    struct rlimit limit = {};
+    if (error == EMFILE && getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        snprintf(why, sizeof why, ": too many open files (the game may open %llu at once; see ulimit -n)",
+                 (unsigned long long)limit.rlim_cur);
+    else
+        snprintf(why, sizeof why, ": too many open files (%s)", strerror(error));
+    return why;
+}
+
 // The window the settings ask for. When it cannot be opened the player is told why, and one
 // plain 640 x 480 window is tried before giving up; it becomes the setting, so the next start
 // does not fail the same way.
@@ -149,7 +194,11 @@ display *main_window_open(void)
     console_print(why);
     d = kubl_gl_window_open("Rutline", 640, 480, g_options.depth_bits, 0, g_options.zdepth_bits, 0, 0);
     if (!d) {
-        kubl_error_box("Rutline", "Can't open a 640x480 window either; see the log file for the reason");
+        // Short of descriptors the graphics library cannot even be loaded: that is the reason.
+        if (const char *why = descriptors_short(); why[0])
+            kubl_error_box("Rutline", "Can't open a 640x480 window either%s", why);
+        else
+            kubl_error_box("Rutline", "Can't open a 640x480 window either; see the log file for the reason");
         return nullptr;
     }
     xres = 640;
@@ -166,6 +215,7 @@ int rutline_main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     hooks_install();
     shell_globals_reset();
+    signals_install();
 
     if (argc == 2 && !strcmp(argv[1], "--open-home")) {
         open_home_folder();
@@ -178,9 +228,16 @@ int rutline_main(int argc, char **argv)
     }
     console_clear();
     // Standard output carries raw video frames; on this system it is binary already.
-    log_file_setup();
+    const int home_ours = home_lock_take();
+    if (home_ours) {
+        previous_log_keep();
+        log_file_setup();
+    } else {
+        kubl_log_to_stderr(nullptr);
+    }
     frame_loop_marks_install();
     kubl_log_printf("Rutline version %s\n", version_text);
+    if (!home_ours) console_print(home_lock_notice());
     home_folder_check();
     memset(server_name_history, 0, sizeof server_name_history);
     memset(server_rules, 0, sizeof server_rules);
@@ -223,7 +280,9 @@ int rutline_main(int argc, char **argv)
     fixed_files_check();
     gather_graphics_variants();
     if (scan_tracks() == 0) {
-        fprintf(stderr, "No tracks found\n");
+        const char *why = descriptors_short();
+        fprintf(stderr, "No tracks found%s\n", why);
+        kubl_log_printf("No tracks found%s\n", why);
         kubl_gl_window_close(g_display);
         return 1;
     }

@@ -233,3 +233,42 @@ TEST(PlatformLog, ControlBytesAreEscaped)
     const std::string text = log.text();
     for (const Case &c : cases) EXPECT_NE(text.find("] " + c.written + "\n"), std::string::npos) << c.written;
 }
+
+// A second game on a home whose log another game writes: every line to standard error, after
+// the reason, and the other game's file is never opened.
+TEST(PlatformLog, ToStandardErrorFromTheFirstLine)
+{
+    const std::string path = fixture_temp_dir("logother") + "lastlog.txt";
+    fixture_write_file(path, "the other game's lines\n");
+    setenv("KUBL_LOGFILE", path.c_str(), 1);
+    kubl_log_reset();
+    testing::internal::CaptureStderr();
+    kubl_log_to_stderr("Another game is using the home folder");
+    kubl_log_printf("a line\n");
+    kubl_log_reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("KUBL_LOGFILE");
+    EXPECT_NE(said.find("] Another game is using the home folder\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("] a line\n"), std::string::npos) << said;
+    EXPECT_EQ(fixture_read_file(path), "the other game's lines\n");
+}
+
+TEST(PlatformLog, KeepPreviousMovesAsideOnlyALogWithLines)
+{
+    struct Case { const char *log; const char *previous; int want; const char *want_previous; };
+    const Case cases[] = {
+        {"[0:00:01.00] the dead game's last line\n", "an older log\n", 1, "[0:00:01.00] the dead game's last line\n"},
+        {"", "an older log\n", 0, "an older log\n"},     // an empty log pushes nothing out
+        {nullptr, "an older log\n", 0, "an older log\n"},   // no log yet
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.log ? c.log : "(none)");
+        const std::string dir = fixture_temp_dir("logkeep");
+        const std::string log = dir + "lastlog.txt", previous = dir + "lastlog.old.txt";
+        if (c.log) fixture_write_file(log, c.log);
+        fixture_write_file(previous, c.previous);
+        EXPECT_EQ(kubl_log_keep_previous(log.c_str(), previous.c_str()), c.want);
+        EXPECT_EQ(fixture_read_file(previous), c.want_previous);
+        EXPECT_EQ(fixture_file_exists(log), c.log && !c.want);
+    }
+}

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "bike/frame.h"
 #include "bike/setters.h"
 #include "data/console.h"
 #include "racing/demo.h"
+#include "racing/demo_play.h"
 #include "racing/state_history.h"
 #include "platform/log_capture.h"
 #include "shell/config.h"
@@ -294,6 +296,54 @@ TEST_F(DemoRecord, AFailedWriteStopsTheRecordingAndSaysSo)
     ASSERT_GE(packets.size(), 2u);
     EXPECT_EQ(packets.back().type, DEMO_STATES);
     EXPECT_LT(rest, (std::size_t)limit);   // the packet cut short is all that is lost
+}
+
+// Racing against a kept demo with recording on: the one being played is neither replaced by
+// the backups' move (the one before it makes way) nor truncated by the new recording.
+TEST_F(DemoRecord, TheDemoBeingPlayedStaysWhole)
+{
+    struct Case { const char *played; int backups, records; const char *want[4]; };
+    const Case cases[] = {
+        // The oldest of three kept: 01 makes way for 00, the played 02 stays.
+        {"default02.rldemo", 3, 1, {"RL06", "current", "default00.rldemo", "default02.rldemo"}},
+        // The last race's demo with no backups kept: not recorded over.
+        {"default.rldemo", 0, 0, {"current", "default00.rldemo", "default01.rldemo", "default02.rldemo"}},
+    };
+    const char *names[4] = {"default.rldemo", "default00.rldemo", "default01.rldemo", "default02.rldemo"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.played);
+        g_config.demo_backups = c.backups;
+        fixture_write_file(demo_path("default.rldemo"), "current");
+        for (int k = 1; k < 4; ++k) fixture_write_file(demo_path(names[k]), names[k]);
+        g_play.in = data_open(demo_path(c.played).c_str(), "rb");
+        ASSERT_NE(g_play.in, nullptr);
+        demo_record_start();
+        EXPECT_EQ(demo_recording(), c.records);
+        demo_record_stop();
+        data_close(g_play.in);
+        g_play.in = nullptr;
+        for (int k = 0; k < 4; ++k) {
+            const std::string got = read(std::string("demos/") + names[k]);
+            EXPECT_EQ(strcmp(c.want[k], "RL06") ? got : got.substr(0, 4), c.want[k]) << names[k];
+        }
+    }
+}
+
+// The home folder deleted under a recording: the writes still succeed, into a file nobody can
+// reach. The recording stops at its next packet with a line saying it was lost.
+TEST_F(DemoRecord, ADeletedFileIsSaidLost)
+{
+    bike *a = rider(0, CONTROLLER_LOCAL, 10, 20);
+    tick_count = 0;
+    demo_record_start();
+    ASSERT_TRUE(demo_recording());
+    ASSERT_EQ(unlink(demo_path("default.rldemo").c_str()), 0);
+    bike *riders[1] = {a};
+    const int slots[1] = {0};
+    advance(32, riders, slots, 1);
+    EXPECT_FALSE(demo_recording());
+    const int newest = (g_console.write_index + CONSOLE_LINES - 1) % CONSOLE_LINES;
+    EXPECT_EQ(std::string(g_console.lines[newest]), "Recording lost: @demos/default.rldemo was deleted while it was written");
 }
 
 }   // namespace

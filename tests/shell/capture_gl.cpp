@@ -10,8 +10,10 @@
 #include "data/paths.h"
 #include "graphics/png.h"
 #include "platform/display.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -161,6 +163,31 @@ TEST_F(CaptureWindow, ScreenshotIsTheNextFrameReadBeforeTheSwap)
     EXPECT_EQ(std::string((char *)pixels, 3), std::string("\xff\x00\x00", 3));
     EXPECT_EQ(std::string((char *)pixels + ((size_t)W * H - 1) * 3, 3), std::string("\x00\x00\xff", 3));
     mem_free(pixels);
+}
+
+// Standard output that takes no more (a reader gone, a full disk: /dev/full here) stops the video
+// capture with one line naming it and the cause; the frames after it are not tried.
+TEST_F(CaptureWindow, VideoStopsWithALineWhenStandardOutputTakesNoMore)
+{
+    console_clear();
+    draw_frame(d);
+    fflush(stdout);
+    int saved = dup(1);
+    int fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    dup2(fd, 1);
+    video_frame_write(W, H);
+    video_frame_write(W, H);
+    fflush(stdout);
+    clearerr(stdout);
+    dup2(saved, 1);
+    close(fd);
+    close(saved);
+    kubl_gl_frame_end(d);
+    const std::string said = "Video capture stopped: could not write standard output (" + std::string(strerror(ENOSPC)) + ")";
+    int count = 0;
+    for (const auto &line : g_console.lines) count += said == line;
+    EXPECT_EQ(count, 1);
 }
 
 TEST_F(CaptureWindow, VideoFrameIsPpmTopRowFirst)

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include "fixtures/fixtures.h"
 #include "shell/capture.h"
+#include "data/console.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "shell/main/tick.h"
 #include "platform/audio.h"
 #include "racing/race.h"
 #include "ui/ui.h"
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <vector>
 
 TEST(CaptureAudio, OneBlockPerTick)
@@ -53,6 +57,24 @@ TEST(CaptureAudio, NoBlockWithoutRaceStep)
     g_options.record_audio = nullptr;
     EXPECT_EQ(tick_count, before);
     EXPECT_EQ(fixture_read_file(path).size(), 0u);
+}
+
+// A capture file that stops taking data (/dev/full refuses every write) ends the capture with a
+// line naming it and the cause, once; later ticks write nothing and the close has nothing left.
+TEST(CaptureAudio, StopsWithALineWhenTheFileTakesNoMore)
+{
+    console_clear();
+    g_audio = kubl_audio_open_readback(nullptr, 88320, 690);
+    ASSERT_NE(g_audio, nullptr);
+    ASSERT_EQ(capture_audio_open("/dev/full"), 1);
+    for (int tick = 0; tick < 8; ++tick) capture_audio_tick();
+    capture_audio_close();
+    kubl_audio_close(g_audio);
+    g_audio = nullptr;
+    const std::string said = "Sound capture stopped: could not write /dev/full (" + std::string(strerror(ENOSPC)) + ")";
+    int count = 0;
+    for (const auto &line : g_console.lines) count += said == line;
+    EXPECT_EQ(count, 1);
 }
 
 TEST(CaptureAudio, MissingStreamOrDriver)
