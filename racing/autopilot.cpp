@@ -681,6 +681,78 @@ static int object_at_nose(bike *b, float *side)
     return 0;
 }
 
+// A track object across the recovering robot's way to its target: run wide in a turn, a robot
+// rode back toward its path at 14 ft/s straight into a tuff block outside the turn and fell
+// against it four times in 15 s, its rider getting up into the block each time; and the help
+// below pulls the front wheel toward the target, into whatever stands between, so a robot beside
+// a block stood there until the long-stuck step. The target becomes a point beside the nearest
+// such object, clear of it on the side the straight way passes it (the other side when another
+// object stands there). The distance along the way to it in *distance.
+static const float object_clear = 2.5f;   // ft from an object's shape to the bike's middle line
+static const float object_reach = 30;     // ft along the way within which an object is ridden round
+
+// Whether (x, z) lies within object_clear of a shape other than list[skip]'s.
+static int object_near(float x, float z, int skip)
+{
+    const statue *list = (const statue *)statues.items;
+    for (int i = 0; i < statues.count; ++i) {
+        if (i == skip || !list[i].shape) continue;
+        const float r = shape_get_bounding_radius(list[i].shape) + object_clear;
+        const float dx = list[i].x - x, dz = list[i].z - z;
+        if (dx * dx + dz * dz < r * r) return 1;
+    }
+    return 0;
+}
+
+static int pass_object(bike *b, line_sample *target, float *distance)
+{
+    float X[3];
+    frame_position(b, X);
+    const float tx = target->x - X[0], tz = target->z - X[2], tl = std::sqrt(tx * tx + tz * tz);
+    if (!(tl > 1e-3f)) return 0;
+    const float ux = tx / tl, uz = tz / tl;   // along the way; (-uz, ux) across it
+    const statue *list = (const statue *)statues.items;
+    int found = -1;
+    float nearest = 0, off = 0, clear = 0;
+    for (int i = 0; i < statues.count; ++i) {
+        const statue &o = list[i];
+        if (!o.shape) continue;
+        const float r = shape_get_bounding_radius(o.shape) + object_clear;
+        const float ox = o.x - X[0], oz = o.z - X[2];
+        const float along = ox * ux + oz * uz, across = oz * ux - ox * uz;
+        if (!(along > 0 && along < std::min(tl + r, object_reach) && std::fabs(across) < r)) continue;
+        if (found >= 0 && along >= nearest) continue;
+        found = i, nearest = along, off = across, clear = r + 0.5f;
+    }
+    if (found < 0) return 0;
+    const statue &o = list[found];
+    float k = off > 0 ? -clear : clear;
+    if (object_near(o.x - uz * k, o.z + ux * k, found) && !object_near(o.x + uz * k, o.z - ux * k, found)) k = -k;
+    target->x = o.x - uz * k, target->z = o.z + ux * k;
+    if (distance) *distance = nearest;
+    return 1;
+}
+
+// Whether an object's shape stands within `reach` ft ahead of the frame along its heading, within
+// object_clear of the bike's middle line: a robot turning back toward its target at 14 ft/s
+// turns too wide to miss it.
+static int object_ahead(bike *b, float reach)
+{
+    float h[2], X[3];
+    if (!frame_heading(b, h)) return 0;
+    frame_position(b, X);
+    const statue *list = (const statue *)statues.items;
+    for (int i = 0; i < statues.count; ++i) {
+        const statue &o = list[i];
+        if (!o.shape) continue;
+        const float r = shape_get_bounding_radius(o.shape) + object_clear;
+        const float ox = o.x - X[0], oz = o.z - X[2];
+        const float along = ox * h[0] + oz * h[1], across = oz * h[0] - ox * h[1];
+        if (along > 0 && along < reach + r && std::fabs(across) < r) return 1;
+    }
+    return 0;
+}
+
 // Walking backward and turning toward `turn` (positive: the nose swings right).
 static void walk_back(bike *b, float turn)
 {
@@ -724,6 +796,8 @@ void autopilot_recover(bike *b)
     line_sample p = sample(b, robot_look_ahead(b));
     recovery_through_gate(b, &p);
     const int passing = pass_fallen(b, &p);
+    float object_ft = 0;
+    const int dodging = pass_object(b, &p, &object_ft);
     const int n = (int)std::lround(autopilot_path_position(b));
     int k = -1;
     for (int j = std::max(n, 0); j < std::min(n + 20, count) - 1; ++j)
@@ -792,7 +866,11 @@ void autopilot_recover(bike *b)
         // A point near and off to the side lies inside the turning circle at 15 ft/s: the robot
         // rode round it 20 to 40 ft wide, past the gate it headed for. At walking pace it turns
         // onto it.
-        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing) target = 5;
+        // Closing on an object, whether it rides round it or would ride into it, it slows to turn
+        // as at walking pace.
+        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing || (dodging && object_ft < 8 + v) ||
+            object_ahead(b, 6 + v))
+            target = 5;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
         float steer = clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1);
         if (v < walk_backing) {
