@@ -691,13 +691,15 @@ static int object_at_nose(bike *b, float *side)
 static const float object_clear = 2.5f;   // ft from an object's shape to the bike's middle line
 static const float object_reach = 30;     // ft along the way within which an object is ridden round
 
-// Whether (x, z) lies within object_clear of a shape other than list[skip]'s.
+// Whether (x, z) lies within a bike's half width of a shape other than list[skip]'s: the gaps
+// in a row of tuff blocks are to be ridden through.
+static const float object_half_width = 1.5f;   // ft
 static int object_near(float x, float z, int skip)
 {
     const statue *list = (const statue *)statues.items;
     for (int i = 0; i < statues.count; ++i) {
         if (i == skip || !list[i].shape) continue;
-        const float r = shape_get_bounding_radius(list[i].shape) + object_clear;
+        const float r = shape_get_bounding_radius(list[i].shape) + object_half_width;
         const float dx = list[i].x - x, dz = list[i].z - z;
         if (dx * dx + dz * dz < r * r) return 1;
     }
@@ -725,10 +727,14 @@ static int pass_object(bike *b, line_sample *target, float *distance)
         found = i, nearest = along, off = across, clear = r + 0.5f;
     }
     if (found < 0) return 0;
+    // Abeam of the object and as far past it: heading for the point abeam, a robot that reached
+    // it with the object still across its way stood there, the help pulling its front wheel onto
+    // the point it stood on.
     const statue &o = list[found];
     float k = off > 0 ? -clear : clear;
-    if (object_near(o.x - uz * k, o.z + ux * k, found) && !object_near(o.x + uz * k, o.z - ux * k, found)) k = -k;
-    target->x = o.x - uz * k, target->z = o.z + ux * k;
+    const float px = o.x + ux * clear, pz = o.z + uz * clear;
+    if (object_near(px - uz * k, pz + ux * k, found) && !object_near(px + uz * k, pz - ux * k, found)) k = -k;
+    target->x = px - uz * k, target->z = pz + ux * k;
     if (distance) *distance = nearest;
     return 1;
 }

@@ -240,44 +240,52 @@ void turn_by_and_move(bike *b, float turn, float dx, float dz)
 }   // namespace
 
 // A robot that has run wide in a turn, past the tuff blocks outside it, and stands with its nose
-// against one, its path beyond the block, gets going again: it backs off, turns and rides round
-// before the recovery's help comes (19 s without progress). Pushing on toward its path with the
-// bars at full lock, it stood at the block.
+// against one, its path beyond the block, gets going again. Before the recovery's help comes
+// (19 s without progress) it backs off, turns and rides round: pushing on toward its path with
+// the bars at full lock, it stood at the block. Once helped, the help leads it round the block:
+// pulled straight at its path, the front wheel was held against the block.
 TEST_F(RobotRace, NoseAgainstATuffBlockGetsFree)
 {
-    start(1, 3);
-    bike *b = bike_slot_table[0];
-    while (tick_count < race_start_tick + 20 * 128) race_step();
-    ASSERT_GT(b->line_record.count, 0);
-    // The tuff block nearest the robot's path ahead.
-    const line_sample *s = (const line_sample *)b->line_record.items;
-    const statue *list = (const statue *)statues.items;
-    int block = -1, at = -1;
-    float best = 1e30f;
-    for (int k = robot_look_ahead(b); k < b->line_record.count; ++k)
-        for (int i = 0; i < statues.count; ++i) {
-            if (!list[i].shape || !list[i].shape_name || !strstr(list[i].shape_name, "tuffblock")) continue;
-            const float d = std::hypot(list[i].x - s[k].x, list[i].z - s[k].z);
-            if (d < best) best = d, block = i, at = k;
+    const struct {
+        const char *name;
+        float stuck_s;   // without progress when put there
+    } cases[] = {{"before the help", 4}, {"helped", 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(1, 3);
+        bike *b = bike_slot_table[0];
+        while (tick_count < race_start_tick + 20 * 128) race_step();
+        ASSERT_GT(b->line_record.count, 0);
+        // The tuff block nearest the robot's path ahead.
+        const line_sample *s = (const line_sample *)b->line_record.items;
+        const statue *list = (const statue *)statues.items;
+        int block = -1, at = -1;
+        float best = 1e30f;
+        for (int k = robot_look_ahead(b); k < b->line_record.count; ++k)
+            for (int i = 0; i < statues.count; ++i) {
+                if (!list[i].shape || !list[i].shape_name || !strstr(list[i].shape_name, "tuffblock")) continue;
+                const float d = std::hypot(list[i].x - s[k].x, list[i].z - s[k].z);
+                if (d < best) best = d, block = i, at = k;
+            }
+        ASSERT_GE(block, 0) << "no tuff block by the path";
+        // The frame 5 ft from the block, on the side away from the path, facing it.
+        const float ox = list[block].x, oz = list[block].z;
+        const float ux = (s[at].x - ox) / best, uz = (s[at].z - oz) / best;
+        const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+        const float heading = std::atan2((float)-r[2], (float)-r[10]), wanted = std::atan2(ux, uz);
+        turn_by_and_move(b, wanted - heading, ox - ux * 5 - (float)p[0], oz - uz * 5 - (float)p[2]);
+        robot_recovery(b) = 3;
+        robot_last_advance(b) = tick_count - (int)(c.stuck_s * 128);
+        const int from = tick_count;
+        float away = 0;
+        while (tick_count < from + 13 * 128) {
+            race_step();
+            const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
+            away = std::max(away, (float)std::hypot(f[0] - ox, f[2] - oz));
+            ASSERT_EQ(b->crash_counter, 0) << "went down at the block";
         }
-    ASSERT_GE(block, 0) << "no tuff block by the path";
-    // The frame 5 ft from the block, on the side away from the path, facing it.
-    const float ox = list[block].x, oz = list[block].z;
-    const float ux = (s[at].x - ox) / best, uz = (s[at].z - oz) / best;
-    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
-    const float heading = std::atan2((float)-r[2], (float)-r[10]), wanted = std::atan2(ux, uz);
-    turn_by_and_move(b, wanted - heading, ox - ux * 5 - (float)p[0], oz - uz * 5 - (float)p[2]);
-    robot_recovery(b) = 3;
-    robot_last_advance(b) = tick_count - 4 * 128;
-    const int from = tick_count;
-    float away = 0;
-    while (tick_count < from + 13 * 128) {
-        race_step();
-        const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
-        away = std::max(away, (float)std::hypot(f[0] - ox, f[2] - oz));
-        ASSERT_EQ(b->crash_counter, 0) << "went down at the block";
+        EXPECT_GT(away, 15.0f) << "still at the block";
+        printf("%s: away from the block %.1f ft at most in 13 s\n", c.name, away);
     }
-    EXPECT_GT(away, 15.0f) << "still at the block";
-    printf("away from the block: %.1f ft at most in 13 s\n", away);
 }
