@@ -802,8 +802,6 @@ void autopilot_recover(bike *b)
     line_sample p = sample(b, robot_look_ahead(b));
     recovery_through_gate(b, &p);
     const int passing = pass_fallen(b, &p);
-    float object_ft = 0;
-    const int dodging = pass_object(b, &p, &object_ft);
     const int n = (int)std::lround(autopilot_path_position(b));
     int k = -1;
     for (int j = std::max(n, 0); j < std::min(n + 20, count) - 1; ++j)
@@ -872,10 +870,8 @@ void autopilot_recover(bike *b)
         // A point near and off to the side lies inside the turning circle at 15 ft/s: the robot
         // rode round it 20 to 40 ft wide, past the gate it headed for. At walking pace it turns
         // onto it.
-        // Closing on an object, whether it rides round it or would ride into it, it slows to turn
-        // as at walking pace.
-        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing || (dodging && object_ft < 8 + v) ||
-            object_ahead(b, 6 + v))
+        // Closing on an object ahead, it slows to turn as at walking pace.
+        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing || object_ahead(b, 6 + v))
             target = 5;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
         float steer = clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1);
@@ -906,7 +902,9 @@ void autopilot_recover(bike *b)
         autopilot_speed_control(b, v, target);
         return;
     }
-    // Helped along: the front wheel pulled toward the target, the frame lifted by half its weight.
+    // Helped along: the front wheel pulled toward the target, round an object between, the frame
+    // lifted by half its weight.
+    pass_object(b, &p, nullptr);
     dBodyID wheel = b->bodies[BODY_FRONT_WHEEL];
     const dReal *fw = dBodyGetPosition(wheel);
     float d[3] = {p.x - (float)fw[0], p.y - (float)fw[1], p.z - (float)fw[2]};
