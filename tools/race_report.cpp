@@ -650,20 +650,6 @@ int main(int argc, char **argv)
                 }
                 if (o.trace_stands) trace_stand(b, i + 1, down, field, &t, bound);
                 follow_slow(b, down, o.laps, field, &t);
-                if (o.trace_stands) trace_stand(b, i + 1, down, field, &t, bound);
-                follow_slow(b, down, o.laps, field, &t);
-                if (getenv("DBG_ROBOT") && i + 1 == atoi(getenv("DBG_ROBOT")) && (tick_count - race_start_tick) % 32 == 0) {
-                    const double ts = (tick_count - race_start_tick) * tick;
-                    if (ts >= atof(getenv("DBG_FROM")) && ts <= atof(getenv("DBG_TO"))) {
-                        const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
-                        const dReal *fw = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
-                        const int la = robot_look_ahead(b);
-                        const line_sample *sm = (const line_sample *)b->line_record.items;
-                        printf("dbg t=%.2f pos=%.1f,%.1f fw=%.1f,%.1f v=%.1f down=%d rec=%d adv=%.1f la=%d tgt=%.1f,%.1f lean=%.2f thr=%.2f steer=%.2f bu=%.1f gate=%d\n", ts, p[0], p[2], fw[0], fw[2],
-                               std::hypot(v[0], v[2]), down, robot_recovery(b), (tick_count - b->robot_state[ROBOT_LAST_ADVANCE]) * tick, la,
-                               la < b->line_record.count ? sm[la].x : 0.f, la < b->line_record.count ? sm[la].z : 0.f, bike_get_lean_angle(b->bodies[BODY_FRAME]), b->input.throttle, b->input.steer, b->input.back_up, bike_get_gate_index(b));
-                    }
-                }
                 if (o.trace_falls) take_pose(b, &t);
                 if (o.trace_gates) trace_gate(b, i + 1, &t);
                 const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
