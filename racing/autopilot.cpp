@@ -759,16 +759,6 @@ static int object_ahead(bike *b, float reach)
     return 0;
 }
 
-// Whether a track object's shape stands within object_half_width of either wheel.
-static int object_by_bike(bike *b)
-{
-    for (int w : {BODY_FRONT_WHEEL, BODY_REAR_WHEEL}) {
-        const dReal *p = dBodyGetPosition(b->bodies[w]);
-        if (object_near((float)p[0], (float)p[2], -1)) return 1;
-    }
-    return 0;
-}
-
 // Walking backward and turning toward `turn` (positive: the nose swings right).
 static void walk_back(bike *b, float turn)
 {
@@ -841,10 +831,8 @@ void autopilot_recover(bike *b)
     }
     // Tangled with another bike that lies against it, a robot drove into it at full throttle for
     // the 19 s before help came, pinning both: tangled, help comes after 5 s.
-    // So it does against a track object: walking backward and forward between two tuff blocks
-    // outside the first corner, robots stood there 10 to 20 s before the help led them out.
     const int touching = tangled(b);
-    const float help_after = touching || object_by_bike(b) ? tangle_help : way_wait;
+    const float help_after = touching ? tangle_help : way_wait;
     // Once the help has it upright and rolling toward its target, clear of other bikes, it rides
     // on by itself: pulled at walking pace all the way to its next sample, a robot freed in the
     // first second crawled 40 ft in 8 s. The clock runs on, so the long-stuck step still comes.
