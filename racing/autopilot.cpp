@@ -681,6 +681,84 @@ static int object_at_nose(bike *b, float *side)
     return 0;
 }
 
+// A track object across the recovering robot's way to its target: run wide in a turn, a robot
+// rode back toward its path at 14 ft/s straight into a tuff block outside the turn and fell
+// against it four times in 15 s, its rider getting up into the block each time; and the help
+// below pulls the front wheel toward the target, into whatever stands between, so a robot beside
+// a block stood there until the long-stuck step. The target becomes a point beside the nearest
+// such object, clear of it on the side the straight way passes it (the other side when another
+// object stands there). The distance along the way to it in *distance.
+static const float object_clear = 2.5f;   // ft from an object's shape to the bike's middle line
+static const float object_reach = 30;     // ft along the way within which an object is ridden round
+
+// Whether (x, z) lies within a bike's half width of a shape other than list[skip]'s: the gaps
+// in a row of tuff blocks are to be ridden through.
+static const float object_half_width = 1.5f;   // ft
+static int object_near(float x, float z, int skip)
+{
+    const statue *list = (const statue *)statues.items;
+    for (int i = 0; i < statues.count; ++i) {
+        if (i == skip || !list[i].shape) continue;
+        const float r = shape_get_bounding_radius(list[i].shape) + object_half_width;
+        const float dx = list[i].x - x, dz = list[i].z - z;
+        if (dx * dx + dz * dz < r * r) return 1;
+    }
+    return 0;
+}
+
+static int pass_object(bike *b, line_sample *target, float *distance)
+{
+    float X[3];
+    frame_position(b, X);
+    const float tx = target->x - X[0], tz = target->z - X[2], tl = std::sqrt(tx * tx + tz * tz);
+    if (!(tl > 1e-3f)) return 0;
+    const float ux = tx / tl, uz = tz / tl;   // along the way; (-uz, ux) across it
+    const statue *list = (const statue *)statues.items;
+    int found = -1;
+    float nearest = 0, off = 0, clear = 0;
+    for (int i = 0; i < statues.count; ++i) {
+        const statue &o = list[i];
+        if (!o.shape) continue;
+        const float r = shape_get_bounding_radius(o.shape) + object_clear;
+        const float ox = o.x - X[0], oz = o.z - X[2];
+        const float along = ox * ux + oz * uz, across = oz * ux - ox * uz;
+        if (!(along > 0 && along < std::min(tl + r, object_reach) && std::fabs(across) < r)) continue;
+        if (found >= 0 && along >= nearest) continue;
+        found = i, nearest = along, off = across, clear = r + 0.5f;
+    }
+    if (found < 0) return 0;
+    // Abeam of the object and as far past it: heading for the point abeam, a robot that reached
+    // it with the object still across its way stood there, the help pulling its front wheel onto
+    // the point it stood on.
+    const statue &o = list[found];
+    float k = off > 0 ? -clear : clear;
+    const float px = o.x + ux * clear, pz = o.z + uz * clear;
+    if (object_near(px - uz * k, pz + ux * k, found) && !object_near(px + uz * k, pz - ux * k, found)) k = -k;
+    target->x = px - uz * k, target->z = pz + ux * k;
+    if (distance) *distance = nearest;
+    return 1;
+}
+
+// Whether an object's shape stands within `reach` ft ahead of the frame along its heading, within
+// object_clear of the bike's middle line: a robot turning back toward its target at 14 ft/s
+// turns too wide to miss it.
+static int object_ahead(bike *b, float reach)
+{
+    float h[2], X[3];
+    if (!frame_heading(b, h)) return 0;
+    frame_position(b, X);
+    const statue *list = (const statue *)statues.items;
+    for (int i = 0; i < statues.count; ++i) {
+        const statue &o = list[i];
+        if (!o.shape) continue;
+        const float r = shape_get_bounding_radius(o.shape) + object_clear;
+        const float ox = o.x - X[0], oz = o.z - X[2];
+        const float along = ox * h[0] + oz * h[1], across = oz * h[0] - ox * h[1];
+        if (along > 0 && along < reach + r && std::fabs(across) < r) return 1;
+    }
+    return 0;
+}
+
 // Walking backward and turning toward `turn` (positive: the nose swings right).
 static void walk_back(bike *b, float turn)
 {
@@ -792,7 +870,9 @@ void autopilot_recover(bike *b)
         // A point near and off to the side lies inside the turning circle at 15 ft/s: the robot
         // rode round it 20 to 40 ft wide, past the gate it headed for. At walking pace it turns
         // onto it.
-        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing) target = 5;
+        // Closing on an object ahead, it slows to turn as at walking pace.
+        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing || object_ahead(b, 6 + v))
+            target = 5;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
         float steer = clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1);
         if (v < walk_backing) {
@@ -822,7 +902,9 @@ void autopilot_recover(bike *b)
         autopilot_speed_control(b, v, target);
         return;
     }
-    // Helped along: the front wheel pulled toward the target, the frame lifted by half its weight.
+    // Helped along: the front wheel pulled toward the target, round an object between, the frame
+    // lifted by half its weight.
+    pass_object(b, &p, nullptr);
     dBodyID wheel = b->bodies[BODY_FRONT_WHEEL];
     const dReal *fw = dBodyGetPosition(wheel);
     float d[3] = {p.x - (float)fw[0], p.y - (float)fw[1], p.z - (float)fw[2]};

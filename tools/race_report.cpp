@@ -65,6 +65,19 @@
 // t_s is when it began to stand; near_ft how far the nearest other frame was, and the controls,
 // gear, lean and which wheels touched the ground, 10 s into the stand.
 //
+// Every lap a robot rode (or was riding when the race ended) more than 20 s slower than the
+// field's median time for that lap prints, whatever the reason, where the time went:
+//
+//   lost robot=K lap=L lap_s=T lost_s=X entry=E gate=G section_lost_s=Y down_s=D stood_s=S stop_s=P
+//        stop_at=X,Z object_ft=F rider_ft=R
+//
+// lap_s is "-" for a lap the race ended in. entry is the gate of the race's sequence whose run
+// from the gate before took longest over the field's median for that run (section_lost_s; "-"
+// when none was timed). down_s is the lap's time with the rider down, stood_s its time upright
+// at under 3 ft/s; stop_s the longest unbroken stretch of either, begun at stop_at, and there
+// object_ft is how far the frame was from the nearest track object's shape and rider_ft from
+// the nearest other rider's frame (-1 for no stop of a second).
+//
 // The seed shuffles the robots' order, hence their bikes, personalities and start places, and with
 // it every random draw of the race, so each seed is a race of its own.
 //
@@ -161,6 +174,15 @@ struct robot_tally {
     int stand_from = -1;   // the tick it began to stand, -1 while it moves
     float stand_near = 0;   // ft to the nearest other frame 10 s into the stand
     char stand_how[160] = "";   // the robot's controls then
+    // The lap's slow time, for the lost lines: the stretch going on (begun at stop_from, -1 for
+    // none) and each lap's totals, 1-based.
+    int stop_from = -1, stop_lap = 0;
+    float stop_at[2] = {}, stop_object = 0, stop_rider = 0;
+    struct lap_slow {
+        int down = 0, stood = 0, stop = 0;
+        float at[2] = {}, object = -1, rider = -1;
+    };
+    std::vector<lap_slow> slow;
 };
 
 int gate_of_entry(int n);
@@ -404,6 +426,119 @@ const bike *shapeless_bike(int robots)
 
 void print_seconds_or_dash(int ticks) { ticks < 0 ? printf("-") : printf("%.1f", ticks * tick); }
 
+constexpr double LOST_S = 20;        // s over the field's median lap that a lost line reports
+constexpr double STOP_FPS = 3;       // ft/s under which an upright robot stands
+
+// How far (x, z) is from the nearest track object's shape, ft; -1 for no object.
+float object_distance(float x, float z)
+{
+    const statue *list = (const statue *)statues.items;
+    float best = -1;
+    for (int i = 0; i < statues.count; ++i) {
+        if (!list[i].shape) continue;
+        const float d = std::max(std::hypot(list[i].x - x, list[i].z - z) - shape_get_bounding_radius(list[i].shape), 0.0f);
+        if (best < 0 || d < best) best = d;
+    }
+    return best;
+}
+
+// Closes the robot's slow stretch going on, if any, into its lap's totals.
+void end_stop(robot_tally *t)
+{
+    if (t->stop_from < 0) return;
+    robot_tally::lap_slow &l = t->slow[(std::size_t)t->stop_lap];
+    if (tick_count - t->stop_from > l.stop) {
+        l.stop = tick_count - t->stop_from;
+        l.at[0] = t->stop_at[0], l.at[1] = t->stop_at[1];
+        l.object = t->stop_object, l.rider = t->stop_rider;
+    }
+    t->stop_from = -1;
+}
+
+// Counts the robot's time down or standing on the lap it rides, until it finishes.
+void follow_slow(bike *b, int down, int laps, const std::vector<bike *> &field, robot_tally *t)
+{
+    const int lap = std::min(bike_get_current_lap(b), laps - 1) + 1;
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    const bool stood = !down && std::hypot(v[0], v[2]) < STOP_FPS;
+    const bool slow = !b->finished && tick_count > race_start_tick && (down || stood);
+    if (t->stop_from >= 0 && (!slow || lap != t->stop_lap)) end_stop(t);
+    if (!slow) return;
+    robot_tally::lap_slow &l = t->slow[(std::size_t)lap];
+    l.down += down;
+    l.stood += stood;
+    if (t->stop_from >= 0) return;
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    t->stop_from = tick_count, t->stop_lap = lap;
+    t->stop_at[0] = (float)p[0], t->stop_at[1] = (float)p[2];
+    t->stop_object = object_distance((float)p[0], (float)p[2]);
+    t->stop_rider = -1;
+    for (bike *o : field)
+        if (o && o != b) {
+            const dReal *q = dBodyGetPosition(o->bodies[BODY_FRAME]);
+            const float d = (float)std::hypot(p[0] - q[0], p[2] - q[2]);
+            if (t->stop_rider < 0 || d < t->stop_rider) t->stop_rider = d;
+        }
+}
+
+// The median of the values, -1 for none.
+int median_of(std::vector<int> v)
+{
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Ticks from gate entry n - 1 (the drop for n = 0) to entry n; -1 when either has no time.
+int section_ticks(bike *b, int n)
+{
+    const int from = n == 0 ? race_start_tick : bike_get_gate_time(b, n - 1), to = bike_get_gate_time(b, n);
+    return from < 0 || to < 0 || to <= from ? -1 : to - from;
+}
+
+// The lost lines (see the file's head), once the race has ended.
+void print_lost_laps(const std::vector<bike *> &field, const std::vector<robot_tally> &tally, int laps)
+{
+    const int f = race_first_lap_gates(), p = race_gates_per_lap();
+    for (int lap = 1; lap <= laps; ++lap) {
+        std::vector<int> times;
+        for (bike *b : field)
+            if (b && lap_ticks(b, lap) >= 0) times.push_back(lap_ticks(b, lap));
+        const int median = median_of(times);
+        if (median < 0) continue;
+        const int first = lap == 1 ? 0 : f + p * (lap - 2), last = lap == 1 ? f : f + p * (lap - 1);
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            bike *b = field[i];
+            if (!b) continue;
+            int ticks = lap_ticks(b, lap);
+            const bool riding = ticks < 0 && !b->finished && bike_get_current_lap(b) == lap - 1;
+            if (riding) {
+                const int start = lap == 1 ? race_start_tick : bike_get_gate_time(b, first - 1);
+                if (start >= 0) ticks = tick_count - start;
+            }
+            if (ticks < 0 || (ticks - median) * tick <= LOST_S) continue;
+            int worst = -1, worst_over = 0;
+            for (int n = first; n < last; ++n) {
+                std::vector<int> runs;
+                for (bike *o : field)
+                    if (o && section_ticks(o, n) >= 0) runs.push_back(section_ticks(o, n));
+                const int mine = section_ticks(b, n), mid = median_of(runs);
+                if (mine >= 0 && mid >= 0 && (worst < 0 || mine - mid > worst_over)) worst = n, worst_over = mine - mid;
+            }
+            const robot_tally::lap_slow &l = tally[i].slow[(std::size_t)lap];
+            printf("lost robot=%zu lap=%d lap_s=", i + 1, lap);
+            print_seconds_or_dash(riding ? -1 : ticks);
+            printf(" lost_s=%.1f", (ticks - median) * tick);
+            if (worst >= 0) printf(" entry=%d gate=%d section_lost_s=%.1f", worst, gate_of_entry(worst), worst_over * tick);
+            else printf(" entry=- gate=- section_lost_s=-");
+            printf(" down_s=%.1f stood_s=%.1f stop_s=%.1f", l.down * tick, l.stood * tick, l.stop * tick);
+            if (l.stop * tick >= 1) printf(" stop_at=%.0f,%.0f object_ft=%.1f rider_ft=%.1f\n", l.at[0], l.at[1], l.object, l.rider);
+            else printf(" stop_at=- object_ft=-1 rider_ft=-1\n");
+        }
+    }
+}
+
 }   // namespace
 
 int main(int argc, char **argv)
@@ -469,7 +604,10 @@ int main(int argc, char **argv)
                 printf("gate %d centre=%.0f,%.0f radius_ft=%.1f direction=%.2f,%.2f\n", g, gates[g].centre[0],
                        gates[g].centre[2], gates[g].radius, gates[g].direction[0], gates[g].direction[2]);
         std::vector<robot_tally> tally((std::size_t)o.robots);
-        for (robot_tally &t : tally) t.lap_falls.assign((std::size_t)o.laps + 1, 0);
+        for (robot_tally &t : tally) {
+            t.lap_falls.assign((std::size_t)o.laps + 1, 0);
+            t.slow.assign((std::size_t)o.laps + 1, {});
+        }
         std::vector<bike *> field;
         for (int i = 0; i < o.robots; ++i) field.push_back(bike_slot_table[i]);
         std::vector<float> xyz((std::size_t)o.robots * 3);
@@ -517,6 +655,7 @@ int main(int argc, char **argv)
                     t.lying_ticks = 0;
                 }
                 if (o.trace_stands) trace_stand(b, i + 1, down, field, &t, bound);
+                follow_slow(b, down, o.laps, field, &t);
                 if (o.trace_falls) take_pose(b, &t);
                 if (o.trace_gates) trace_gate(b, i + 1, &t);
                 const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
@@ -616,6 +755,8 @@ int main(int argc, char **argv)
             const int end = laps > 0 ? bike_get_gate_time(b, race_first_lap_gates() + race_gates_per_lap() * (laps - 1) - 1) : -1;
             riders.push_back({b->finished != 0, laps, end});
         }
+        for (robot_tally &t : tally) end_stop(&t);
+        print_lost_laps(field, tally, o.laps);
         const race_totals::totals sum = race_totals::tally(riders, o.laps, race_start_tick);
         const int winner = sum.winner, winner_end = sum.winner_end, last_end = sum.last_end;
         const int f_sections = first_lap_switch_count, p_sections = normal_lap_switch_count;

@@ -239,45 +239,79 @@ void turn_by_and_move(bike *b, float turn, float dx, float dz)
 
 }   // namespace
 
-// A robot that has run wide in a turn, past the tuff blocks outside it, and stands with its nose
-// against one, its path beyond the block, gets going again: it backs off, turns and rides round
-// before the recovery's help comes (19 s without progress). Pushing on toward its path with the
-// bars at full lock, it stood at the block.
-TEST_F(RobotRace, NoseAgainstATuffBlockGetsFree)
+namespace {
+
+// The tuff block nearest the robot's path ahead of its look-ahead sample; -1 for none. *at: that
+// sample, *distance: how far it is from the block.
+int tuff_block_by_path(bike *b, int *at, float *distance)
 {
-    start(1, 3);
-    bike *b = bike_slot_table[0];
-    while (tick_count < race_start_tick + 20 * 128) race_step();
-    ASSERT_GT(b->line_record.count, 0);
-    // The tuff block nearest the robot's path ahead.
     const line_sample *s = (const line_sample *)b->line_record.items;
     const statue *list = (const statue *)statues.items;
-    int block = -1, at = -1;
-    float best = 1e30f;
+    int block = -1;
+    *distance = 1e30f;
     for (int k = robot_look_ahead(b); k < b->line_record.count; ++k)
         for (int i = 0; i < statues.count; ++i) {
             if (!list[i].shape || !list[i].shape_name || !strstr(list[i].shape_name, "tuffblock")) continue;
             const float d = std::hypot(list[i].x - s[k].x, list[i].z - s[k].z);
-            if (d < best) best = d, block = i, at = k;
+            if (d < *distance) *distance = d, block = i, *at = k;
         }
-    ASSERT_GE(block, 0) << "no tuff block by the path";
-    // The frame 5 ft from the block, on the side away from the path, facing it.
-    const float ox = list[block].x, oz = list[block].z;
-    const float ux = (s[at].x - ox) / best, uz = (s[at].z - oz) / best;
+    return block;
+}
+
+// Puts the robot at rest at (x, z) heading along (hx, hz), in its recovery with look-ahead sample
+// `at` and `stuck_s` without progress.
+void put_recovering(bike *b, float x, float z, float hx, float hz, int at, float stuck_s)
+{
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
-    const float heading = std::atan2((float)-r[2], (float)-r[10]), wanted = std::atan2(ux, uz);
-    turn_by_and_move(b, wanted - heading, ox - ux * 5 - (float)p[0], oz - uz * 5 - (float)p[2]);
+    const float heading = std::atan2((float)-r[2], (float)-r[10]), wanted = std::atan2(hx, hz);
+    turn_by_and_move(b, wanted - heading, x - (float)p[0], z - (float)p[2]);
     robot_recovery(b) = 3;
-    robot_last_advance(b) = tick_count - 4 * 128;
-    const int from = tick_count;
-    float away = 0;
-    while (tick_count < from + 13 * 128) {
-        race_step();
-        const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
-        away = std::max(away, (float)std::hypot(f[0] - ox, f[2] - oz));
-        ASSERT_EQ(b->crash_counter, 0) << "went down at the block";
+    robot_look_ahead(b) = at;
+    robot_last_advance(b) = tick_count - (int)(stuck_s * 128);
+}
+
+}   // namespace
+
+// A robot that has run wide in a turn, past the tuff blocks outside it, with its path beyond a
+// block, gets going again. Standing with its nose against it before the recovery's help comes
+// (19 s without progress), it backs off, turns and rides round: pushing on toward its path with
+// the bars at full lock, it stood at the block. Standing beside it when the help comes, the help
+// leads it round: pulled straight toward its path, the front wheel went into the block and the
+// rider fell.
+TEST_F(RobotRace, TuffBlockBetweenARobotAndItsPath)
+{
+    const struct {
+        const char *name;
+        float out_ft;    // from the block, on the side away from the path
+        float turn_deg;  // the heading turned from facing the block, the front wheel kept abeam of it
+        float stuck_s;   // without progress when put there
+    } cases[] = {{"nose against it", 5, 0, 4}, {"beside it, helped", 3.5f, 90, 20}, {"beside it, helped", 3.5f, -90, 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.turn_deg);
+        start(1, 3);
+        bike *b = bike_slot_table[0];
+        while (tick_count < race_start_tick + 20 * 128) race_step();
+        ASSERT_GT(b->line_record.count, 0);
+        int at = -1;
+        float best = 0;
+        const int block = tuff_block_by_path(b, &at, &best);
+        ASSERT_GE(block, 0) << "no tuff block by the path";
+        const statue &o = ((const statue *)statues.items)[block];
+        const line_sample &s = ((const line_sample *)b->line_record.items)[at];
+        const float ux = (s.x - o.x) / best, uz = (s.z - o.z) / best;
+        const float a = c.turn_deg * 3.14159265f / 180, hx = std::cos(a) * ux - std::sin(a) * uz,
+                    hz = std::cos(a) * uz + std::sin(a) * ux, back = std::fabs(std::sin(a)) * 2;
+        put_recovering(b, o.x - ux * c.out_ft - hx * back, o.z - uz * c.out_ft - hz * back, hx, hz, at, c.stuck_s);
+        float away = 0;
+        for (const int end = tick_count + 13 * 128; tick_count < end;) {
+            race_step();
+            const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
+            away = std::max(away, (float)std::hypot(f[0] - o.x, f[2] - o.z));
+            ASSERT_EQ(b->crash_counter, 0) << "went down by the block";
+        }
+        EXPECT_GT(away, 15.0f) << "still at the block";
+        printf("%s (%.0f degrees): away from the block %.1f ft at most in 13 s\n", c.name, c.turn_deg, away);
     }
-    EXPECT_GT(away, 15.0f) << "still at the block";
-    printf("away from the block: %.1f ft at most in 13 s\n", away);
 }
