@@ -174,8 +174,10 @@ display *main_window_open(void)
     // With no display at all a smaller window fares no better, and a game drawing unseen would
     // run on with nobody told.
     if (const char *why = kubl_display_error()) {
-        kubl_log_printf("Can't open a display: %s\n", why);
-        fprintf(stderr, "Rutline: Can't open a display: %s\n", why);
+        // Short of descriptors the window system cannot even be reached: say that too.
+        const char *short_of = descriptors_short();
+        kubl_log_printf("Can't open a display: %s%s\n", why, short_of);
+        fprintf(stderr, "Rutline: Can't open a display: %s%s\n", why, short_of);
         return nullptr;
     }
     char wanted[64];

@@ -46,7 +46,7 @@ struct GeneratedLines : TimingField {
     {
         release();
         track_name = track;
-        timing_gates_load((std::string("@") + track + "/timing_gates").c_str());
+        load_track_gates(std::string("@") + track + "/timing_gates");
         ASSERT_TRUE(line_store);
     }
     // Calls check(a, b, where) for every line a of every section of every generated track and every

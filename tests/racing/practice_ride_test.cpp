@@ -50,7 +50,7 @@ void gate_point(int g, float out[2])
 TEST_F(PracticeRide, TwoRidersTwoLaps)
 {
     if (!fixture_file_exists(fixture_game_dir() + "ridgeback-practice/timing_gates")) GTEST_SKIP() << "no generated content";
-    timing_gates_load("@ridgeback-practice/timing_gates");
+    load_track_gates("@ridgeback-practice/timing_gates");
     ASSERT_GT(gate_count, 0);
     ASSERT_GT(normal_lap_count, 0);
     ASSERT_GT(start_count, 0);

@@ -10,6 +10,8 @@
 #include "racing/race.h"
 #include "ui/ui.h"
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,22 +61,33 @@ TEST(CaptureAudio, NoBlockWithoutRaceStep)
     EXPECT_EQ(fixture_read_file(path).size(), 0u);
 }
 
-// A capture file that stops taking data (/dev/full refuses every write) ends the capture with a
-// line naming it and the cause, once; later ticks write nothing and the close has nothing left.
+// A capture file that stops taking data (here at a file size limit, as `ulimit -f` sets) ends the
+// capture with a line naming it and the cause, once; later ticks write nothing and the close has
+// nothing left.
 TEST(CaptureAudio, StopsWithALineWhenTheFileTakesNoMore)
 {
     console_clear();
+    const std::string path = fixture_temp_dir("capturelimit") + "sound.raw";
     g_audio = kubl_audio_open_readback(nullptr, 88320, 690);
     ASSERT_NE(g_audio, nullptr);
-    ASSERT_EQ(capture_audio_open("/dev/full"), 1);
-    for (int tick = 0; tick < 8; ++tick) capture_audio_tick();
+    ASSERT_EQ(capture_audio_open(path.c_str()), 1);
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    void (*xfsz)(int) = signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
+    rlimit small = was;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int tick = 0; tick < 64; ++tick) capture_audio_tick();
     capture_audio_close();
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, xfsz);
     kubl_audio_close(g_audio);
     g_audio = nullptr;
-    const std::string said = "Sound capture stopped: could not write /dev/full (" + std::string(strerror(ENOSPC)) + ")";
+    const std::string said = "Sound capture stopped: could not write " + path + " (" + std::string(strerror(EFBIG)) + ")";
     int count = 0;
     for (const auto &line : g_console.lines) count += said == line;
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 1) << "no line \"" << said << "\"";
+    EXPECT_LE(fixture_read_file(path).size(), 4096u);
 }
 
 TEST(CaptureAudio, MissingStreamOrDriver)
