@@ -228,9 +228,8 @@ static void build_masses(bike *b)
     set_body_mass(b->bodies[BODY_SWINGARM], &arm);
 }
 
-static const float *rest_position(const bike *b, int body)
+const float *bike_rest_position(const bike_info &in, int body)
 {
-    const bike_info &in = b->info;
     switch (body) {
     case BODY_FRAME: return in.frame_position;
     case BODY_FRONT_WHEEL: return in.front_wheel.center;
@@ -246,7 +245,7 @@ static void place_at_rest(bike *b, int body)
 {
     static const dMatrix3 identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     dBodyID id = b->bodies[body];
-    const float *p = rest_position(b, body);
+    const float *p = bike_rest_position(b->info, body);
     dBodySetPosition(id, p[0], p[1], p[2]);
     dBodySetRotation(id, identity);
     dBodySetLinearVel(id, 0, 0, 0);

@@ -40,6 +40,9 @@ bike *bike_create(const char *model_name, int rider_slot, const bike_livery &liv
 // The same from a record of the caller's (which must outlive nothing: it is copied).
 bike *bike_create_from_info(const bike_info *info, int rider_slot, const bike_livery &livery);
 
+// Where a body (BODY_*) stands in the model's rest pose: the catalogue's place for it.
+const float *bike_rest_position(const bike_info &info, int body);
+
 // Turns every body about the world origin: sets the rotation, never composes it.
 void bike_rotate(bike *b, float ax, float ay, float az, float angle_rad);
 

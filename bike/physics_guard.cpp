@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "bike/world_step.h"
 #include "platform/log.h"
@@ -290,19 +291,6 @@ static bool motion_sound(dBodyID body)
            within(w, BIKE_SPIN_MAX_RAD_S);
 }
 
-static const float *rest_place(const bike_info &in, int body)
-{
-    switch (body) {
-    case BODY_FRAME: return in.frame_position;
-    case BODY_FRONT_WHEEL: return in.front_wheel.center;
-    case BODY_REAR_WHEEL: return in.rear_wheel.center;
-    case BODY_FORK_UPPER: return in.fork_upper_position;
-    case BODY_FORK_LOWER: return in.fork_lower_position;
-    case BODY_SWINGARM: return in.swingarm_position;
-    default: return in.rider_position;
-    }
-}
-
 int bike_guard_state(bike *b)
 {
     if (!b) return 0;
@@ -315,18 +303,18 @@ int bike_guard_state(bike *b)
 
     if (!posed) {
         // Upright at rest where the frame was, or where any body still is, or at the rest place.
-        const float *frame_rest = rest_place(b->info, BODY_FRAME);
+        const float *frame_rest = bike_rest_position(b->info, BODY_FRAME);
         double at[3] = {frame_rest[0], frame_rest[1], frame_rest[2]};
         for (int i = 0; i < BIKE_BODIES; ++i) {
             const dReal *p = dBodyGetPosition(b->bodies[i]);
             if (!finite3(p) || std::fabs(p[0]) > 1e7 || std::fabs(p[1]) > 1e7 || std::fabs(p[2]) > 1e7) continue;
-            const float *r = rest_place(b->info, i);
+            const float *r = bike_rest_position(b->info, i);
             for (int k = 0; k < 3; ++k) at[k] = p[k] - r[k] + frame_rest[k];
             break;
         }
         static const dMatrix3 identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         for (int i = 0; i < BIKE_BODIES; ++i) {
-            const float *r = rest_place(b->info, i);
+            const float *r = bike_rest_position(b->info, i);
             dBodySetPosition(b->bodies[i], at[0] + r[0] - frame_rest[0], at[1] + r[1] - frame_rest[1],
                              at[2] + r[2] - frame_rest[2]);
             dBodySetRotation(b->bodies[i], identity);

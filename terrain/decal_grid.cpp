@@ -2,9 +2,8 @@
 // bounding box touches it. Every change to a decal also asks the composer to redraw the ground
 // under it.
 #include "terrain/decal_grid.h"
-#include "terrain/draw.h"
 #include "terrain/field.h"
-#include "terrain/terrain_services.h"
+#include "terrain/lod.h"
 #include "data/mem.h"
 #include "platform/maths.h"
 #include <cmath>
@@ -42,26 +41,7 @@ void decal_request_redraw(terrain_field *t, int index)
     decal_extents(d, &ex, &ez);
     const int x0 = cells_trunc(t, d->x - ex), x1 = cells_trunc(t, d->x + ex);
     const int z0 = cells_trunc(t, d->z - ez), z1 = cells_trunc(t, d->z + ez);
-    const int N = t->lod_depth;
-    // Only a field made for drawing has the block list, and only it is at least a block wide.
-    const int blocks = t->block_request && N >= 6 ? 1 << (N - 6) : 0;
-    if (blocks > 0)
-        for (int bz = clampi(z0 >> 7, 0, blocks - 1); bz <= clampi(z1 >> 7, 0, blocks - 1); ++bz)
-            for (int bx = clampi(x0 >> 7, 0, blocks - 1); bx <= clampi(x1 >> 7, 0, blocks - 1); ++bx)
-                if (t->block_request[bz * blocks + bx] == 0) t->block_request[bz * blocks + bx] = t->draw_stamp;
-
-    const int detail = terrain_settings.ground_texture_detail;
-    if (detail >= 6) return;
-    for (int L = detail < 0 ? 0 : detail; L <= 5; ++L) {
-        const int ox = terrain_ring_origin(t->eye_cell_x, L, N), oz = terrain_ring_origin(t->eye_cell_z, L, N);
-        for (int sz = 0; sz < 4; ++sz)
-            for (int sx = 0; sx < 4; ++sx) {
-                long cx0 = (long)(ox + sx) << (L + 1), cx1 = (long)(ox + sx + 1) << (L + 1);
-                long cz0 = (long)(oz + sz) << (L + 1), cz1 = (long)(oz + sz + 1) << (L + 1);
-                if (cx1 < x0 || cx0 > x1 || cz1 < z0 || cz0 > z1) continue;
-                if (t->ring_request[L][sz][sx] == 0) t->ring_request[L][sz][sx] = t->draw_stamp;
-            }
-    }
+    terrain_request_compose(t, x0, z0, x1, z1);
 }
 
 struct decal_cell_span { int cx0, cx1, cz0, cz1; };

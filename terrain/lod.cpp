@@ -1,6 +1,7 @@
 // The level-of-detail pyramid, rebuilt bottom-up under a work budget so that the per-frame upkeep
 // can spread a rebuild over many frames while drawing keeps using the last complete pyramid.
 #include "terrain/lod.h"
+#include "terrain/draw.h"
 #include "terrain/field.h"
 #include "terrain/terrain_services.h"
 #include "platform/maths.h"
@@ -113,38 +114,34 @@ int terrain_build_lod(terrain_field *t, int budget)
     return 1;
 }
 
-// Ring window origin of level L along one axis, in level-L units.
-static int ring_origin(int eye_cell, int level, int depth)
+void terrain_request_compose(terrain_field *t, int x0, int z0, int x1, int z1)
 {
-    int o = ((eye_cell - (1 << level)) >> (level + 1)) - 1;
-    return clampi(o, 0, (1 << (depth - level)) - 4);
+    const int N = t->lod_depth;
+    // Only a field made for drawing has the block list, and only it is at least a block wide.
+    const int blocks = t->block_request && N >= 6 ? 1 << (N - 6) : 0;
+    if (blocks > 0)
+        for (int bz = clampi(z0 >> 7, 0, blocks - 1); bz <= clampi(z1 >> 7, 0, blocks - 1); ++bz)
+            for (int bx = clampi(x0 >> 7, 0, blocks - 1); bx <= clampi(x1 >> 7, 0, blocks - 1); ++bx)
+                if (t->block_request[bz * blocks + bx] == 0) t->block_request[bz * blocks + bx] = t->draw_stamp;
+
+    const int detail = terrain_settings.ground_texture_detail;
+    if (detail >= 6) return;
+    for (int L = detail < 0 ? 0 : detail; L <= 5; ++L) {
+        const int ox = terrain_ring_origin(t->eye_cell_x, L, N), oz = terrain_ring_origin(t->eye_cell_z, L, N);
+        for (int sz = 0; sz < 4; ++sz)
+            for (int sx = 0; sx < 4; ++sx) {
+                const long cx0 = (long)(ox + sx) << (L + 1), cx1 = (long)(ox + sx + 1) << (L + 1);
+                const long cz0 = (long)(oz + sz) << (L + 1), cz1 = (long)(oz + sz + 1) << (L + 1);
+                if (cx1 < x0 || cx0 > x1 || cz1 < z0 || cz0 > z1) continue;
+                if (t->ring_request[L][sz][sx] == 0) t->ring_request[L][sz][sx] = t->draw_stamp;
+            }
+    }
 }
 
 void terrain_mark_dirty(terrain_field *t, int x0, int z0, int x1, int z1)
 {
-    const int N = t->lod_depth;
     if (t->texture_mode == 1) {
-        if (t->block_request) {
-            const int blocks = 1 << (N - 6);
-            int bx0 = clampi(x0 >> 7, 0, blocks - 1), bx1 = clampi(x1 >> 7, 0, blocks - 1);
-            int bz0 = clampi(z0 >> 7, 0, blocks - 1), bz1 = clampi(z1 >> 7, 0, blocks - 1);
-            for (int bz = bz0; bz <= bz1; ++bz)
-                for (int bx = bx0; bx <= bx1; ++bx)
-                    if (t->block_request[bz * blocks + bx] == 0)
-                        t->block_request[bz * blocks + bx] = t->draw_stamp;
-        }
-        int detail = terrain_settings.ground_texture_detail;
-        if (detail >= 6) return;
-        for (int L = detail < 0 ? 0 : detail; L <= 5; ++L) {
-            int ox = ring_origin(t->eye_cell_x, L, N), oz = ring_origin(t->eye_cell_z, L, N);
-            for (int sz = 0; sz < 4; ++sz)
-                for (int sx = 0; sx < 4; ++sx) {
-                    int cx0 = (ox + sx) << (L + 1), cx1 = (ox + sx + 1) << (L + 1);
-                    int cz0 = (oz + sz) << (L + 1), cz1 = (oz + sz + 1) << (L + 1);
-                    if (cx1 < x0 || cx0 > x1 || cz1 < z0 || cz0 > z1) continue;
-                    if (t->ring_request[L][sz][sx] == 0) t->ring_request[L][sz][sx] = t->draw_stamp;
-                }
-        }
+        terrain_request_compose(t, x0, z0, x1, z1);
         return;
     }
     if (!t->block_dirty || t->block_count <= 0) return;

@@ -11,6 +11,9 @@ int  terrain_build_lod(terrain_field *t, int budget);
 
 // Cell rectangle (inclusive) whose ground texture must be recomposed.
 void terrain_mark_dirty(terrain_field *t, int x0, int z0, int x1, int z1);
+// Asks again, at this frame's stamp, for every 128-cell block and every ring square of the
+// composed levels that covers the cell rectangle (inclusive); a request standing is kept.
+void terrain_request_compose(terrain_field *t, int x0, int z0, int x1, int z1);
 // The same with every coordinate clamped into the grid first.
 void terrain_invalidate_cells(terrain_field *t, int x0, int z0, int x1, int z1);
 

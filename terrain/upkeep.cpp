@@ -1,7 +1,6 @@
 // The composer's texture slots (placeholders until composed), the low-detail colour blocks that
 // carry the per-vertex shading to the GPU composer, and the per-frame terrain upkeep.
 #include "terrain/upkeep.h"
-#include "terrain/draw.h"
 #include "terrain/field.h"
 #include "terrain/lod.h"
 #include "terrain/shading.h"
@@ -135,24 +134,7 @@ int terrain_block_edge(int cells, int first_cell)
 // Everything composed from a colour block's square is asked for again.
 static void request_under_block(terrain_field *t, int c, int r)
 {
-    const int N = t->lod_depth, per_row = 1 << (N - 6);
-    const int x0 = 384 * c, x1 = 384 * c + 384, z0 = 384 * r, z1 = 384 * r + 384;
-    for (int bz = clampi(z0 >> 7, 0, per_row - 1); bz <= clampi(z1 >> 7, 0, per_row - 1); ++bz)
-        for (int bx = clampi(x0 >> 7, 0, per_row - 1); bx <= clampi(x1 >> 7, 0, per_row - 1); ++bx)
-            if (t->block_request && t->block_request[bz * per_row + bx] == 0)
-                t->block_request[bz * per_row + bx] = t->draw_stamp;
-    const int detail = terrain_settings.ground_texture_detail;
-    if (detail >= 6) return;
-    for (int L = detail < 0 ? 0 : detail; L <= 5; ++L) {
-        const int ox = terrain_ring_origin(t->eye_cell_x, L, N), oz = terrain_ring_origin(t->eye_cell_z, L, N);
-        for (int sz = 0; sz < 4; ++sz)
-            for (int sx = 0; sx < 4; ++sx) {
-                int cx0 = (ox + sx) << (L + 1), cx1 = (ox + sx + 1) << (L + 1);
-                int cz0 = (oz + sz) << (L + 1), cz1 = (oz + sz + 1) << (L + 1);
-                if (cx1 < x0 || cx0 > x1 || cz1 < z0 || cz0 > z1) continue;
-                if (t->ring_request[L][sz][sx] == 0) t->ring_request[L][sz][sx] = t->draw_stamp;
-            }
-    }
+    terrain_request_compose(t, 384 * c, 384 * r, 384 * c + 384, 384 * r + 384);
 }
 
 void terrain_refresh_blocks(terrain_field *t, int budget)
