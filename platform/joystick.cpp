@@ -221,6 +221,29 @@ static void dinput_free(input_device *base)
     dinput_release(dev);
 }
 
+// Joysticks and the mouse answer the display's device operations alike.
+static void device_name_and_ops(display *d, dinput_device *dev, char *name)
+{
+    dev->base.name = name;
+    dev->base.id = kubl_device_id(d, name);
+    dev->base.enable_buttons = dinput_enable_buttons;
+    dev->base.open_axes_op = dinput_open_axes;
+    dev->base.close_axes = dinput_close_axes;
+    dev->base.read_axis = dinput_read_axis;
+    dev->base.poll = kubl_dinput_poll;
+    dev->base.free_op = dinput_free;
+}
+
+// Into the display's list and the list the system's reports are buffered for.
+static void device_listed(display *d, dinput_device *dev)
+{
+    kubl_device_link(d, &dev->base);
+    buffer_lock();
+    dev->next_joystick = g_joy.devices;
+    g_joy.devices = dev;
+    buffer_unlock();
+}
+
 void kubl_dinput_clean_name(const char *name, char *out)
 {
     for (; *name; ++name)
@@ -253,14 +276,7 @@ int kubl_dinput_device_add(display *d, int index)
     snprintf(name, room, "%s", clean);
     for (int n = 2; name_taken(d, name); ++n) snprintf(name, room, "%s#%d", clean, n);
     free(clean);
-    dev->base.name = name;
-    dev->base.id = kubl_device_id(d, name);
-    dev->base.enable_buttons = dinput_enable_buttons;
-    dev->base.open_axes_op = dinput_open_axes;
-    dev->base.close_axes = dinput_close_axes;
-    dev->base.read_axis = dinput_read_axis;
-    dev->base.poll = kubl_dinput_poll;
-    dev->base.free_op = dinput_free;
+    device_name_and_ops(d, dev, name);
 
     os_joystick_caps caps{};
     dev->joystick = os_joystick_open(index, &caps, &dev->instance);
@@ -315,11 +331,7 @@ int kubl_dinput_device_add(display *d, int index)
                 dev->axis_values[j] = kubl_axis_scale(os_joystick_axis(dev->joystick, j), -32768, 32767);
         }
     }
-    kubl_device_link(d, &dev->base);
-    buffer_lock();
-    dev->next_joystick = g_joy.devices;
-    g_joy.devices = dev;
-    buffer_unlock();
+    device_listed(d, dev);
     os_joystick_watch(joystick_item);
     return 1;
 }
@@ -344,14 +356,7 @@ int kubl_dinput_mouse_add(display *d)
     }
     kubl_log_printf("%s (%s)\n", system_name, system_name);
     kubl_dinput_clean_name(system_name, name);
-    dev->base.name = name;
-    dev->base.id = kubl_device_id(d, name);
-    dev->base.enable_buttons = dinput_enable_buttons;
-    dev->base.open_axes_op = dinput_open_axes;
-    dev->base.close_axes = dinput_close_axes;
-    dev->base.read_axis = dinput_read_axis;
-    dev->base.poll = kubl_dinput_poll;
-    dev->base.free_op = dinput_free;
+    device_name_and_ops(d, dev, name);
     dev->base.axis_count = OS_MOUSE_AXES;
     dev->base.button_count = OS_MOUSE_BUTTONS;
     dev->instance = DINPUT_MOUSE_INSTANCE;
@@ -363,11 +368,7 @@ int kubl_dinput_mouse_add(display *d)
     dev->button_states = button_states;
     kubl_log_printf("%d axes, %d keys\n", OS_MOUSE_AXES, OS_MOUSE_BUTTONS);
     for (int j = 0; j < OS_MOUSE_AXES; ++j) kubl_log_printf("axis %d is relative\n", j);
-    kubl_device_link(d, &dev->base);
-    buffer_lock();
-    dev->next_joystick = g_joy.devices;
-    g_joy.devices = dev;
-    buffer_unlock();
+    device_listed(d, dev);
     os_mouse_watch(mouse_item);
     return 1;
 }
