@@ -315,3 +315,55 @@ TEST_F(RobotRace, TuffBlockBetweenARobotAndItsPath)
         printf("%s (%.0f degrees): away from the block %.1f ft at most in 13 s\n", c.name, c.turn_deg, away);
     }
 }
+
+// A robot finding its way back from outside a turn, a tuff block straight between it and the
+// point of its path it heads for, rides at the recovery's pace only until the block comes near:
+// it closes on it at walking pace. Without the slowing it came within 2 ft of the block's middle
+// at 13 to 15 ft/s, too fast to turn or stop short of it.
+TEST_F(RobotRace, RecoveringRobotSlowsForATuffBlockAhead)
+{
+    start(1, 3);
+    bike *b = bike_slot_table[0];
+    while (tick_count < race_start_tick + 20 * 128) race_step();
+    ASSERT_GT(b->line_record.count, 0);
+    // A tuff block and a point of the path 35 to 45 ft beyond it, far from every gate (a robot
+    // before a gate heads for the gate instead), so that the robot put 25 ft the other side of
+    // the block still heads for that point when it reaches the block (one within 30 ft hands it
+    // the next).
+    const line_sample *path = (const line_sample *)b->line_record.items;
+    const statue *list = (const statue *)statues.items;
+    const float out_ft = 25;
+    int block = -1, target = -1;
+    float ux = 0, uz = 0;
+    for (int i = 0; i < statues.count && block < 0; ++i) {
+        if (!list[i].shape || !list[i].shape_name || !strstr(list[i].shape_name, "tuffblock")) continue;
+        for (int k = robot_look_ahead(b); k < b->line_record.count && block < 0; ++k) {
+            const float l = std::hypot(path[k].x - list[i].x, path[k].z - list[i].z);
+            if (!(l > 35 && l < 45)) continue;
+            const float x = (path[k].x - list[i].x) / l, z = (path[k].z - list[i].z) / l;
+            const float sx = list[i].x - x * out_ft, sz = list[i].z - z * out_ft;
+            bool clear = true;
+            for (int g = 0; g < gate_count; ++g)
+                clear = clear && std::hypot(gates[g].centre[0] - sx, gates[g].centre[2] - sz) > 90;
+            if (clear) block = i, target = k, ux = x, uz = z;
+        }
+    }
+    ASSERT_GE(block, 0) << "no tuff block away from the gates";
+    const statue &o = list[block];
+    put_recovering(b, o.x - ux * out_ft, o.z - uz * out_ft, ux, uz, target, 0);
+    const float near_ft = shape_get_bounding_radius(o.shape) + 8;   // the frame stands ~5 ft off with the wheel at it
+    float fastest = 0, nearest = 1e30f;
+    for (const int end = tick_count + 8 * 128; tick_count < end;) {
+        race_step();
+        const dReal *f = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        const float d = (float)std::hypot(f[0] - o.x, f[2] - o.z);
+        nearest = std::min(nearest, d);
+        if (d < near_ft) {
+            const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+            fastest = std::max(fastest, (float)std::hypot(v[0], v[2]));
+        }
+    }
+    ASSERT_LT(nearest, near_ft) << "never came near the block: " << nearest;
+    EXPECT_LT(fastest, 8.0f) << "closed on the block at the recovery's pace";
+    printf("nearest the block %.1f ft, at %.1f ft/s at most within %.1f ft\n", nearest, fastest, near_ft);
+}
