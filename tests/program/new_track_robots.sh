@@ -82,7 +82,7 @@ close_game
 
 : >"$track/timing_gates"
 race_new_track
-told="'timing_gates' holds no gates: every rider starts in one spot and robots stand; add starts, checkpoints and laps"
+told="'timing_gates' holds no gates: riders start side by side mid-ground and robots stand; add starts, checkpoints and laps"
 grep -qF "$told" "$log" || fail "the race start does not say the track has no gates"
 close_game
 echo "new_track_robots: ok"
