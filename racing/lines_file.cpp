@@ -278,11 +278,11 @@ int race_gates_report(void)
 {
     const int laps = gate_count > 0 && lap_list && first_lap_count > 0 && normal_lap_count > 0;
     if (!laps && start_count == 0)
-        stand_reason_say("'timing_gates' holds no gates: every rider starts in one spot and robots stand; add starts, checkpoints and laps");
+        stand_reason_say("'timing_gates' holds no gates: riders start side by side mid-ground and robots stand; add starts, checkpoints and laps");
     else if (!laps)
         stand_reason_say("'timing_gates' holds no checkpoints or no laps: no lap is timed and robots stand; add them");
     else if (start_count == 0)
-        console_print("'timing_gates' holds no start places: every rider starts in one spot; add a startinggate section");
+        console_print("'timing_gates' holds no start places: riders start side by side mid-ground; add a startinggate section");
     if (!laps || start_count == 0) return 1;
     int against, pairs;
     laps_against_gates(&against, &pairs);

@@ -42,9 +42,9 @@ void lines_report(int skill, int loaded);
 // lines to ride (cleared by lines_load).
 const char *robots_stand_reason(void);
 // What the track's timing gates lack for a race, said on the console at its start: no gates or
-// laps (no lap is timed, robots stand), no start places (everyone starts in one spot), laps
-// listed against the gates' directions. 1 when something was said (robots_stand_reason has
-// what stops the robots). Run after lines_load.
+// laps (no lap is timed, robots stand), no start places (everyone starts side by side at the
+// ground's middle), laps listed against the gates' directions. 1 when something was said
+// (robots_stand_reason has what stops the robots). Run after lines_load.
 int  race_gates_report(void);
 // How far (ft, in x/z) the gate's centre is from the nearest line of the store; -1 without lines.
 float lines_gate_distance(int gate);

@@ -133,21 +133,35 @@ static int track_ready(int playback, int *loaded_now)
     return 1;
 }
 
-// Where the i-th rider to be placed stands and faces.
-static void start_place(int i, int slot, float *x, float *z, float *angle)
+// Where the i-th rider to be placed stands and faces behind the start gates; 0 when the track
+// has none, or that row would stand off the ground.
+static int start_place(int i, float *x, float *z, float *angle)
 {
-    if (start_count > 0) {
-        const int g = i % start_count, row = i / start_count;
-        const float a = start_angles[g], reach = (row + 0.0625f) * 10;
-        *x = start_positions[g][0] + std::sin(a) * reach;
-        *z = start_positions[g][2] + std::cos(a) * reach;
-        *angle = a;
-        return;
-    }
-    const float middle = terrain_ptr ? terrain_ptr->world_size / 2 : 0;
-    *x = middle + 5.0f * slot;
-    *z = middle;
-    *angle = 0;
+    if (start_count <= 0) return 0;
+    const int g = i % start_count, row = i / start_count;
+    const float a = start_angles[g], reach = (row + 0.0625f) * 10;
+    *x = start_positions[g][0] + std::sin(a) * reach;
+    *z = start_positions[g][2] + std::cos(a) * reach;
+    *angle = a;
+    // The place is the frame's: a bike's half length from the edge, no wheel hangs over it.
+    const float size = terrain_ptr ? terrain_ptr->world_size : 0, edge = 4;
+    return !(size > 0) || (*x >= edge && *x <= size - edge && *z >= edge && *z <= size - edge);
+}
+
+// Places on the open ground for riders with no start gate: side by side 5 ft apart across the
+// ground's middle facing -z, the k-th at middle + 5k ft; a row that would leave the ground goes
+// on left of the middle, then in rows 10 ft behind and ahead. An edge of a bike's length is kept.
+// Returns how many places the ground holds; k past them comes round again.
+static int open_ground_place(int k, float *x, float *z)
+{
+    const float size = terrain_ptr ? terrain_ptr->world_size : 0, middle = size / 2, room = middle - 8;
+    const int half_across = room > 0 ? (int)(room / 5) : 0, half_along = room > 0 ? (int)(room / 10) : 0;
+    const int across = 2 * half_across + 1, along = 2 * half_along + 1;
+    k %= across * along;
+    const int c = k % across, r = k / across;
+    *x = middle + 5.0f * (c <= half_across ? c : half_across - c);
+    *z = middle + 10.0f * (r <= half_along ? r : half_along - r);
+    return across * along;
 }
 
 // Rest pose, turned and moved to (x, z) on the ground, raised a quarter foot at a time until
@@ -163,6 +177,39 @@ static void bike_place(bike *b, float x, float z, float angle)
         bikes_contacts_empty(&b, 1);
         if (!touching) break;
     }
+}
+
+static int apart_from_the_others(const bike *b, int slot)
+{
+    bike_bounds mine, other;
+    bike_bounds_of(b, &mine);
+    for (int s = 0; s < RIDER_SLOTS; ++s) {
+        if (s == slot || !bike_slot_table[s]) continue;
+        bike_bounds_of(bike_slot_table[s], &other);
+        if (!bike_bounds_apart(&mine, &other)) return 0;
+    }
+    return 1;
+}
+
+static int g_open_ground_riders;   // placed on the open ground since the last reset began
+
+// The bike behind its start gate; without one, on the first open-ground place from its slot's on
+// where it meets no bike already standing (a ground too small for the field reuses places).
+static void bike_stand(bike *b, int slot, int placed)
+{
+    float x, z, angle;
+    if (start_place(placed, &x, &z, &angle)) {
+        bike_place(b, x, z, angle);
+        return;
+    }
+    ++g_open_ground_riders;
+    for (int t = 0, places = 1; t < places && t < 4 * RIDER_SLOTS; ++t) {
+        places = open_ground_place(slot + t, &x, &z);
+        bike_place(b, x, z, 0);
+        if (apart_from_the_others(b, slot)) return;
+    }
+    open_ground_place(slot, &x, &z);
+    bike_place(b, x, z, 0);
 }
 
 static const char *player_variant(int which)
@@ -225,10 +272,8 @@ static void bike_make(int slot, int code, int placed)
     if (!b) return;
     engine_sound_load(slot);
 
-    float x, z, angle;
-    start_place(placed, slot, &x, &z, &angle);
+    bike_stand(b, slot, placed);
     start_row[slot] = start_count > 0 ? placed / start_count : 0;
-    bike_place(b, x, z, angle);
     if (kind == CONTROLLER_LOCAL) {
         false_start_hold = 0;
         const dReal *p = dBodyGetPosition(bike_get_frame_body(b));
@@ -343,6 +388,7 @@ int reset_race(const int *participants, const race_terms &terms)
 
     loading_status("Loading bikes");
     int placed = 0, replayed = 0;
+    g_open_ground_riders = 0;
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         controller_kind[slot] = CONTROLLER_REMOTE;
         if (codes[slot] == CODE_EMPTY && replayed < demo_play_rider_count()) codes[slot] = CODE_REPLAYED, ++replayed;
@@ -350,6 +396,13 @@ int reset_race(const int *participants, const race_terms &terms)
         bike_make(slot, codes[slot], placed++);
     }
     loading_status_done("Loading bikes");
+    // Without start places the gates' report has said so; rows run off the ground are said here.
+    if (g_open_ground_riders > 0 && start_count > 0) {
+        char line[200];
+        snprintf(line, sizeof line, "'timing_gates' has no room on the ground behind its %d start places for %d "
+                 "riders: they start side by side mid-ground", start_count, g_open_ground_riders);
+        console_print(line);
+    }
     if (loaded_now) {
         texture_purge(0);
         model_purge(0);

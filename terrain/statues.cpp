@@ -46,7 +46,7 @@ static char *copy_name(const char *name)
 static float ground_height(float x, float z)
 {
     const terrain_field *t = terrain_ptr;
-    return t->heights ? terrain_height_at(t, x, z) : 0.0f;
+    return t && t->heights ? terrain_height_at(t, x, z) : 0.0f;   // no ground loaded: over zero
 }
 
 void track_objects_init(void)

@@ -204,6 +204,34 @@ void close_request_answer(void)
     quit_flag = 1;
 }
 
+// Notices are read by people, so they are timed by what the player sees of the race: by the
+// wall clock, not by the race's time (which runs up to four times as fast while a game online
+// catches up with the server's clock, and a hundred ticks a frame with --warp), and only while
+// the race is in view. Paused, behind a menu page (which hides them) or at the title, they
+// wait for him; a frame longer than a quarter second (a load, a stall) counts as a quarter, so
+// a notice said while a track loads is not gone by its first frame.
+static struct {
+    double clock, last;
+    int    seen;   // the race was in view when the last frame began
+} g_notices = {0, -1, 0};
+
+static int notices_seen(void)
+{
+    if (view_mode == VIEW_TITLE) return 0;
+    return view_mode == VIEW_EDITOR || (!paused && menu_state == MENU_CLOSED);
+}
+
+static void notice_clock_run(double now)
+{
+    if (g_notices.seen && g_notices.last >= 0 && now > g_notices.last) {
+        const double spent = now - g_notices.last;
+        g_notices.clock += spent < 0.25 ? spent : 0.25;
+    }
+    g_notices.last = now;
+    g_notices.seen = notices_seen();
+    frame_clock = g_notices.clock;
+}
+
 int frame_loop_pass(void)
 {
     if (quit_flag) return 0;
@@ -222,10 +250,7 @@ int frame_loop_pass(void)
     g_ticks.simulation_target += dt;
     g_ticks.previous_frame_time = now;
     total_time += dt;
-    // Notices are read by people: they are timed by the wall clock, not by the race's time,
-    // which runs up to four times as fast while a game online catches up with the server's
-    // clock (and a hundred ticks a frame with --warp).
-    frame_clock = now;
+    notice_clock_run(now);
 
     g_frame.drag_x = g_frame.cursor_x;
     g_frame.drag_y = g_frame.cursor_y;
@@ -244,9 +269,11 @@ int frame_loop_pass(void)
     if (!quit_flag && close_request_pending() && !editor_unsaved()) quit_flag = 1;
 
     if (view_mode != VIEW_TITLE && g_options.warp) warp_race_restart();
-    if (view_mode != VIEW_TITLE) {
-        terrain_update(terrain_ptr);
-        console_expire(now);
+    if (view_mode != VIEW_TITLE) terrain_update(terrain_ptr);
+    if (notices_seen()) {
+        const int shown = g_console.visible_count;
+        console_expire(frame_clock);
+        if (shown > 0 && g_console.visible_count == 0) kubl_log_printf("The notices have left the screen\n");
     }
     return 1;
 }

@@ -45,7 +45,7 @@ race_try() {
     wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "the race's load did not end"
     wait_paused 384
     [ -z "${after_pause:-}" ] || send_keys $after_pause
-    # The message lines fade with the clock, paused or not (the comparison masks them); the tower
+    # The message lines stand while the race is paused (the comparison masks them); the tower
     # sets its own row.
     stable_from_row=${stable_from_row:-$((height * 9 / 50 + 1))} capture_stable "$out"
     close_game

@@ -4,8 +4,8 @@
 #   First a game with --learn starts a race and is closed before any lap is ridden: no line was
 #   learned, so no lines file is left behind to hide that the robots have none.
 #   Then New Race, Start with five robots: the robots cannot ride it, and the race says why, in
-#   the log and on screen over the race, where the player sees it. The line names the lines file
-#   it looked for and how to make one.
+#   the log and on screen over the race, where the player sees it, for as long as the race is
+#   paused. The line names the lines file it looked for and how to make one.
 #   Last, the track's "timing_gates" emptied (as a first save from scratch writes it): the race
 #   start says the track has no gates.
 # Usage: new_track_robots.sh PATH-TO-RUTLINE
@@ -51,12 +51,19 @@ told='Robots have no lines here \(no .lines_novice.\): start the game with --lea
 grep -qE "^\[[0-9:.]+\] $told\$" "$log" || fail "the log does not say the robots have no lines"
 [ "$(grep -cE "$told" "$log")" -eq 1 ] || fail "the log says it more than once"
 
-# The line stands over the race for two seconds of play: the race stops itself a few ticks after
-# the reset and the window is read at once, then again once the line has gone.
+# The line stands over the race for two seconds of play and waits while the race is paused: the
+# race stops itself a few ticks after the reset and the window is read while it stands. Then the
+# race plays on until the game says the notices have left the screen, and stops again to be read
+# without them.
 wait_paused 16
-xwd -silent -id "$window" -out "$root/told.xwd" || fail "could not capture the window"
+left='^\[[0-9:.]+\] The notices have left the screen$'
+sleep 3   # longer than a notice stands in play: paused, it stays
+capture_window "$root/told.xwd"
+! grep -qE "$left" "$log" || fail "the notices left the screen while the race was paused"
+xdotool key Pause
+wait_for_log "$left" 120 || fail "the notices never left the screen"
+xdotool key Pause
 input_mark
-sleep 3
 capture_window "$root/after.xwd"
 python3 "$here/picture.py" shrink "$root/told.xwd" "$kept/new_track_robots.png" 1
 # The message lines stand at the top left, above what the HUD draws there, and go when their
@@ -82,7 +89,7 @@ close_game
 
 : >"$track/timing_gates"
 race_new_track
-told="'timing_gates' holds no gates: every rider starts in one spot and robots stand; add starts, checkpoints and laps"
+told="'timing_gates' holds no gates: riders start side by side mid-ground and robots stand; add starts, checkpoints and laps"
 grep -qF "$told" "$log" || fail "the race start does not say the track has no gates"
 close_game
 echo "new_track_robots: ok"

@@ -355,12 +355,13 @@ TEST_F(LinesFile, WhatTheGatesLackIsSaid)
     const std::string gates = "checkpoints:\n4 [50 0 60] [4 0 0]\n4 [60 0 60] [4 0 0]\n4 [70 0 60] [4 0 0]\n";
     struct Case { const char *name; std::string file; const char *told; bool stands; };
     const Case cases[] = {
-        {"an empty file", "", "'timing_gates' holds no gates: every rider starts in one spot and robots stand; add starts, "
-                              "checkpoints and laps", true},
+        {"an empty file", "", "'timing_gates' holds no gates: riders start side by side mid-ground and robots stand; "
+                              "add starts, checkpoints and laps", true},
         {"starts and gates, no laps", start + gates,
          "'timing_gates' holds no checkpoints or no laps: no lap is timed and robots stand; add them", true},
         {"no start places", gates + "firstlap: 0\nnormallap: 1 2\n",
-         "'timing_gates' holds no start places: every rider starts in one spot; add a startinggate section", false},
+         "'timing_gates' holds no start places: riders start side by side mid-ground; add a startinggate section",
+         false},
         {"laps listed the other way round", start + gates + "firstlap: 2\nnormallap: 1 0\n",
          "'timing_gates' lists the laps against the gates' directions: robots cannot ride them; list them the other way "
          "round", true},

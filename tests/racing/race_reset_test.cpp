@@ -11,6 +11,7 @@
 #include "bike/engine_sound_fake.h"
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
+#include "bike/collision_passes.h"
 #include "bike/physics_step.h"
 #include "bike/setters.h"
 #include "racing/headless_race.h"
@@ -121,6 +122,52 @@ TEST_F(RaceReset, LineUpBehindTheStartGates)
     EXPECT_STREQ(rider_names[1], "Roborider");
     EXPECT_EQ(start_position[2], (float)frame(0)[2]);
     EXPECT_EQ(viewed_slot, 0);
+}
+
+// A track without start places (no file, or the empty one a first save from scratch writes), or
+// with too little ground behind them for the field's rows, still stands every bike on the ground
+// apart from the others, whatever slots the line-up uses.
+TEST_F(RaceReset, BikesWithoutAStartPlaceStandApartOnTheGround)
+{
+    struct Case { const char *name; const char *gates; int starts; int slots[8]; };
+    const Case cases[] = {
+        {"no timing_gates file", nullptr, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"an empty file, slots far apart", "", 0, {0, 3, 40, 41, 90, 120, 158, 159}},
+        {"one start place by the edge", "startinggate:\n[40 0 365] 0\n", 1, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.gates) write("t/b/timing_gates", c.gates);
+        track_reload_requested = 1;
+        ASSERT_TRUE(track_choice_select("t/b"));
+        memset(codes, 0, sizeof codes);
+        for (int k = 0; k < 8; ++k) codes[c.slots[k]] = k == 0 ? 1 : 2;
+        console_clear();
+        ASSERT_EQ(reset(), 1);
+        ASSERT_EQ(start_count, c.starts);
+        const float size = terrain_ptr->world_size;
+        bike_bounds box[8];
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(c.slots[k]);
+            bike *b = bike_slot_table[c.slots[k]];
+            ASSERT_NE(b, nullptr);
+            bike_bounds_of(b, &box[k]);
+            const dReal *p = frame(c.slots[k]);
+            EXPECT_TRUE(p[0] > 0 && p[0] < size && p[2] > 0 && p[2] < size) << p[0] << ", " << p[2];
+            // Standing on the flat ground, not dropped from the sky.
+            EXPECT_LT(box[k].lo[1], 0.5);
+            EXPECT_GE(box[k].lo[1], -0.5);
+            for (int j = 0; j < k; ++j) EXPECT_TRUE(bike_bounds_apart(&box[j], &box[k])) << "slots " << c.slots[j];
+        }
+        if (c.starts > 0) {
+            // The two rows that fit stand behind the gate; the others are said.
+            EXPECT_NEAR(frame(1)[2] - frame(0)[2], 10, 1e-3);
+            int told = 0;
+            for (const auto &line : g_console.lines)
+                told += strstr(line, "no room on the ground behind its 1 start places for 6 riders") != nullptr;
+            EXPECT_EQ(told, 1);
+        }
+    }
 }
 
 TEST_F(RaceReset, OnlyTheFirstPlayerStays)

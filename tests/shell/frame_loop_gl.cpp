@@ -92,3 +92,24 @@ TEST(FrameLoopGl, NoticesAreTimedByTheWallClock)
     kubl_gl_window_close(g_display);
     g_display = nullptr;
 }
+
+// Notices are timed by what the player sees of the race: at the title (no track here) the clock
+// they run by stands, so a notice said there is still whole when the race comes into view.
+TEST(FrameLoopGl, NoticesWaitWhileTheRaceIsOutOfView)
+{
+    shell_globals_reset();
+    g_display = kubl_gl_window_open("Rutline test", 320, 200, 32, 0, 16, 0, 0);
+    ASSERT_NE(g_display, nullptr);
+    menu_state = MENU_CLOSED;
+    tick_loop_reset(platform_now());
+    ASSERT_EQ(frame_loop_pass(), 1);
+    console_clear();
+    console_print("a notice");
+    const double clock = frame_clock, wall = platform_now();
+    while (platform_now() - wall < 2.5) ASSERT_EQ(frame_loop_pass(), 1);
+    EXPECT_EQ(view_mode, VIEW_TITLE);
+    EXPECT_EQ(frame_clock, clock);
+    EXPECT_EQ(g_console.visible_count, 1);
+    kubl_gl_window_close(g_display);
+    g_display = nullptr;
+}

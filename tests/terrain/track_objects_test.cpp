@@ -182,6 +182,24 @@ TEST_F(TrackObjects, StartPlacesOffTheGroundLeftOut)
     }
 }
 
+// With no ground loaded (the gates read on their own) there is nothing to measure a start
+// against: the starts are taken as written, their gates standing at their height over zero.
+TEST_F(TrackObjects, StartPlacesWithoutAGround)
+{
+    terrain_field *ground = terrain_ptr;
+    terrain_ptr = nullptr;
+    track_objects_free();
+    track_objects_init();
+    timing_gates_load(file("timing_gates", "startinggate:\n[5000 1.5 20] 0\n[10 0 20] 0\n" + ten_gates() +
+                                           "firstlap: 0\nnormallap: 1\n").c_str());
+    terrain_ptr = ground;
+    EXPECT_EQ(start_count, 2);
+    EXPECT_EQ(timing_gates_refused, 0);
+    ASSERT_EQ(statues.count, 2);
+    EXPECT_FLOAT_EQ(((const statue *)statues.items)[start_statues[0]].y, 1.5f);
+    EXPECT_EQ(gate_count, 10);
+}
+
 TEST_F(TrackObjects, StatueTurnValuesAndCompanionMaps)
 {
     struct Case { float angle, turn; };
