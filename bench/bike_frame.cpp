@@ -106,6 +106,6 @@ void BM_BikeApplyFrame(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_BikeApplyFrame)->Args({1, 0})->Args({159, 0})->Args({1, 40})->ArgNames({"riders", "weight%"});
+BENCHMARK(BM_BikeApplyFrame)->Args({1, 0})->Args({RIDER_SLOTS - 1, 0})->Args({1, 40})->ArgNames({"riders", "weight%"});
 
 }  // namespace

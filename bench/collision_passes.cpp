@@ -10,6 +10,7 @@
 #include "data/mem.h"
 #include "data/paths.h"
 #include "graphics/model.h"
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/startup.h"
 #include "terrain/field.h"
@@ -52,7 +53,7 @@ static void bench_setup(void)
     model_set_list_ops(&lists);
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
 }
 

@@ -11,8 +11,8 @@ namespace demo_bench {
 // Robots in slots 0 .. riders - 1; recording on or off.
 inline int robots(int riders, int record)
 {
-    static int codes[160];
-    for (int i = 0; i < 160; ++i) codes[i] = i < riders ? 2 : 0;
+    static int codes[RIDER_SLOTS];
+    for (int i = 0; i < RIDER_SLOTS; ++i) codes[i] = i < riders ? PARTICIPANT_ROBOT : PARTICIPANT_EMPTY;
     return race_bench::open() && reset_race(codes, {.record = record, .laps = 3});
 }
 
@@ -31,7 +31,7 @@ inline int record(int riders, int ticks)
 // A playback of the recording just made, every rider replayed.
 inline int play(void)
 {
-    static int codes[160];
+    static int codes[RIDER_SLOTS];
     demo_play_set_name("@demos/default.rldemo");
     return reset_race(codes, {.playback = 1, .laps = 3}) && demo_play_rider_count() > 0;
 }

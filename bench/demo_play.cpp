@@ -7,7 +7,7 @@
 static void BM_DemoPlayTick(benchmark::State &state)
 {
     const int length = 60 * 128;
-    if (!demo_bench::record(160, length) || !demo_bench::play()) {
+    if (!demo_bench::record(RIDER_SLOTS, length) || !demo_bench::play()) {
         state.SkipWithError("no default track");
         return;
     }
@@ -22,6 +22,6 @@ static void BM_DemoPlayTick(benchmark::State &state)
         ++tick_count;
         demo_play_tick();
     }
-    state.SetItemsProcessed(state.iterations() * 160);
+    state.SetItemsProcessed(state.iterations() * RIDER_SLOTS);
 }
 BENCHMARK(BM_DemoPlayTick)->Unit(benchmark::kMicrosecond);

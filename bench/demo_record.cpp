@@ -6,7 +6,7 @@
 
 static void BM_DemoRecordTick(benchmark::State &state)
 {
-    if (!demo_bench::robots(160, 1)) {
+    if (!demo_bench::robots(RIDER_SLOTS, 1)) {
         state.SkipWithError("no default track");
         return;
     }
@@ -15,6 +15,6 @@ static void BM_DemoRecordTick(benchmark::State &state)
         demo_record_tick(0);
     }
     demo_record_stop();
-    state.SetItemsProcessed(state.iterations() * 160);
+    state.SetItemsProcessed(state.iterations() * RIDER_SLOTS);
 }
 BENCHMARK(BM_DemoRecordTick)->Unit(benchmark::kMicrosecond);

@@ -11,7 +11,7 @@ static void BM_AutopilotLearnTick(benchmark::State &state)
         for (bike &b : field.riders) autopilot_learn(&b);
         ++tick_count;
     }
-    state.SetItemsProcessed(state.iterations() * 160);
+    state.SetItemsProcessed(state.iterations() * RIDER_SLOTS);
 }
 BENCHMARK(BM_AutopilotLearnTick);
 
@@ -29,6 +29,6 @@ static void BM_AutopilotLearnEveryonePasses(benchmark::State &state)
         for (bike &b : field.riders) autopilot_learn(&b);
         ++tick_count;
     }
-    state.SetItemsProcessed(state.iterations() * 160);
+    state.SetItemsProcessed(state.iterations() * RIDER_SLOTS);
 }
 BENCHMARK(BM_AutopilotLearnEveryonePasses);

@@ -15,6 +15,7 @@
 #include "data/shape.h"
 #include "data/mem.h"
 #include "data/paths.h"
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -62,7 +63,7 @@ inline int open(void)
     setup_init();
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     bike_worlds_apart = 1;   // as the game races: a world for each bike
     opened = scan_tracks() && track_choice_select("ridgeback");
@@ -72,8 +73,9 @@ inline int open(void)
 // A race of the player alone, or with replayed riders in the slots after him.
 inline int reset(int replayed)
 {
-    static int codes[160];
-    for (int i = 0; i < 160; ++i) codes[i] = i == 0 ? 1 : i <= replayed ? 5 : 0;
+    static int codes[RIDER_SLOTS];
+    for (int i = 0; i < RIDER_SLOTS; ++i)
+        codes[i] = i == 0 ? PARTICIPANT_PLAYER : i <= replayed ? PARTICIPANT_REMOTE : PARTICIPANT_EMPTY;
     return reset_race(codes, {.laps = 3});
 }
 

@@ -37,6 +37,7 @@
 #include "graphics/shader.h"
 #include "graphics/texture.h"
 #include "platform/display.h"
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/main/cameras.h"
 #include "shell/config.h"
@@ -185,7 +186,7 @@ void sampler_stop(void)
     timer_settime(sample_timer, 0, &off, nullptr);
 }
 
-enum { WIDTH = 1280, HEIGHT = 720, SLOTS = 160 };
+enum { WIDTH = 1280, HEIGHT = 720, SLOTS = RIDER_SLOTS };
 enum { SETTINGS_NONE, SETTINGS_DEFAULT, SETTINGS_FUGLY };
 
 int g_settings = SETTINGS_NONE;
@@ -313,13 +314,13 @@ bool race_open(int settings)
     growable_array_init(&track_cameras, 36);
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     frame_width = WIDTH;
     frame_height = HEIGHT;
     if (!scan_tracks() || !track_choice_select("ridgeback")) return false;
     static int codes[SLOTS];
-    for (int i = 0; i < SLOTS; ++i) codes[i] = 2;
+    for (int i = 0; i < SLOTS; ++i) codes[i] = PARTICIPANT_ROBOT;
     if (!reset_race(codes, {.laps = 20})) return false;
     while (tick_count < race_start_tick + 2 * 128) race_step();
     for (int s = 0; s < SLOTS; ++s)
@@ -468,7 +469,7 @@ void frame_args(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"riders", "onboard"});
     for (int view = 0; view < 2; ++view)
-        for (int riders : {0, 1, 20, 160}) b->Args({riders, view});
+        for (int riders : {0, 1, 20, (int)RIDER_SLOTS}) b->Args({riders, view});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 }
 BENCHMARK(BM_RaceFrame)->Apply(frame_args);

@@ -38,4 +38,4 @@ static void BM_RaceStepWithReplayedRiders(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * (replayed + 1));
 }
-BENCHMARK(BM_RaceStepWithReplayedRiders)->Arg(159)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceStepWithReplayedRiders)->Arg(RIDER_SLOTS - 1)->Unit(benchmark::kMicrosecond);

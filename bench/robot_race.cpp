@@ -26,8 +26,8 @@ namespace {
 
 int reset_robots(int robots)
 {
-    static int codes[160];
-    for (int i = 0; i < 160; ++i) codes[i] = i < robots ? 2 : 0;
+    static int codes[RIDER_SLOTS];
+    for (int i = 0; i < RIDER_SLOTS; ++i) codes[i] = i < robots ? PARTICIPANT_ROBOT : PARTICIPANT_EMPTY;
     // The same race whichever benchmarks ran before: the reset seeds the game's generator from
     // the tick, and ODE's solver shuffles its rows with its own.
     tick_count = 0;
@@ -110,7 +110,7 @@ BENCHMARK(BM_RobotRaceStep)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_RobotRaceStep)->ArgsProduct({{160}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RobotRaceStep)->ArgsProduct({{RIDER_SLOTS}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the reset to 5 s after the gate drop: revving on the line, the drop, the launch.
 void BM_RobotRaceStart(benchmark::State &state)
@@ -142,7 +142,7 @@ void BM_FirstStepOf160Robots(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        reset_robots(160);
+        reset_robots(RIDER_SLOTS);
         state.ResumeTiming();
         race_step();
     }

@@ -9,6 +9,7 @@
 #include "graphics/shader.h"
 #include "graphics/texture.h"
 #include "platform/display.h"
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/config.h"
 #include "shell/globals.h"
@@ -70,13 +71,14 @@ bool race_open(void)
     growable_array_init(&track_cameras, 36);
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     frame_width = 800;
     frame_height = 600;
     if (!scan_tracks() || !track_choice_select("ridgeback-practice")) return false;
-    static int codes[160];
-    for (int i = 0; i < 160; ++i) codes[i] = i == 0 ? 1 : i <= 5 ? 2 : 0;
+    static int codes[RIDER_SLOTS];
+    for (int i = 0; i < RIDER_SLOTS; ++i)
+        codes[i] = i == 0 ? PARTICIPANT_PLAYER : i <= 5 ? PARTICIPANT_ROBOT : PARTICIPANT_EMPTY;
     return reset_race(codes, {.laps = 3}) && bike_slot_table[0];
 }
 

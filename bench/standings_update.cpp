@@ -11,6 +11,6 @@ static void BM_StandingsUpdate(benchmark::State &state)
         standings_update();
         benchmark::DoNotOptimize(standings[0]);
     }
-    state.SetItemsProcessed(state.iterations() * 160);
+    state.SetItemsProcessed(state.iterations() * RIDER_SLOTS);
 }
 BENCHMARK(BM_StandingsUpdate);

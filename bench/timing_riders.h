@@ -7,6 +7,7 @@
 
 #include "bike/bike_record.h"
 #include "bike/setters.h"
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
@@ -14,7 +15,7 @@
 #include "terrain/track_load.h"
 
 struct timing_riders {
-    bike riders[160];
+    bike riders[RIDER_SLOTS];
     dWorldID world;
     timing_gate row[12];
     int sequence[12];
@@ -35,7 +36,7 @@ struct timing_riders {
         lap_list = sequence, first_lap_count = 2, normal_lap_count = 10;
         track_name = "bench";
         race_start_tick = 0, race_time_limit = 0, race_laps = race_laps_chosen = 1000;
-        for (int slot = 0; slot < 160; ++slot) {
+        for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
             bike *b = &riders[slot];
             growable_array_init(&b->gate_times, sizeof(int));
             for (int g = 0; g < passed; ++g) bike_record_gate_time(b, g, 100 * g + slot);
@@ -51,7 +52,7 @@ struct timing_riders {
     }
     ~timing_riders()
     {
-        for (int slot = 0; slot < 160; ++slot) {
+        for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
             growable_array_free(&riders[slot].gate_times);
             bike_slot_table[slot] = nullptr;
         }

@@ -49,7 +49,7 @@ void bike_world_make(bike *b)
     if (!bike_worlds_apart) return;
     b->world = dWorldCreate();
     if (physics_world) copy_settings(b->world, physics_world);
-    else dWorldSetGravity(b->world, 0, -32, 0);   // ft/s², as start-up sets the race's
+    else dWorldSetGravity(b->world, 0, -GRAVITY_FPS2, 0);   // as start-up sets the race's
     b->contacts = dJointGroupCreate(0);
     dWorldSetData(b->world, b->contacts);
 }

@@ -1,4 +1,5 @@
 #include "bike/crash_test.h"
+#include "platform/game_constants.h"
 #include "platform/maths.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ void bike_rider_acceleration(bike *b, float out[3])
     const float *old = b->rider_velocity_ring[tick_count & 3];
     const float k = 0.25f / (float)tick;
     out[0] = ((float)v[0] - old[0]) * k;
-    out[1] = ((float)v[1] - old[1]) * k + 32;   // a rider in free fall reads about 0
+    out[1] = ((float)v[1] - old[1]) * k + GRAVITY_FPS2;   // a rider in free fall reads about 0
     out[2] = ((float)v[2] - old[2]) * k;
 }
 

@@ -100,7 +100,7 @@ void bike_aim_point(bike *b, int section_offset, float out[3])
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
     if (own_path_aim(b, p, out)) return;
     const int section = std::max(race_count_plain_gates(b->gate_index) - 1, 0) + section_offset;
-    if (bike_step_turn) bike_step_turn();
+    if (bike_step_turn) bike_step_turn(b);
     if (line_aim(p, section, out, 1)) return;
     const int entry = gate_entry(b->gate_index);
     const int gate = entry < 0 ? -1 : entry % LAP_NO_SWITCH;
@@ -246,7 +246,7 @@ void bike_dab_step(bike *b)
     } else {
         const float a = std::fabs(lean);
         if (a > PI_F / 8 && a < 1.0995574f && tick_count >= race_start_tick && b->gate_index > 0 && !b->finished) {
-            if (bike_step_turn) bike_step_turn();
+            if (bike_step_turn) bike_step_turn(b);
             if (leader_finished(b)) {
                 b->finished = 1;
             } else if ((b->option_flags & OPTION_AUTO_ALIGN) && in.back_up <= 0.125f) {

@@ -61,7 +61,7 @@ static void body_pose(dBodyID body, float position[3], float rotation[9])
         for (int col = 0; col < 3; ++col) rotation[row * 3 + col] = (float)r[row * 4 + col];
 }
 
-void (*bike_step_turn)(void);
+void (*bike_step_turn)(const bike *b);
 
 int bike_is_simulated(bike *b) { return b->simulated_weight > 0.25f ? 1 : 0; }
 

@@ -10,10 +10,10 @@ struct bike;
 // 1 while the bike is driven by its own physics (not by received or replayed frames).
 int  bike_is_simulated(bike *b);
 void bike_physics_step(bike *b);
-// Called within a bike's step before it reads what the riders' gate passing changes (the
+// Called within bike b's step before it reads what the riders' gate passing changes (the
 // standings, other riders' gate times, the learned lines). The racing layer sets it to wait
-// for the bike's turn while the riders step side by side; null for nothing to wait for.
-extern void (*bike_step_turn)(void);
+// for b's turn while the riders step side by side; null for nothing to wait for.
+extern void (*bike_step_turn)(const bike *b);
 
 // Pulls the two points (each in its body's coordinates) together once they are farther apart
 // than length. The pull grows with the distance, not only with the stretch.

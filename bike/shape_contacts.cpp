@@ -24,14 +24,12 @@ static const float CLEAR_MARGIN = 1.0f / 64;
 float shape_contact_friction_scale = 1;
 int shape_contact_per_body = 0;
 
-// While a thread makes one bike's share of touches: only that bike's bodies get joints, forces
-// and wheel contacts. Null: every body.
-static thread_local const bike *t_only_bike;
-
-static int acts_on(dBodyID body)
+// Whether a touch acts on body: while one bike's share of touches is made (only), on that bike's
+// bodies alone; otherwise (null) on every body.
+static int acts_on(const bike *only, dBodyID body)
 {
-    if (!t_only_bike) return 1;
-    for (dBodyID own : t_only_bike->bodies)
+    if (!only) return 1;
+    for (dBodyID own : only->bodies)
         if (own == body) return 1;
     return 0;
 }
@@ -97,8 +95,8 @@ static float inverse_mass_along(dBodyID body, const float p[3], const float n[3]
     return (float)(1 / m.mass + q);
 }
 
-int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sphere *b,
-                          dBodyID body_b, int mode, contact_report *report)
+static int sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sphere *b, dBodyID body_b, int mode,
+                          contact_report *report, const bike *only)
 {
     float d[3] = {b->center[0] - a->center[0], b->center[1] - a->center[1],
                   b->center[2] - a->center[2]};
@@ -162,12 +160,12 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
             contact.surface.mode |= dContactMotionN;
             contact.surface.motionN = va[0] * n[0] + va[1] * n[1] + va[2] * n[2];
             contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_a, p, n);
-            if (acts_on(body_b)) {
+            if (acts_on(only, body_b)) {
                 dJointID joint = dJointCreateContact(body_world(body_b), body_contacts(body_b), &contact);
                 dJointAttach(joint, body_b, nullptr);
                 contact_joints_count(1);
             }
-            if (acts_on(body_a)) {
+            if (acts_on(only, body_a)) {
                 for (int i = 0; i < 3; ++i) contact.geom.normal[i] = -n[i];
                 contact.surface.motionN = -(vb[0] * n[0] + vb[1] * n[1] + vb[2] * n[2]);
                 contact.surface.soft_cfm = cfm + tick_f * inverse_mass_along(body_b, p, n);
@@ -179,7 +177,7 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
         }
         // Both bodies in one world here: a bike's own parts, or a bike and a body of no bike.
         dBodyID in = body_b ? body_b : body_a;
-        if (!acts_on(in)) return 1;
+        if (!acts_on(only, in)) return 1;
         dJointID joint = dJointCreateContact(body_world(in), body_contacts(in), &contact);
         contact_joints_count(1);
         // B first, so the normal points into B.
@@ -194,11 +192,17 @@ int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sph
     float force = depth * k + closing * c;
     if (force > FORCE_CAP) force = FORCE_CAP;
     if (force < -FORCE_CAP) force = -FORCE_CAP;
-    if (body_b && dBodyIsEnabled(body_b) && acts_on(body_b))
+    if (body_b && dBodyIsEnabled(body_b) && acts_on(only, body_b))
         dBodyAddForceAtPos(body_b, force * n[0], force * n[1], force * n[2], p[0], p[1], p[2]);
-    if (body_a && dBodyIsEnabled(body_a) && acts_on(body_a))
+    if (body_a && dBodyIsEnabled(body_a) && acts_on(only, body_a))
         dBodyAddForceAtPos(body_a, -force * n[0], -force * n[1], -force * n[2], p[0], p[1], p[2]);
     return 1;
+}
+
+int sphere_sphere_contact(const shape_sphere *a, dBodyID body_a, const shape_sphere *b,
+                          dBodyID body_b, int mode, contact_report *report)
+{
+    return sphere_contact(a, body_a, b, body_b, mode, report, nullptr);
 }
 
 // The axle direction turned into the world, not normalised.
@@ -384,31 +388,31 @@ int shape_vs_wheel_contacts_once(shape *s, dBodyID body, const float position[3]
     return hit;
 }
 
-void shape_contacts_make(int thread, int begin, int end, int mode)
+static void make_touches(const bike *only, int thread, int begin, int end, int mode)
 {
     const found_touch *touch = g_tapes[thread].touches.data();
     contact_report best = {}, report;
     for (int i = begin; i < end; ++i) {
         const found_touch &t = touch[i];
         if (t.wheel_done) {
-            if (acts_on(t.wheel->body)) wheel_take_deepest(t.wheel, best);
+            if (acts_on(only, t.wheel->body)) wheel_take_deepest(t.wheel, best);
             best = {};
             continue;
         }
         if (!t.wheel) {
-            sphere_sphere_contact(&t.a, t.body_a, &t.b, t.body_b, mode, nullptr);
+            sphere_contact(&t.a, t.body_a, &t.b, t.body_b, mode, nullptr, only);
             continue;
         }
         // The tube's sphere against the shape's, reported as the wheel's test reports it.
         report.depth = 0;
-        if (sphere_sphere_contact(&t.a, t.body_a, &t.b, t.body_b, mode, &report) && report.depth > best.depth)
+        if (sphere_contact(&t.a, t.body_a, &t.b, t.body_b, mode, &report, only) && report.depth > best.depth)
             best = report;
     }
 }
 
+void shape_contacts_make(int thread, int begin, int end, int mode) { make_touches(nullptr, thread, begin, end, mode); }
+
 void shape_contacts_make_for(const bike *b, int thread, int begin, int end, int mode)
 {
-    t_only_bike = b;
-    shape_contacts_make(thread, begin, end, mode);
-    t_only_bike = nullptr;
+    make_touches(b, thread, begin, end, mode);
 }

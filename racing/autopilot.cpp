@@ -201,7 +201,7 @@ int autopilot_pick(bike *b)
     const int n = robot_next_section(b);
     const int count = path_count(b);
     if (robot_look_ahead(b) < count - 10 || !line_store || b->finished) return 0;
-    autopilot_wait_turn();   // the lines and the standings are the tails' to change
+    autopilot_wait_turn(b);   // the lines and the standings are the tails' to change
     const int sigma = line_store_section(n);
     if (sigma < 0) return 0;
     int filled = 0;
@@ -374,7 +374,7 @@ static int start_phase(bike *b)
     }
     if (t < timer + 2) {
         autopilot_launch(b, t - timer);
-        if (start_row[clampi(b->rider_slot, 0, 159)] > 0) launch_behind(b);
+        if (start_row[clampi(b->rider_slot, 0, RIDER_SLOTS - 1)] > 0) launch_behind(b);
         return 1;
     }
     return 0;
@@ -394,9 +394,9 @@ static const float tangle_help = 5;   // and one touching another bike
 
 // How far the rider in slot s has come toward its next gate: its frame's distance past the gate
 // along the gate's direction (negative before it); 0 without a next gate.
-static float gate_progress(int s, bike *o)
+static float gate_progress(const bike *self, int s, bike *o)
 {
-    const int g = field_gate_index(s, o);
+    const int g = field_gate_index(self, s, o);
     if (!lap_list || g < 0 || (g >= first_lap_count && normal_lap_count <= 0)) return 0;
     const timing_gate *gate = sequence_gate(g);
     if (!gate) return 0;
@@ -412,10 +412,10 @@ static float gate_progress(int s, bike *o)
 // One order that every pair agrees on has a first rider, and it goes.
 static int goes_first(bike *a, int s, bike *b)
 {
-    const int ga = field_gate_index(a->rider_slot, a), gb = field_gate_index(s, b);
+    const int ga = field_gate_index(a, a->rider_slot, a), gb = field_gate_index(a, s, b);
     if (ga != gb) return ga > gb;
     const int sa = a->rider_slot, sb = b->rider_slot;
-    const float pa = gate_progress(sa, a), pb = gate_progress(sb, b);
+    const float pa = gate_progress(a, sa, a), pb = gate_progress(a, sb, b);
     if (pa != pb) return pa > pb;
     return sa < sb;
 }
@@ -441,18 +441,18 @@ bike *autopilot_rider_in_the_way(bike *b, float *distance)
         if (!(d < way_touch || (ahead > -1 && std::fabs(side) < way_lane))) continue;
         // A rider who has finished stops where its path ends and never goes on: waiting for it
         // kept a robot behind it to the end of the race.
-        if (field_finished(s, o)) continue;
+        if (field_finished(b, s, o)) continue;
         // Nor one lying tangled with it beside or behind: a fallen rider goes nowhere until it is
         // up, and the robot waiting beside it stayed within a yard of it for 7-10 s. It rides out
         // of the tangle. One lying in front of it is backed away from: ridden out of, it was
         // shoved along ahead of the robot for 7 s and could not get up.
-        if (d < way_touch && !in_lane && field_down(s, o)) continue;
+        if (d < way_touch && !in_lane && field_down(b, s, o)) continue;
         // One lying in its lane is not ridden onto, whatever the order: a robot that rode on into
         // a bike that was down ended up on top of it, the fallen rider could not get up under it,
         // and once up the two stayed hooked for 10 s. Touching, the robot backs away from it;
         // further off it steers past (autopilot_recover). The fallen rider waits for nobody and
         // gets up on its own; once up, the order holds again.
-        if (in_lane && field_down(s, o)) {
+        if (in_lane && field_down(b, s, o)) {
             if (!(d < way_touch)) continue;
         } else if (goes_first(b, s, o)) {
             continue;
@@ -489,7 +489,7 @@ bike *autopilot_rider_alongside(bike *b)
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > -alongside_behind && ahead < alongside_ahead && std::fabs(side) < alongside_across)) continue;
         // Asked only of riders close by: side by side, a lower slot's answer waits for its tail.
-        if (field_finished(s, o) || field_down(s, o)) continue;
+        if (field_finished(b, s, o) || field_down(b, s, o)) continue;
         if (goes_first(b, s, o)) continue;
         const float d2 = dx * dx + dz * dz;
         if (!found || d2 < nearest) found = o, nearest = d2;
@@ -516,7 +516,7 @@ int autopilot_held_in_queue(bike *b)
         const float ahead = dx * h[0] + dz * h[1], side = dz * h[0] - dx * h[1];
         if (!(ahead > 0 && ahead < queue_reach && std::fabs(side) < way_lane)) continue;
         bike *o = bike_slot_table[s];
-        if (field_finished(s, o) || field_down(s, o)) continue;
+        if (field_finished(b, s, o) || field_down(b, s, o)) continue;
         float u[3];
         field_velocity(s, o, u);
         if (u[0] * h[0] + u[2] * h[1] > queue_moving) return 1;
@@ -628,7 +628,7 @@ static int pass_fallen(bike *b, line_sample *target)
         if (!(d2 >= way_touch * way_touch && d2 < way_down * way_down && ahead > 0 && std::fabs(side) < way_lane))
             continue;
         bike *o = bike_slot_table[s];
-        if (!field_down(s, o) || (found && d2 >= nearest)) continue;
+        if (!field_down(b, s, o) || (found && d2 >= nearest)) continue;
         found = o, nearest = d2, across = side;
         field_position(s, o, Y);
     }
@@ -822,7 +822,7 @@ void autopilot_recover(bike *b)
     // back and the other gets clear.
     if (stuck_s <= way_wait) {
         if (bike *o = autopilot_rider_in_the_way(b, &apart)) {
-            if (stuck_s <= tangle_help || !(apart < way_touch) || field_down(o->rider_slot, o) ||
+            if (stuck_s <= tangle_help || !(apart < way_touch) || field_down(b, o->rider_slot, o) ||
                 field_speed(o->rider_slot, o) > walk_pace) {
                 give_way(b, apart);
                 return;

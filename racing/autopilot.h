@@ -53,9 +53,10 @@ void  autopilot_field_take_rider(bike *b);
 // running step and tail rider by rider in slot order, for steps that read other riders only as
 // the field gives them and wait their turn before reading what tails change.
 void  autopilot_side_by_side(void (*step)(bike *), void (*tail)(bike *));
-// Within a side-by-side step: until no lower slot's step or tail can still change the learned
-// lines or the standings (the tails of the lower slots that may have run). Nothing otherwise.
-void  autopilot_wait_turn(void);
+// Within bike b's step, while the riders step side by side: until no lower slot's step or tail
+// can still change the learned lines or the standings (the tails of the lower slots that may
+// have run). Nothing otherwise.
+void  autopilot_wait_turn(const bike *b);
 // The robots' start draws from the game's one generator: their steps keep slot order then.
 int   autopilot_starting(void);
 // The launch from the start line, seconds after it began: the clutch comes in over 0.25 s

@@ -60,9 +60,11 @@ struct side_pass {
     std::atomic<unsigned> stepped[RIDER_SLOTS];
     std::atomic<int> tails_done;   // every rank below has had its tail
     std::atomic<int> tail_busy;    // a thread is running tails
+    // Set while the rank's step runs, by the thread running it and read only there: the rank's
+    // tail, on whatever thread, runs after the store of its stamp and finds it clear.
+    bool in_step[RIDER_SLOTS];
 };
 side_pass g_side;
-thread_local int t_rank = -1;   // the rank whose step this thread runs, -1 outside one
 
 // Each rank's outlook for the pass, told before any step. A writer's step may pick a line (and
 // so read the lines and the standings and mark a line picked) or its tail may time a gate or
@@ -88,13 +90,10 @@ void run_tails(void)
         int idle = 0;
         if (!g_side.tail_busy.compare_exchange_strong(idle, 1)) return;
         int k = g_side.tails_done.load();
-        const int own = t_rank;
-        t_rank = -1;   // a tail reads every rider as it stands
         while (k < in_play_count && g_side.stepped[k].load() == g_side.stamp) {
             g_side.tail(bike_slot_table[in_play[k]]);
             g_side.tails_done.store(++k);
         }
-        t_rank = own;
         g_side.tail_busy.store(0);
         if (!(k < in_play_count && g_side.stepped[k].load() == g_side.stamp)) return;
     }
@@ -123,20 +122,30 @@ void wait_step(int rank)
     }
 }
 
-// The rank of slot s's rider when another rank's step reads it side by side; -1 when its state
-// is read as it stands: outside a side-by-side step, and for the step's own rider.
-int other_rank(int s, const bike *o)
+// The rank of the rider reading the field while its own step runs side by side; -1 outside its
+// step (its tail reads every rider as it stands, and so does everything outside the pass).
+int reader_rank(const bike *self)
 {
-    if (t_rank < 0 || s < 0 || s >= RIDER_SLOTS || bike_slot_table[s] != o) return -1;
-    const int r = rank_of[s];
-    return r == t_rank ? -1 : r;
+    const int s = self ? self->rider_slot : -1;
+    if (s < 0 || s >= RIDER_SLOTS || bike_slot_table[s] != self) return -1;
+    const int k = rank_of[s];
+    return k < in_play_count && in_play[k] == s && g_side.in_step[k] ? k : -1;
 }
 
-// Whether the finish or gate of a rider of rank r is read as it stands: a passer below once
-// its tail has run. Every other's is that of the take.
-bool tail_settled(int r)
+// The rank of slot s's rider when the step of rank own reads it side by side; -1 when its state
+// is read as it stands: outside a side-by-side step (own -1), and for the step's own rider.
+int other_rank(int own, int s, const bike *o)
 {
-    if (r > t_rank || !outlook[r].passes) return false;
+    if (own < 0 || s < 0 || s >= RIDER_SLOTS || bike_slot_table[s] != o) return -1;
+    const int r = rank_of[s];
+    return r == own ? -1 : r;
+}
+
+// Whether the finish or gate of a rider of rank r is read as it stands by the step of rank own:
+// a passer below once its tail has run. Every other's is that of the take.
+bool tail_settled(int own, int r)
+{
+    if (r > own || !outlook[r].passes) return false;
     wait_tails(r + 1);
     return true;
 }
@@ -170,9 +179,9 @@ void take_rider(int s, bike *o)
 void side_job(void *, int k)
 {
     bike *b = bike_slot_table[in_play[k]];
-    t_rank = k;
+    g_side.in_step[k] = true;
     g_side.step(b);
-    t_rank = -1;
+    g_side.in_step[k] = false;
     g_side.stepped[k].store(g_side.stamp);
     run_tails();
 }
@@ -237,33 +246,34 @@ void autopilot_detail::field_velocity(int s, bike *o, float out[3])
     out[0] = (float)v[0], out[1] = (float)v[1], out[2] = (float)v[2];
 }
 
-int autopilot_detail::field_finished(int s, bike *o)
+int autopilot_detail::field_finished(const bike *self, int s, bike *o)
 {
-    const int r = other_rank(s, o);
-    return r < 0 || tail_settled(r) ? o->finished : field_then[s].finished;
+    const int own = reader_rank(self), r = other_rank(own, s, o);
+    return r < 0 || tail_settled(own, r) ? o->finished : field_then[s].finished;
 }
 
-int autopilot_detail::field_down(int s, bike *o)
+int autopilot_detail::field_down(const bike *self, int s, bike *o)
 {
-    const int r = other_rank(s, o);
+    const int own = reader_rank(self), r = other_rank(own, s, o);
     if (r < 0) return o->crash_counter > 0;
-    if (r > t_rank) return field_then[s].down;
+    if (r > own) return field_then[s].down;
     const int known = outlook[r].down_after;
     if (known >= 0) return known;
     wait_step(r);
     return o->crash_counter > 0;
 }
 
-int autopilot_detail::field_gate_index(int s, bike *o)
+int autopilot_detail::field_gate_index(const bike *self, int s, bike *o)
 {
-    const int r = other_rank(s, o);
-    return r < 0 || tail_settled(r) ? o->gate_index : field_then[s].gate_index;
+    const int own = reader_rank(self), r = other_rank(own, s, o);
+    return r < 0 || tail_settled(own, r) ? o->gate_index : field_then[s].gate_index;
 }
 
-void autopilot_wait_turn(void)
+void autopilot_wait_turn(const bike *self)
 {
-    if (t_rank <= 0) return;
-    int below = t_rank - 1;
+    const int own = reader_rank(self);
+    if (own <= 0) return;
+    int below = own - 1;
     while (below >= 0 && !outlook[below].writes) --below;
     wait_tails(below + 1);
 }

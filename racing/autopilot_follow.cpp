@@ -276,7 +276,7 @@ static float fallen_on_line(bike *b, float f, float v, const float X[3], const f
         // Beside or behind it is the tangle's to sort out; far off it is no matter yet.
         if (!(dx * fwd[0] + dz * fwd[1] > 1) || dx * dx + dz * dz > (reach + down_lane) * (reach + down_lane)) continue;
         // Asked only of riders near its line: side by side, a lower slot's fall waits for its step.
-        if (!field_down(s, o)) continue;
+        if (!field_down(b, s, o)) continue;
         float ax = X[0], az = X[2], along = 0;
         for (int j = std::max((int)std::floor(f) + 1, 0); j < count && along < std::min(reach, nearest); ++j) {
             const line_sample &p = sample(b, j);

@@ -32,12 +32,13 @@ void field_velocity(int s, bike *o, float out[3]);
 // autopilot_field_take ran this tick (no rider joins or leaves within the robots' steps), else
 // all 160. Slots may still be empty.
 int field_slots(const int **slots);
-// Another rider's finish, fall (crash counter above 0) and gate index, as one thread stepping the
-// riders in slot order would see them when the riders step side by side; as they stand otherwise.
-// s is o's slot, as the scans have it: o's own record is not read for it.
-int field_finished(int s, bike *o);
-int field_down(int s, bike *o);
-int field_gate_index(int s, bike *o);
+// Another rider's finish, fall (crash counter above 0) and gate index as the robot self reads
+// them: within self's step while the riders step side by side, as one thread stepping the riders
+// in slot order would see them; as they stand otherwise. s is o's slot, as the scans have it: o's
+// own record is not read for it.
+int field_finished(const bike *self, int s, bike *o);
+int field_down(const bike *self, int s, bike *o);
+int field_gate_index(const bike *self, int s, bike *o);
 
 inline line_sample *path(bike *b) { return (line_sample *)b->line_record.items; }
 inline int path_count(const bike *b) { return b->line_record.count; }

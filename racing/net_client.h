@@ -15,7 +15,7 @@ enum client_state_value {
     CLIENT_CONNECTING = 0, CLIENT_INFO = 3, CLIENT_TRACK_ACK = 5, CLIENT_BIKE_ACK = 7, CLIENT_READY = 9,
     CLIENT_RACING = 11, CLIENT_RESTART = 14, CLIENT_DISCONNECTING = 15,
 };
-enum { NET_FAKE_QUEUE = 1024, PARTICIPANT_LOCAL = 1, PARTICIPANT_REMOTE = 5 };
+enum { NET_FAKE_QUEUE = 1024 };
 constexpr double NET_TICK_SLACK = 10 * TICKS_PER_SECOND;              // how far a server tick may run ahead of real time
 constexpr int    NET_PING_MAX = 60 * TICKS_PER_SECOND;                // round trips above a minute are damaged echoes
 constexpr int    NET_LAPS_MAX = 1000;                    // what the gate times of a bike can hold
@@ -26,7 +26,7 @@ constexpr double NET_SILENCE_REPEAT = 30;                // and said again this 
 
 // One rider slot of the server's race; names interned (null when unset), number up to 3.
 struct net_slot_record {
-    int         participant;   // 0 none, 1 the local rider, 5 a remote rider whose info arrived
+    int         participant;   // PARTICIPANT_EMPTY, _PLAYER (ours) or _REMOTE once its info arrived
     const char *bike, *body, *graphics, *wheels, *helmet, *name;
     char        number[4];
     int         ping_ticks;

@@ -117,7 +117,7 @@ static void take_own_info(const unsigned char *d)
     // No line-up has a place above 160: such a position reads as "not in the line-up".
     race_slot = position > NET_SLOTS ? NET_SLOTS : (int)position;
     const int slot = (int)net_client.local_slot;
-    net_slot_info[slot].participant = PARTICIPANT_LOCAL;
+    net_slot_info[slot].participant = PARTICIPANT_PLAYER;
     rider_info_parse(slot, (const char *)d + 9);
     int codes[NET_SLOTS];
     for (int i = 0; i < NET_SLOTS; ++i) codes[i] = net_slot_info[i].participant;

@@ -29,6 +29,7 @@
 #include "graphics/model.h"
 #include "graphics/texture.h"
 #include "platform/audio.h"
+#include "platform/game_constants.h"
 #include "platform/log.h"
 #include "terrain/free_camera.h"
 #include "shell/globals.h"
@@ -40,9 +41,6 @@
 #include "terrain/timing_gates.h"
 #include "shell/track_list.h"
 #include "terrain/track_load.h"
-
-enum { CODE_EMPTY = 0, CODE_PLAYER = 1, CODE_ROBOT = 2, CODE_ROBOT_125 = 3, CODE_ROBOT_250 = 4,
-       CODE_REMOTE = 5, CODE_NUMBERED_ROBOT = 1000, CODE_REPLAYED = -1 };
 
 char rider_names[RIDER_SLOTS][64];
 int  track_reload_requested;
@@ -78,16 +76,16 @@ static void robot_order_shuffle(void)
 // row of a class, or the row of a race number.
 static const robot_rider *robot_for_code(int code)
 {
-    if (code == CODE_ROBOT_125 || code == CODE_ROBOT_250) {
-        const char *wanted = code == CODE_ROBOT_125 ? "125" : "250";
+    if (code == PARTICIPANT_ROBOT_125 || code == PARTICIPANT_ROBOT_250) {
+        const char *wanted = code == PARTICIPANT_ROBOT_125 ? "125" : "250";
         for (int k = 0; k < ROBOT_RIDERS; ++k) {
             const robot_rider *r = &robot_riders[g_robot_order[(g_next_robot + k) % ROBOT_RIDERS]];
             if (strstr(r->model, wanted)) return r;
         }
     }
-    if (code >= CODE_NUMBERED_ROBOT) {
+    if (code >= PARTICIPANT_NUMBERED_ROBOT) {
         char number[16];
-        snprintf(number, sizeof number, "%d", code - CODE_NUMBERED_ROBOT);
+        snprintf(number, sizeof number, "%d", code - PARTICIPANT_NUMBERED_ROBOT);
         for (const robot_rider &r : robot_riders)
             if (!strcmp(r.number, number)) return &r;
     }
@@ -225,27 +223,27 @@ static void bike_make(int slot, int code, int placed)
     const robot_rider *robot = nullptr;
     int kind = CONTROLLER_ROBOT;
     rider_names[slot][0] = 0;
-    if (code == CODE_PLAYER) {
+    if (code == PARTICIPANT_PLAYER) {
         kind = CONTROLLER_LOCAL;
         model = choice_item_text(&setup_bike);
         number = setup_number.buffer && setup_number.buffer[0] ? setup_number.buffer : "999";
         snprintf(rider_names[slot], sizeof rider_names[slot], "%s", setup_name.buffer ? setup_name.buffer : "");
         for (int k = 0; k < 4; ++k) textures[k] = player_variant(k);
-    } else if (code == CODE_REPLAYED) {
+    } else if (code == PARTICIPANT_REPLAYED) {
         const char *name = "";
         kind = CONTROLLER_REMOTE;
         model = "rm125";
         number = "0";
         demo_play_take_rider(slot, &model, &number, textures, &name);
         snprintf(rider_names[slot], sizeof rider_names[slot], "%s", name);
-    } else if (code == CODE_REMOTE) {
+    } else if (code == PARTICIPANT_REMOTE) {
         const char *name = "";
         kind = CONTROLLER_REMOTE;
         model = "rm125";
         number = "0";
         net_slot_rider(slot, &model, &number, textures, &name);
         snprintf(rider_names[slot], sizeof rider_names[slot], "%s", name);
-    } else if (code == CODE_ROBOT || code == CODE_ROBOT_125 || code == CODE_ROBOT_250 || code >= CODE_NUMBERED_ROBOT) {
+    } else if (code == PARTICIPANT_ROBOT || code == PARTICIPANT_ROBOT_125 || code == PARTICIPANT_ROBOT_250 || code >= PARTICIPANT_NUMBERED_ROBOT) {
         robot = robot_for_code(code);
         model = robot->model;
         number = robot->number;
@@ -256,8 +254,8 @@ static void bike_make(int slot, int code, int placed)
         number = "0";
     }
     char numbered[16];
-    if (code >= CODE_NUMBERED_ROBOT) {
-        snprintf(numbered, sizeof numbered, "%d", code - CODE_NUMBERED_ROBOT);
+    if (code >= PARTICIPANT_NUMBERED_ROBOT) {
+        snprintf(numbered, sizeof numbered, "%d", code - PARTICIPANT_NUMBERED_ROBOT);
         number = numbered;
     }
     if (kind == CONTROLLER_ROBOT) snprintf(rider_names[slot], sizeof rider_names[slot], "Roborider");
@@ -352,7 +350,7 @@ int reset_race(const int *participants, const race_terms &terms)
     int codes[RIDER_SLOTS] = {};
     if (time_trial) {
         last_lap_ticks = best_lap_ticks = 0;
-        codes[0] = CODE_PLAYER;
+        codes[0] = PARTICIPANT_PLAYER;
         tick_count = (int)(300 / tick);
     } else {
         memcpy(codes, participants, sizeof codes);
@@ -360,10 +358,10 @@ int reset_race(const int *participants, const race_terms &terms)
     viewed_slot = 0;
     int first = -1, player = -1;
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
-        if (codes[slot] == CODE_EMPTY) continue;
+        if (codes[slot] == PARTICIPANT_EMPTY) continue;
         if (first < 0) first = slot;
-        if (codes[slot] == CODE_PLAYER) {
-            if (player >= 0) codes[slot] = CODE_EMPTY;   // only the first player stays
+        if (codes[slot] == PARTICIPANT_PLAYER) {
+            if (player >= 0) codes[slot] = PARTICIPANT_EMPTY;   // only the first player stays
             else player = slot;
         }
     }
@@ -371,13 +369,13 @@ int reset_race(const int *participants, const race_terms &terms)
     // its robots first, New Race any gate, online the server numbers the slots), no one in a
     // lower slot takes the view from him. Without a player the first participant is watched.
     if (first >= 0) viewed_slot = player >= 0 ? player : first;
-    if (first < 0 && demo_play_rider_count() == 0) codes[0] = CODE_ROBOT;
+    if (first < 0 && demo_play_rider_count() == 0) codes[0] = PARTICIPANT_ROBOT;
 
     const int lines_found = lines_load(terms.skill);
     race_gates_report();
     for (int slot = 0; slot < RIDER_SLOTS; ++slot)
-        if (codes[slot] == CODE_ROBOT || codes[slot] == CODE_ROBOT_125 || codes[slot] == CODE_ROBOT_250 ||
-            codes[slot] >= CODE_NUMBERED_ROBOT) {
+        if (codes[slot] == PARTICIPANT_ROBOT || codes[slot] == PARTICIPANT_ROBOT_125 || codes[slot] == PARTICIPANT_ROBOT_250 ||
+            codes[slot] >= PARTICIPANT_NUMBERED_ROBOT) {
             lines_report(terms.skill, lines_found);
             break;
         }
@@ -391,8 +389,8 @@ int reset_race(const int *participants, const race_terms &terms)
     g_open_ground_riders = 0;
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         controller_kind[slot] = CONTROLLER_REMOTE;
-        if (codes[slot] == CODE_EMPTY && replayed < demo_play_rider_count()) codes[slot] = CODE_REPLAYED, ++replayed;
-        if (codes[slot] == CODE_EMPTY) continue;
+        if (codes[slot] == PARTICIPANT_EMPTY && replayed < demo_play_rider_count()) codes[slot] = PARTICIPANT_REPLAYED, ++replayed;
+        if (codes[slot] == PARTICIPANT_EMPTY) continue;
         bike_make(slot, codes[slot], placed++);
     }
     loading_status_done("Loading bikes");
@@ -483,7 +481,7 @@ void race_remake_remote_rider(int slot)
     // Its place at the gate as the reset gave it; its states pose it from the next step on.
     int placed = 0;
     for (int s = 0; s < slot; ++s) placed += bike_slot_table[s] != nullptr;
-    bike_make(slot, CODE_REMOTE, placed);
+    bike_make(slot, PARTICIPANT_REMOTE, placed);
     if (bike_slot_table[slot]) bikes_contacts_empty(&bike_slot_table[slot], 1);
     standings_update();
 }

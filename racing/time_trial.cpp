@@ -99,7 +99,8 @@ static void ghosts_start(int gate)
 {
     g_ghost_start = tick_count;
     if (!demo_play_open()) return;
-    const int count = g_play.rider_count < 159 ? g_play.rider_count : 159;
+    const int room = RIDER_SLOTS - 1;   // slot 0 is the player's
+    const int count = g_play.rider_count < room ? g_play.rider_count : room;
     for (int k = 0; k < count; ++k) {
         const char *model, *number, *textures[4], *name;
         const int slot = k + 1;

@@ -9,7 +9,7 @@ enum { CONTROLLER_LOCAL = 0, CONTROLLER_REMOTE = 1, CONTROLLER_ROBOT = 2 };
 
 extern bike *bike_slot_table[RIDER_SLOTS];
 extern int   controller_kind[RIDER_SLOTS];
-extern int   participant_flags[RIDER_SLOTS];   // 1 marks the local player, 2 a robot
+extern int   participant_flags[RIDER_SLOTS];   // participant codes: start-up's line-up
 extern int   viewed_slot;
 // One rider's place in the race: gates passed and the tick of the last (0 when none).
 struct standings_entry {

@@ -59,13 +59,6 @@ data_stream *record_line_open(const record_line *line)
     return data_open_text(line->text, line->length);
 }
 
-int record_line_done(data_stream *line)
-{
-    int c;
-    do c = data_getc(line); while (c >= 0 && (is_space(c) || c == '\n'));
-    return c < 0;
-}
-
 int record_line_ends_whole(const record_line *line, int start, int end)
 {
     if (end < 0 || start + end > line->length) return 0;

@@ -23,8 +23,6 @@ void record_line_free(record_line *line);
 // A stream over the line alone, for data_scanf; close it with data_close. Null for a line holding a
 // zero byte (no record has one: it is damaged), and when out of memory.
 data_stream *record_line_open(const record_line *line);
-// 1 when nothing but space is left to read in a line's stream.
-int  record_line_done(data_stream *line);
 // The records are separated by white space, so a line may hold more than one: a reader scans
 // them one after another from the line's stream, each pattern ending in "%n %n" (the record's
 // end, then the next one's start, both counted from where that scan began). A record ends at

@@ -113,6 +113,7 @@
 #include "data/file_index.h"
 #include "data/mem.h"
 #include "data/paths.h"
+#include "platform/game_constants.h"
 #include "platform/worker_pool.h"
 #include "racing/autopilot.h"
 #include "racing/lines.h"
@@ -139,7 +140,6 @@ unsigned no_plate(const char *, const unsigned char *, const unsigned char *) { 
 void no_plate_delete(unsigned) {}
 void free_shape(shape *s) { mem_free(s); }
 
-constexpr int PARTICIPANT_ROBOT = 2;   // reset_race's participant code of a robot
 constexpr float CLOSE_FT = 3.0f;
 constexpr double CLOSE_FROM_S = 15.0;
 
@@ -294,7 +294,8 @@ int parse(int argc, char **argv, options *o)
         const char *v = argv[++i];
         long n = 0;
         if (a == "--robots") {
-            if (!parse_int(v, 1, 160, &n)) return usage("--robots wants 1 to 160");
+            if (!parse_int(v, 1, RIDER_SLOTS, &n))
+                return usage(("--robots wants 1 to " + std::to_string(RIDER_SLOTS)).c_str());
             o->robots = (int)n;
         } else if (a == "--laps") {
             if (!parse_int(v, 1, 1000, &n)) return usage("--laps wants 1 to 1000");
@@ -566,7 +567,7 @@ int main(int argc, char **argv)
     setup_init();
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     bike_worlds_apart = 1;
     race_threads_set(o.threads);
@@ -580,7 +581,7 @@ int main(int argc, char **argv)
     } else if (!track_choice_select(o.track)) {
         fprintf(stderr, "race_report: no track '%s' in %s\n", o.track, o.game.c_str());
     } else {
-        int codes[160] = {};
+        int codes[RIDER_SLOTS] = {};
         for (int i = 0; i < o.robots; ++i) codes[i] = PARTICIPANT_ROBOT;
         if (reset_race(codes, {.laps = o.laps, .skill = o.skill}) != 1) {
             fprintf(stderr, "race_report: the race on '%s' could not be set up\n", o.track);
@@ -781,7 +782,7 @@ int main(int argc, char **argv)
         fflush(stdout);
     }
 
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
     }

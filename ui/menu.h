@@ -78,8 +78,8 @@ int menu_row_present(int state, int row);
 // Pages of a list of count items, 20 a page; at least 1.
 int menu_page_count(int count);
 
-// Race starts from the menus. The participant codes handed to the race reset (0 empty, 1 the
-// player, 2..4 robots; 1000 + race number for series riders), kept for the rotation afterwards.
+// Race starts from the menus. The participant codes handed to the race reset (a gate choice is
+// its code; series riders are numbered robots), kept for the rotation afterwards.
 extern int menu_participants[RIDER_SLOTS];
 // The race reset the menus call: reset_race (racing/race.h); tests put a recorder here.
 typedef int (*menu_race_reset_fn)(const int *participants, const race_terms &terms);

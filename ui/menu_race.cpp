@@ -79,11 +79,11 @@ void menu_playback_start(int demo_index)
     if (race_against) {
         int local = 0;
         for (int i = 0; i < GATE_SLOT_COUNT; ++i)
-            if (config_slots[i].current == 1) {
+            if (config_slots[i].current == PARTICIPANT_PLAYER) {
                 local = i;
                 break;
             }
-        menu_participants[local] = 1;
+        menu_participants[local] = PARTICIPANT_PLAYER;
     }
     // Playback Only hands an all-empty list: every slot takes a rider of the demo. A null list
     // would start a time trial instead.
@@ -288,8 +288,8 @@ int series_start_next_event(void)
     int n = s->rider_count, m = n + 1;
     memset(menu_participants, 0, sizeof menu_participants);
     int value_of[SERIES_ENTRANTS_MAX];
-    for (int e = 0; e < n; ++e) value_of[e] = 1000 + s->race_numbers[e];
-    value_of[n] = 1;
+    for (int e = 0; e < n; ++e) value_of[e] = PARTICIPANT_NUMBERED_ROBOT + s->race_numbers[e];
+    value_of[n] = PARTICIPANT_PLAYER;
     int closed = latest_round_race(s);
     if (closed < 0) {
         for (int e = 0; e < m; ++e) menu_participants[e] = value_of[e];

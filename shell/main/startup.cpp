@@ -35,6 +35,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/errbox.h"
+#include "platform/game_constants.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include <GL/gl.h>
@@ -109,11 +110,11 @@ static void rider_slots_clear(int startup_demo)
     for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike_slot_table[slot] = nullptr;
         controller_kind[slot] = CONTROLLER_REMOTE;
-        participant_flags[slot] = 0;
+        participant_flags[slot] = PARTICIPANT_EMPTY;
     }
     standings_count = 0;
     net_slot_info_clear();
-    if (!startup_demo) participant_flags[0] = 1;
+    if (!startup_demo) participant_flags[0] = PARTICIPANT_PLAYER;
     demo_play_close();
 }
 
@@ -334,7 +335,7 @@ int rutline_main(int argc, char **argv)
 
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);   // ft/s²
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     // Each bike in a world of its own, the worlds stepped side by side (bike/bike_worlds.h).
     bike_worlds_apart = 1;

@@ -6,6 +6,7 @@
 #include "bike/bike_record.h"
 #include "data/shape.h"
 #include "graphics/texture.h"
+#include "platform/game_constants.h"
 #include "shell/startup.h"
 #include "data/console.h"
 #include "data/mem.h"
@@ -133,7 +134,7 @@ protected:
     {
         dInitODE2(0);
         physics_world = dWorldCreate();
-        dWorldSetGravity(physics_world, 0, -32, 0);
+        dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
         fake_bike_resources::textures() = {{"@450sxfv2016.png", 11}, {"@wheels.png", 12}, {"@rider_body.png", 13},
                                            {"@rider_head.png", 14}};
         fake_bike_resources::info().clear();

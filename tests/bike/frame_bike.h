@@ -6,6 +6,7 @@
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "bike/catalogue.h"
+#include "platform/game_constants.h"
 #include "shell/startup.h"
 
 // The first catalogue model without its file names: nothing is looked for on disk.
@@ -22,7 +23,7 @@ inline void fixture_physics_world(void)
     if (physics_world) return;
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
 }
 
 // Resources that never load: no textures, plate or shapes, and the record names no files.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -128,7 +129,7 @@ void rig_open(physics_rig *r)
 {
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     tick_count = 100;
 

@@ -20,7 +20,7 @@ struct physics_rig {
     terrain_field *saved_terrain;
 };
 
-// Creates the world (gravity (0, -32, 0)) and contact group, the ground and the bike at rest,
+// Creates the world (the race's gravity) and contact group, the ground and the bike at rest,
 // rider attached, clutch engaged, tick_count 100. The setup the tests count on: see the source.
 void rig_open(physics_rig *r);
 void rig_close(physics_rig *r);

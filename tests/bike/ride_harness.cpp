@@ -11,6 +11,7 @@
 #include "bike/world_step.h"
 #include "data/mem.h"
 #include "data/paths.h"
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -67,7 +68,7 @@ ride_harness::ride_harness(int depth, float cell, const std::function<float(int,
     // (RL_RIDE_SEED tries another).
     dRandSetSeed(getenv("RL_RIDE_SEED") ? (unsigned long)atol(getenv("RL_RIDE_SEED")) : 1);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     setenv("RL_HOME", game_dir().c_str(), 1);
     search_folders_free();

@@ -410,7 +410,7 @@ TEST_F(BikeRace, PlainGatesAndNumbers)
     EXPECT_STREQ(rider_number_text(7), "42");
     EXPECT_EQ(rider_number_text(8), nullptr);
     EXPECT_EQ(rider_number_text(-1), nullptr);
-    EXPECT_EQ(rider_number_text(160), nullptr);
+    EXPECT_EQ(rider_number_text(NO_RIDER), nullptr);
     bike_destroy(b);
 }
 

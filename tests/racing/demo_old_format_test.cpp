@@ -54,8 +54,8 @@ TEST(DemoOldFormat, EightRobotsTwoLapsReplayedFromTheirStates)
     ASSERT_TRUE(headless_race_open("ridgeback-practice", "demooldformat", &home));
     g_config.demo_backups = 0;
     enum { ROBOTS = 8 };
-    int codes[160] = {};
-    for (int i = 0; i < ROBOTS; ++i) codes[i] = 2;
+    int codes[RIDER_SLOTS] = {};
+    for (int i = 0; i < ROBOTS; ++i) codes[i] = PARTICIPANT_ROBOT;
     ASSERT_EQ(reset_race(codes, {.record = 1, .laps = 2}), 1);
     const int bound = race_start_tick + 600 * 128;
     while (!results_final && tick_count < bound) race_step();

@@ -47,7 +47,7 @@ struct snapshot {
 snapshot take(void)
 {
     snapshot s;
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;
         std::uint8_t f[BIKE_FRAME_BYTES];
@@ -77,7 +77,7 @@ void expect_same(const snapshot &a, const snapshot &b, bool heights)
 
 struct DemoSkip : ::testing::Test {
     std::string home;
-    int codes[160] = {};
+    int codes[RIDER_SLOTS] = {};
 
     void SetUp() override
     {
@@ -144,7 +144,7 @@ TEST_F(DemoSkip, SkipAndRewindMatchAStraightPlay)
     if (!fixture_file_exists(fixture_game_dir() + "ridgeback-practice/timing_gates")) GTEST_SKIP() << "no generated content";
     ASSERT_GE(scan_tracks(), 1);
     ASSERT_TRUE(track_choice_select("ridgeback-practice"));
-    for (int slot = 0; slot < 3; ++slot) codes[slot] = 2;
+    for (int slot = 0; slot < 3; ++slot) codes[slot] = PARTICIPANT_ROBOT;
     ASSERT_EQ(reset_race(codes, {.record = 1, .laps = 3}), 1);
     ASSERT_GT(gate_count, 0);
     ASSERT_EQ(erode_level, 2);
@@ -251,7 +251,7 @@ TEST_F(DemoSkip, ReplayTimesTheGatesOfItsRace)
     ASSERT_GE(scan_tracks(), 1);
     ASSERT_TRUE(track_choice_select("ridgeback-practice"));
     g_options.erosion_rate = 0;
-    for (int slot = 0; slot < 3; ++slot) codes[slot] = 2;
+    for (int slot = 0; slot < 3; ++slot) codes[slot] = PARTICIPANT_ROBOT;
     ASSERT_EQ(reset_race(codes, {.record = 1, .laps = 1}), 1);
     ASSERT_GT(first_lap_count, 2);
 

@@ -12,6 +12,7 @@
 #include "data/mem.h"
 #include "data/paths.h"
 #include "fixtures/fixtures.h"
+#include "platform/game_constants.h"
 #include "platform/worker_pool.h"
 #include "racing/lines.h"
 #include "racing/race.h"
@@ -42,14 +43,14 @@ void race_world_open(void)
 {
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     bike_worlds_apart = 1;   // as the game races: a world for each bike
 }
 
 void race_world_close(void)
 {
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
         bike_slot_table[slot] = nullptr;
     }

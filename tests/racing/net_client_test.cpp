@@ -117,9 +117,9 @@ TEST_F(NetRace, RiderInfoTakenOnlyAboveTheLastSlot)
     };
     dispatch(info(3));
     dispatch(info(5));
-    EXPECT_EQ(net_slot_info[3].participant, 0);
-    EXPECT_EQ(net_slot_info[5].participant, 0);
-    dispatch(info(160));
+    EXPECT_EQ(net_slot_info[3].participant, PARTICIPANT_EMPTY);
+    EXPECT_EQ(net_slot_info[5].participant, PARTICIPANT_EMPTY);
+    dispatch(info(NET_SLOTS));
     EXPECT_EQ(net_client.last_info_slot, 5u);
     dispatch(info(7));
     EXPECT_EQ(net_slot_info[7].participant, PARTICIPANT_REMOTE);

@@ -3,6 +3,7 @@
 #include "racing/net_print.h"
 #include "data/console.h"
 #include "platform/clock.h"
+#include "platform/game_constants.h"
 #include "platform/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST_F(NetPrint, AChatLineIsSaidAfterAFlood)
 // tick went unsaid.
 TEST_F(NetPrint, ALineUpLeavesTheComplaintsAndJumpsTheirRoom)
 {
-    for (int slot = 1; slot < 160; ++slot) {
+    for (int slot = 1; slot < RIDER_SLOTS; ++slot) {
         net_print_lineup(("Sending bike acknowledgment " + std::to_string(slot) + "\n").c_str());
         if (slot % 20 == 0) net_print_settle();
         advance(0.01);

@@ -119,7 +119,7 @@ TEST_F(NetRace, EveryWayTheConnectionFails)
         EXPECT_TRUE(console_has("Disconnected"));
         EXPECT_FALSE(net_connecting());
         EXPECT_EQ(net_client.client_state, CLIENT_CONNECTING);
-        EXPECT_EQ(race_slot, 160);
+        EXPECT_EQ(race_slot, NO_RIDER);
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(NetRace, RestartAndLeaving)
     step();
     EXPECT_TRUE(console_has("Disconnected"));
     EXPECT_EQ(net_socket, -1);
-    EXPECT_EQ(local_slot, 160);
+    EXPECT_EQ(local_slot, NO_RIDER);
 }
 
 TEST_F(NetRace, ChatGatesAndErosionBothWays)
@@ -283,13 +283,13 @@ TEST_F(NetRace, A159RiderLineUpOfUnknownBikesIsSaidInBoundedLines)
     }
     int bikes = 0;
     for (bike *b : bike_slot_table) bikes += b != nullptr;
-    EXPECT_EQ(bikes, 160);
+    EXPECT_EQ(bikes, RIDER_SLOTS);
     EXPECT_STREQ(bike_get_model_name(bike_slot_table[7]), "kx250f(2018)");
     const std::string text = log.text();
     size_t said = 0;
     for (size_t at = 0; (at = text.find("is not known here", at)) != std::string::npos; ++at) ++said;
     EXPECT_GE(said, 1u);
-    EXPECT_LE(said, 2u * NET_PRINT_BURST) << "of " << 4 * 159 << " riders' bikes";
+    EXPECT_LE(said, 2u * NET_PRINT_BURST) << "of " << 4 * (RIDER_SLOTS - 1) << " riders' bikes";
     EXPECT_FALSE(log.has("bike info for"));
 }
 

@@ -89,7 +89,7 @@ TEST_F(ObjectGrid, RiderOutsideTheMiddleTestsTheBorderCells)
         SCOPED_TRACE(c.x);
         track_objects_free();
         track_objects_init();
-        for (int slot = 0; slot < 160; ++slot) bike_slot_table[slot] = nullptr;
+        for (int slot = 0; slot < RIDER_SLOTS; ++slot) bike_slot_table[slot] = nullptr;
         bike *b = rider(0, CONTROLLER_LOCAL, c.x, c.z);
         const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
         // Large enough to reach the rider's frame.

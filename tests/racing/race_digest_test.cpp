@@ -74,7 +74,7 @@ std::string hex(const void *bytes, std::size_t count)
 std::string body_states(void)
 {
     std::string bytes;
-    for (int slot = 0; slot < 160; ++slot) {
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
         bike *b = bike_slot_table[slot];
         if (!b) continue;
         for (int i = 0; i < BIKE_BODIES; ++i) {
@@ -130,8 +130,8 @@ struct RaceDigest : ::testing::TestWithParam<int> {
 
 TEST_P(RaceDigest, TwentyRobotsRaceAsRecorded)
 {
-    int codes[160] = {};
-    for (int i = 0; i < ROBOTS; ++i) codes[i] = 2;
+    int codes[RIDER_SLOTS] = {};
+    for (int i = 0; i < ROBOTS; ++i) codes[i] = PARTICIPANT_ROBOT;
     ASSERT_EQ(reset_race(codes, {.record = 1, .laps = 3}), 1);
     ASSERT_TRUE(demo_recording());
     // The gate drops 3 s after the reset rather than the game's 13 to 15: the bikes have

@@ -11,7 +11,7 @@ void RaceField::SetUp()
 {
     // 128 ft of flat ground.
     h = new ride_harness(5, 2.0f, [](int, int) { return 0.0f; });
-    for (int slot = 0; slot < 160; ++slot) bike_slot_table[slot] = nullptr, controller_kind[slot] = CONTROLLER_REMOTE;
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) bike_slot_table[slot] = nullptr, controller_kind[slot] = CONTROLLER_REMOTE;
     track_objects_init();
     start_count = 0;
     standings_count = 0;
@@ -25,14 +25,14 @@ void RaceField::SetUp()
 
 void RaceField::TearDown()
 {
-    for (int slot = 0; slot < 160; ++slot) bike_slot_table[slot] = nullptr;   // the harness owns them
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot) bike_slot_table[slot] = nullptr;   // the harness owns them
     track_objects_free();
     for (growable_array &cell : object_grid) growable_array_free(&cell);
     start_count = 0;
     delete h;
     net_socket = -1;
-    race_slot = 160;
-    local_slot = 160;
+    race_slot = NO_RIDER;
+    local_slot = NO_RIDER;
     race_set_standings_hook(nullptr);
 }
 

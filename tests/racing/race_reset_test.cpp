@@ -30,7 +30,7 @@
 namespace {
 
 struct RaceReset : TrackHome {
-    int codes[160] = {};
+    int codes[RIDER_SLOTS] = {};
 
     void SetUp() override
     {
@@ -65,7 +65,7 @@ struct RaceReset : TrackHome {
 
 TEST_F(RaceReset, StartTickBetween13And15Seconds)
 {
-    codes[0] = 1;
+    codes[0] = PARTICIPANT_PLAYER;
     for (int seed_tick : {0, 1, 77, 4000, 123456}) {
         tick_count = seed_tick;
         ASSERT_EQ(reset(), 1);
@@ -78,7 +78,7 @@ TEST_F(RaceReset, StartTickBetween13And15Seconds)
 
 TEST_F(RaceReset, SameTrackIsNotLoadedAgain)
 {
-    codes[0] = 1;
+    codes[0] = PARTICIPANT_PLAYER;
     ASSERT_EQ(reset(), 1);
     EXPECT_STREQ(track_name, "t/a");
     terrain_field *t = terrain_ptr;
@@ -98,7 +98,7 @@ TEST_F(RaceReset, SameTrackIsNotLoadedAgain)
 
 TEST_F(RaceReset, LineUpBehindTheStartGates)
 {
-    for (int slot : {0, 1, 2, 3, 4, 5, 6}) codes[slot] = slot == 0 ? 1 : 2;
+    for (int slot : {0, 1, 2, 3, 4, 5, 6}) codes[slot] = slot == 0 ? PARTICIPANT_PLAYER : PARTICIPANT_ROBOT;
     ASSERT_EQ(reset(), 1);
     ASSERT_EQ(start_count, 3);
     // Rider i: row i / 3 behind gate i mod 3, 10 ft a row, facing -z.
@@ -172,9 +172,9 @@ TEST_F(RaceReset, BikesWithoutAStartPlaceStandApartOnTheGround)
 
 TEST_F(RaceReset, OnlyTheFirstPlayerStays)
 {
-    codes[2] = 1;
-    codes[4] = 1;
-    codes[5] = 1002;
+    codes[2] = PARTICIPANT_PLAYER;
+    codes[4] = PARTICIPANT_PLAYER;
+    codes[5] = PARTICIPANT_NUMBERED_ROBOT + 2;
     ASSERT_EQ(reset(), 1);
     EXPECT_EQ(viewed_slot, 2);
     EXPECT_EQ(controller_kind[2], CONTROLLER_LOCAL);
@@ -183,7 +183,7 @@ TEST_F(RaceReset, OnlyTheFirstPlayerStays)
     ASSERT_NE(bike_slot_table[5], nullptr);
     EXPECT_EQ(controller_kind[5], CONTROLLER_ROBOT);
     EXPECT_STREQ(bike_slot_table[5]->number_text, "2");
-    for (int slot = 0; slot < 160; ++slot)
+    for (int slot = 0; slot < RIDER_SLOTS; ++slot)
         if (slot != 2 && slot != 5) { EXPECT_EQ(bike_slot_table[slot], nullptr) << slot; }
 }
 
@@ -194,10 +194,12 @@ TEST_F(RaceReset, ViewStartsOnThePlayer)
 {
     struct Case { const char *name; int online; int codes[6]; int want; };
     const Case cases[] = {
-        {"online, a remote rider first", 1, {0, 5, 1, 0, 0, 0}, 2},
-        {"a series: robots first", 0, {1002, 1007, 1, 0, 0, 0}, 2},
-        {"New Race: a robot on Gate 1, the player on Gate 5", 0, {2, 0, 0, 0, 1, 0}, 4},
-        {"robots alone", 0, {0, 2, 2, 0, 0, 0}, 1},
+        {"online, a remote rider first", 1, {PARTICIPANT_EMPTY, PARTICIPANT_REMOTE, PARTICIPANT_PLAYER}, 2},
+        {"a series: robots first", 0,
+         {PARTICIPANT_NUMBERED_ROBOT + 2, PARTICIPANT_NUMBERED_ROBOT + 7, PARTICIPANT_PLAYER}, 2},
+        {"New Race: a robot on Gate 1, the player on Gate 5", 0,
+         {PARTICIPANT_ROBOT, PARTICIPANT_EMPTY, PARTICIPANT_EMPTY, PARTICIPANT_EMPTY, PARTICIPANT_PLAYER}, 4},
+        {"robots alone", 0, {PARTICIPANT_EMPTY, PARTICIPANT_ROBOT, PARTICIPANT_ROBOT}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,14 +214,16 @@ TEST_F(RaceReset, ViewStartsOnThePlayer)
         EXPECT_EQ(viewed_slot, c.want);
         ASSERT_NE(bike_slot_table[c.want], nullptr);
         const int code = c.codes[c.want];
-        EXPECT_EQ(controller_kind[c.want], code == 1 ? CONTROLLER_LOCAL : code == 5 ? CONTROLLER_REMOTE : CONTROLLER_ROBOT);
+        EXPECT_EQ(controller_kind[c.want], code == PARTICIPANT_PLAYER   ? CONTROLLER_LOCAL
+                                           : code == PARTICIPANT_REMOTE ? CONTROLLER_REMOTE
+                                                                        : CONTROLLER_ROBOT);
     }
 }
 
 TEST_F(RaceReset, FailedTrackLoadFreesTheBikes)
 {
-    codes[0] = 1;
-    codes[1] = 2;
+    codes[0] = PARTICIPANT_PLAYER;
+    codes[1] = PARTICIPANT_ROBOT;
     ASSERT_EQ(reset(), 1);
     ASSERT_TRUE(track_choice_select("t/c"));
     EXPECT_EQ(reset(), 0);
@@ -242,11 +246,11 @@ namespace {
 
 TEST_F(RaceReset, ParticipantCodes)
 {
-    codes[0] = 1;
-    codes[1] = 5;   // a remote rider: posed from its states, not simulated
-    codes[2] = 3;   // a robot on a 125
-    codes[3] = 4;   // a robot on a 250
-    codes[4] = 77;  // anything else: a plain 125
+    codes[0] = PARTICIPANT_PLAYER;
+    codes[1] = PARTICIPANT_REMOTE;   // posed from its states, not simulated
+    codes[2] = PARTICIPANT_ROBOT_125;
+    codes[3] = PARTICIPANT_ROBOT_250;
+    codes[4] = 77;   // no code: a plain 125
     ASSERT_EQ(reset(), 1);
     bike *remote = bike_slot_table[1];
     ASSERT_NE(remote, nullptr);
@@ -273,7 +277,7 @@ TEST_F(RaceReset, LinesOfTheSkillAreLoadedAndSavedByTheNextReset)
     ASSERT_TRUE(track_choice_select("t/b"));
     const int learn = g_options.learn;
     g_options.learn = 1;
-    codes[0] = 1;
+    codes[0] = PARTICIPANT_PLAYER;
     ASSERT_EQ(reset_race(codes, {.laps = 3, .skill = 1}), 1);
     EXPECT_EQ(lines_skill, 1);
     ASSERT_EQ(line_store[0].sample_count, 2);
@@ -304,9 +308,9 @@ TEST_F(RaceReset, RobotsWithoutLinesAreSaidOnce)
     ASSERT_TRUE(track_choice_select("t/b"));
     struct Case { const char *name; int codes[3]; int skill; int told; };
     const Case cases[] = {
-        {"the player alone", {1, 0, 0}, 0, 0},
-        {"the player and robots", {1, 2, 2}, 1, 1},
-        {"numbered robots", {1002, 0, 0}, 2, 1},
+        {"the player alone", {PARTICIPANT_PLAYER}, 0, 0},
+        {"the player and robots", {PARTICIPANT_PLAYER, PARTICIPANT_ROBOT, PARTICIPANT_ROBOT}, 1, 1},
+        {"numbered robots", {PARTICIPANT_NUMBERED_ROBOT + 2}, 2, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +345,7 @@ long resident_kb(void)
 TEST_F(RaceReset, FieldMovingUpTheSlotsKeepsItsMemory)
 {
     fake_sound::install();
-    codes[0] = 1;
+    codes[0] = PARTICIPANT_PLAYER;
     long after_third = 0;
     for (int race = 0; race < RIDER_SLOTS; ++race) {
         ASSERT_EQ(reset(), 1);

@@ -90,7 +90,7 @@ void race_server_reliable(race_server *s, int kind, const std::string &body)
 static void send_rider(race_server *s, std::uint32_t after)
 {
     for (std::uint32_t slot : s->remote_slots)
-        if (after == 160 || slot > after) {
+        if (after == NET_SLOTS || slot > after) {
             char text[64];
             snprintf(text, sizeof text, "%.20s||||\n%u\nRemote %u", s->made_up_bike.c_str(), slot, slot);
             const auto info = s->remote_info.find(slot);
@@ -214,7 +214,7 @@ static void handle(race_server *s, const std::string &d, double now)
         send_track(s);
         return;
     case 5:
-        if (!s->hold_riders) send_rider(s, 160);
+        if (!s->hold_riders) send_rider(s, NET_SLOTS);
         return;
     case 7:
         if (n == 17 && !s->hold_riders) send_rider(s, net_get_u32(p + 13));

@@ -21,7 +21,7 @@ namespace {
 // A game's socket as the server sees it: its own port on the loopback.
 struct Peer {
     int sock = -1;
-    std::uint32_t slot = 160, connection = 0;
+    std::uint32_t slot = NET_SLOTS, connection = 0;
     explicit Peer(int port)
     {
         sock = socket(AF_INET, SOCK_DGRAM, 0);

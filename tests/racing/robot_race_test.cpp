@@ -56,8 +56,8 @@ struct RobotRace : ::testing::Test {
     // A race of `robots` robots in the first slots over `laps` laps.
     void start(int robots, int laps)
     {
-        int codes[160] = {};
-        for (int i = 0; i < robots; ++i) codes[i] = 2;
+        int codes[RIDER_SLOTS] = {};
+        for (int i = 0; i < robots; ++i) codes[i] = PARTICIPANT_ROBOT;
         ASSERT_EQ(reset_race(codes, {.laps = laps}), 1);
         for (int i = 0; i < robots; ++i) ASSERT_NE(bike_slot_table[i], nullptr);
         ASSERT_NE(line_store, nullptr);
@@ -178,9 +178,9 @@ TEST_F(RobotRace, BackFromFiftyFeetOff)
 TEST_F(RobotRace, SecondRowLeavesPastAPlayerHeldAtTheGate)
 {
     const int gates = 20;   // the track's start gates: the 21st rider starts behind the first
-    int codes[160] = {};
-    codes[0] = 1;   // the player, at gate 1
-    for (int i = 1; i <= gates; ++i) codes[i] = 2;
+    int codes[RIDER_SLOTS] = {};
+    codes[0] = PARTICIPANT_PLAYER;   // at gate 1
+    for (int i = 1; i <= gates; ++i) codes[i] = PARTICIPANT_ROBOT;
     ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     ASSERT_EQ(start_count, gates);
     bike *player = bike_slot_table[0], *behind = bike_slot_table[start_count];

@@ -116,7 +116,7 @@ TEST_F(Standings, WhenTheResultsAreFinal)
         times(b, {100});
         tick_count = 5000;
         net_socket = c.where == ONLINE ? 1 << 20 : -1;
-        race_slot = c.lineup_absent ? 160 : 3;
+        race_slot = c.lineup_absent ? NO_RIDER : 3;
         last_state_tick[3] = c.history_age != -1 ? tick_count - c.history_age : 0;
         last_state_heard[3] = c.heard_age >= 0 ? tick_count - c.heard_age : 0;
         if (c.history_age != -1) add_state_to_history(3, frame, tick_count - c.history_age);

@@ -33,7 +33,7 @@ struct TimeTrial : DemoField {
     {
         demo_play_close();
         demo_record_stop();
-        for (int slot = 1; slot < 160; ++slot)
+        for (int slot = 1; slot < RIDER_SLOTS; ++slot)
             if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]), bike_slot_table[slot] = nullptr;
         time_trial = 0;
         DemoField::TearDown();

@@ -35,9 +35,6 @@
 
 namespace {
 
-
-enum { PARTICIPANT_PLAYER = 1, PARTICIPANT_ROBOT = 2 };
-
 struct TrackHold : ::testing::TestWithParam<const char *> {
     bool opened = false;
 
@@ -96,7 +93,7 @@ float gate_wall(int i)
 // gets past the wall of its gate's spheres.
 TEST_P(TrackHold, FullThrottleStaysBehindEveryStartGate)
 {
-    int codes[160] = {PARTICIPANT_PLAYER};
+    int codes[RIDER_SLOTS] = {PARTICIPANT_PLAYER};
     ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);   // loads the track: its start places
     ASSERT_GT(start_count, 0);
     for (int i = 0; i < start_count; ++i) codes[i] = i == 0 ? PARTICIPANT_PLAYER : PARTICIPANT_ROBOT;
@@ -157,7 +154,7 @@ TEST_P(TrackHold, FullThrottleStaysBehindEveryStartGate)
 // a second, none of them caught on a waiting front wheel.
 TEST_P(TrackHold, EveryGateFallsClearOfTheWaitingRobots)
 {
-    int codes[160] = {PARTICIPANT_PLAYER};
+    int codes[RIDER_SLOTS] = {PARTICIPANT_PLAYER};
     ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     for (int i = 0; i < start_count; ++i) codes[i] = PARTICIPANT_ROBOT;
     ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
@@ -190,7 +187,7 @@ void place_at(bike *b, float x, float z, float a)
 // arrive at speed.
 TEST_P(TrackHold, FullThrottleAtEachEdgeStaysOnTheGround)
 {
-    int codes[160] = {PARTICIPANT_PLAYER};
+    int codes[RIDER_SLOTS] = {PARTICIPANT_PLAYER};
     ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     bike *b = bike_slot_table[0];
     ASSERT_NE(b, nullptr);
@@ -281,7 +278,7 @@ TEST_P(PracticeStart, FullThrottleFromEveryPlaceStaysOnTheCourse)
     gen::track_plan plan = gen::practice_track();
     ASSERT_STREQ(plan.folder, GetParam());
     const gen::course c = gen::track_course(plan);
-    int codes[160] = {PARTICIPANT_PLAYER};
+    int codes[RIDER_SLOTS] = {PARTICIPANT_PLAYER};
     ASSERT_EQ(reset_race(codes, {.laps = 1}), 1);
     const int places = start_count;
     ASSERT_GT(places, 0);

@@ -13,6 +13,7 @@
 #include "graphics/shader.h"
 #include "graphics/texture.h"
 #include "platform/display.h"
+#include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/config.h"
 #include "shell/globals.h"
@@ -47,7 +48,7 @@ bike *race_field(int riders)
         kubl_gl_make_current(d);   // another file's tests may have drawn in a window of their own
         if (field == riders) return bike_slot_table[0];
         static int codes[RIDER_SLOTS];
-        for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? 1 : s < riders ? 2 : 0;
+        for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? PARTICIPANT_PLAYER : s < riders ? PARTICIPANT_ROBOT : PARTICIPANT_EMPTY;
         if (!reset_race(codes, {.laps = 3})) return nullptr;
         field = riders;
         return bike_slot_table[0];
@@ -74,7 +75,7 @@ bike *race_field(int riders)
     growable_array_init(&track_cameras, 36);
     dInitODE2(0);
     physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
+    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
     contact_group = dJointGroupCreate(0);
     frame_width = W;
     frame_height = H;

@@ -25,7 +25,7 @@ struct fake_rider {
     std::vector<int> times;
     int finished;
 };
-fake_rider g_riders[160];
+fake_rider g_riders[RIDER_SLOTS];
 
 int fake_gate_time(int slot, int n)
 {
@@ -40,7 +40,7 @@ const hud_rider_reader fake_reader = {fake_gate_time, fake_gate_index, fake_numb
 // A race with a first lap of 2 gates and laps of 3 (lap n ends at gate 2 + 3 (n - 1) - 1),
 // started at tick 128; the standings as the riders' times rank them.
 struct HudRace : ::testing::Test {
-    standings_entry entries[160] = {};
+    standings_entry entries[RIDER_SLOTS] = {};
     hud_race race = {};
 
     void SetUp() override
@@ -284,13 +284,14 @@ TEST_F(HudRace, LappingNumbersAreDataAndTheLineIsBounded)
     EXPECT_STREQ(board(3).lapping, " %s%n% (1.5)  12345 (1.5) ");   // 1.5625 s, truncated
 
     race.count = 0;
-    for (int s = 0; s < 159; ++s) {
+    const int last = RIDER_SLOTS - 1;
+    for (int s = 0; s < last; ++s) {
         rider(s, "99999", lapper);
         entries[race.count++] = {s, 8, 5200};
     }
-    rider(159, "4", viewed);
-    entries[race.count++] = {159, 5, 5000};
-    pit_board_text b = board(159);
+    rider(last, "4", viewed);
+    entries[race.count++] = {last, 5, 5000};
+    pit_board_text b = board(last);
     EXPECT_EQ(std::strlen(b.lapping), (size_t)HUD_LAPPING_BYTES - 1);
     EXPECT_EQ(std::string(b.lapping).rfind(" 99999 (1.5) ", 0), 0u);
 }

@@ -1,6 +1,7 @@
 // The menu pages drawn into a real window: the backdrop darkens what is behind it and the
 // focused row shows its light box where its rectangle says.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -80,19 +81,26 @@ TEST(MenuDrawGl, BackdropAndFocusedRow)
 
 TEST(MenuDrawGl, SlotTableWithPingsAPeerDamaged)
 {
-    // The ping column of the Multiplayer page takes what the server's records and echoes gave.
+    // The ping column of the Multiplayer page takes what the server's records and echoes gave: a
+    // damaged echo can put a ping anywhere, and its row is drawn as the others, the ping in
+    // milliseconds held within a billion either way.
     display *d = window();
     ASSERT_TRUE(d);
     ASSERT_TRUE(kubl_gl_frame_begin(d));
     fonts_load();
     config_init();
+    ASSERT_NE(font_main()->texture, 0u);
     frame_width = 640;
     frame_height = 480;
     set_projection(640, 480, 110);
-    const int pings[] = {INT_MIN, -1, 0, 65535, INT_MAX};
-    for (int i = 0; i < 5; ++i) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    struct Row { int ping_ticks; const char *shown; };
+    const Row rows[] = {{INT_MIN, "-1000000000"}, {-1, "-7"}, {0, "0"}, {65535, "511992"}, {INT_MAX, "1000000000"}};
+    const int row_count = (int)(sizeof rows / sizeof rows[0]);
+    for (int i = 0; i < row_count; ++i) {
         net_slot_info[i].participant = PARTICIPANT_REMOTE;
-        net_slot_info[i].ping_ticks = pings[i];
+        net_slot_info[i].ping_ticks = rows[i].ping_ticks;
     }
     net_socket = 1 << 20;   // only asked whether one is open
     net_client.local_slot = 2;
@@ -103,6 +111,41 @@ TEST(MenuDrawGl, SlotTableWithPingsAPeerDamaged)
     net_client.client_state = CLIENT_CONNECTING;
     net_slot_info_clear();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    std::vector<unsigned char> image(640 * 480 * 3);
+    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    auto red = [&](int x, int y) { return image[((size_t)(479 - y) * 640 + (size_t)x) * 3]; };   // y from the top
+
+    // The page is 32 layout units high: 15 pixels a unit. The table's rows reach 39.5 units
+    // across, every second one striped; right of its texts a column crosses only the stripes.
+    const float unit = 15;
+    struct Run { int top, height; };
+    std::vector<Run> stripes;
+    for (int y = 0; y < 320; ++y) {
+        if (red(580, y) <= 60) continue;
+        if (stripes.empty() || stripes.back().top + stripes.back().height != y) stripes.push_back({y, 0});
+        ++stripes.back().height;
+    }
+    ASSERT_EQ(stripes.size(), 2u) << "rows 2 and 4 of five are striped, and no sixth row is drawn";
+    EXPECT_NEAR(stripes[0].height, unit, 1);
+    EXPECT_NEAR(stripes[1].top - stripes[0].top, 2 * unit, 1);
+
+    // Each row: its slot number in the Slot column (0.5 to 4 units) and its ping centred in the
+    // Ping column (4 to 8), nothing right of that (the rider info is empty).
+    for (int i = 0; i < row_count; ++i) {
+        SCOPED_TRACE(rows[i].shown);
+        const int top = stripes[0].top + (int)((float)(i - 1) * unit);
+        int slot_ink = 0, right = -1;
+        for (int y = top + 2; y < top + (int)unit - 2; ++y)
+            for (int x = 0; x < 600; ++x) {
+                if (red(x, y) < 150) continue;
+                if (x >= 8 && x < 40) ++slot_ink;
+                right = std::max(right, x);
+            }
+        EXPECT_GT(slot_ink, 5);
+        const float want_right = 6 * unit + text_width(rows[i].shown) * unit / 2;
+        EXPECT_NEAR(right, want_right, 3) << "the ping's text ends where its width centred in the column puts it";
+    }
+    kubl_gl_frame_end(d);
 }
 
 // Long texts are cut (or scrolled, while typed into) inside their boxes: nothing of them lands

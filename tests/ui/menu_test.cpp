@@ -27,7 +27,7 @@ std::vector<ResetCall> resets;
 int record_reset(const int *participants, const race_terms &t)
 {
     ResetCall c{participants != nullptr, {}, t.playback, t.record, t.time_limit_ticks, t.laps, t.skill};
-    if (participants) c.participants.assign(participants, participants + 160);
+    if (participants) c.participants.assign(participants, participants + RIDER_SLOTS);
     resets.push_back(c);
     return 1;
 }
@@ -85,11 +85,11 @@ TEST_F(Menus, NewRaceStartHandsTheLineUpToTheRaceReset)
     ASSERT_EQ(resets.size(), 1u);
     const ResetCall &c = resets[0];
     ASSERT_TRUE(c.has_participants);
-    EXPECT_EQ(c.participants[0], 1);
-    EXPECT_EQ(c.participants[1], 2);
-    EXPECT_EQ(c.participants[2], 0);
-    EXPECT_EQ(c.participants[39], 4);
-    for (int i = 40; i < 160; ++i) EXPECT_EQ(c.participants[i], 0) << i;
+    EXPECT_EQ(c.participants[0], PARTICIPANT_PLAYER);
+    EXPECT_EQ(c.participants[1], PARTICIPANT_ROBOT);
+    EXPECT_EQ(c.participants[2], PARTICIPANT_EMPTY);
+    EXPECT_EQ(c.participants[39], PARTICIPANT_ROBOT_250);
+    for (int i = 40; i < RIDER_SLOTS; ++i) EXPECT_EQ(c.participants[i], 0) << i;
     EXPECT_EQ(c.playback, 0);
     EXPECT_EQ(c.record, 1);
     EXPECT_EQ(c.time_limit, 3 * 60 * 128);
@@ -160,7 +160,8 @@ TEST_F(Menus, PlaybackModes)
         const ResetCall &r = resets[0];
         // A null list would be a time trial: a playback always hands one.
         ASSERT_TRUE(r.has_participants);
-        for (int i = 0; i < 160; ++i) EXPECT_EQ(r.participants[i], i == c.want_player_slot ? 1 : 0) << i;
+        for (int i = 0; i < RIDER_SLOTS; ++i)
+            EXPECT_EQ(r.participants[i], i == c.want_player_slot ? PARTICIPANT_PLAYER : PARTICIPANT_EMPTY) << i;
         EXPECT_EQ(r.playback, 1);
         EXPECT_EQ(r.record, c.want_record);
         EXPECT_EQ(r.time_limit, 0);
@@ -368,11 +369,11 @@ TEST_F(Menus, SeriesEventsEnteredAndPractised)
     EXPECT_EQ(series_entered_round, 0);
     const ResetCall &c = resets[0];
     // No round run: the riders in list order, the player after them.
-    EXPECT_EQ(c.participants[0], 1007);
-    EXPECT_EQ(c.participants[1], 1008);
-    EXPECT_EQ(c.participants[2], 1009);
-    EXPECT_EQ(c.participants[3], 1);
-    EXPECT_EQ(c.participants[4], 0);
+    EXPECT_EQ(c.participants[0], PARTICIPANT_NUMBERED_ROBOT + 7);
+    EXPECT_EQ(c.participants[1], PARTICIPANT_NUMBERED_ROBOT + 8);
+    EXPECT_EQ(c.participants[2], PARTICIPANT_NUMBERED_ROBOT + 9);
+    EXPECT_EQ(c.participants[3], PARTICIPANT_PLAYER);
+    EXPECT_EQ(c.participants[4], PARTICIPANT_EMPTY);
     EXPECT_EQ(c.time_limit, 2 * 60 * 128);
     EXPECT_EQ(c.laps, 3);
     EXPECT_EQ(c.skill, 1);
@@ -422,10 +423,10 @@ TEST_F(Menus, SeriesEventsEnteredAndPractised)
     resets.clear();
     ASSERT_EQ(series_start_next_event(), 1);
     const ResetCall &d = resets[0];
-    EXPECT_EQ(d.participants[0], 1009);
-    EXPECT_EQ(d.participants[1], 1);
-    EXPECT_EQ(d.participants[2], 1008);
-    EXPECT_EQ(d.participants[3], 1007);
+    EXPECT_EQ(d.participants[0], PARTICIPANT_NUMBERED_ROBOT + 9);
+    EXPECT_EQ(d.participants[1], PARTICIPANT_PLAYER);
+    EXPECT_EQ(d.participants[2], PARTICIPANT_NUMBERED_ROBOT + 8);
+    EXPECT_EQ(d.participants[3], PARTICIPANT_NUMBERED_ROBOT + 7);
     EXPECT_EQ(d.laps, 4);
     EXPECT_EQ(track_choice.current, 1);
 

@@ -46,7 +46,7 @@ TEST(TimingTower, EntryTexts)
     EXPECT_STREQ(e.gap, "  3.500");
     // A number too long for the cell and a name filling its buffer are cut, never overrun.
     const std::string long_name(200, 'n');
-    tower_entry_make(&e, 160, "1234567890", long_name.c_str(), 128 * 100000);
+    tower_entry_make(&e, RIDER_SLOTS, "1234567890", long_name.c_str(), 128 * 100000);
     EXPECT_EQ(std::string(e.name).size(), sizeof e.name - 1);
     EXPECT_EQ(std::string(e.number).size(), sizeof e.number - 1);
     EXPECT_STREQ(e.gap, "100000.000");
@@ -125,9 +125,9 @@ TEST(TimingTower, EntriesFromTheStandings)
     tower_entry e[4];
     struct Case { int socket, slot, want_n; const char *want_last; };
     const Case cases[] = {
-        {-1, 160, 2, "Player"},       // offline: everybody, in standings order
-        {5, 3, 2, "Player"},          // online with a race slot
-        {5, 160, 1, "Roborider"},     // watching online: the own riders are not in the race
+        {-1, NO_RIDER, 2, "Player"},       // offline: everybody, in standings order
+        {5, 3, 2, "Player"},               // online with a race slot
+        {5, NO_RIDER, 1, "Roborider"},     // watching online: the own riders are not in the race
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.socket * 1000 + c.slot);
