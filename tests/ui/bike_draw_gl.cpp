@@ -45,6 +45,8 @@ bike *race_field(int riders)
     if (tried) {
         if (!ready) return nullptr;
         kubl_gl_make_current(d);   // another file's tests may have drawn in a window of their own
+        frame_width = W;           // and laid out frames of their own size
+        frame_height = H;
         if (field == riders) return bike_slot_table[0];
         static int codes[RIDER_SLOTS];
         for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? 1 : s < riders ? 2 : 0;
@@ -135,6 +137,16 @@ std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
     glLightfv(GL_LIGHT0, GL_POSITION, sun);
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+    // The rest of the lighting bike_draw takes from its caller as a new context has it, which is
+    // what the reference pictures were drawn under: the whole scene, drawn in this window by the
+    // tests below, leaves its sun's glint, a local viewer and its own ambient light behind.
+    const float dim[4] = {0.2f, 0.2f, 0.2f, 1}, white[4] = {1, 1, 1, 1}, none[4] = {0, 0, 0, 1};
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 0);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const int was = b->crash_counter;
@@ -313,6 +325,7 @@ TEST(BikeDrawGl, OpaquePartsLookAsBlended)
         EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
         EXPECT_TRUE(glIsEnabled(GL_BLEND));
     }
+    glAlphaFunc(GL_ALWAYS, 0);
     shader_use(SHADER_FIXED);
     g_render.use_shader = 0;
 }

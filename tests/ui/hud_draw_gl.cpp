@@ -26,6 +26,7 @@
 #include "ui/hud.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
+#include "borrowed_race.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ TEST(HudDrawGl, TelemetryGraphsFromRings)
 // viewed rider on the road. The pit board's warning band runs across the bottom of the view.
 TEST(HudDrawGl, LappingBandAcrossTheView)
 {
+    const borrowed_race kept;
     display *d = window();
     ASSERT_TRUE(d);
     ASSERT_TRUE(kubl_gl_frame_begin(d));
