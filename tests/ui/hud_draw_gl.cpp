@@ -97,6 +97,7 @@ void match_reference(const std::vector<unsigned char> &rgb, const char *name)
     ASSERT_EQ(image_read_png(reference.c_str(), &pixels, &w, &h, &channels, &text), 1) << reference;
     ASSERT_EQ(w, W);
     ASSERT_EQ(h, H);
+    ASSERT_GE(channels, 3);
     long off = 0;
     double total = 0;
     for (int y = 0; y < H; ++y)
