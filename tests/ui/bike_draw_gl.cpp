@@ -35,6 +35,16 @@ namespace {
 
 const int W = 320, H = 240;
 
+// The bike and track a race here is made with, chosen again before every reset: the menu and
+// settings tests of this program set the configuration and the bike set-up up afresh, which
+// would bring the default track and bike to the next reset.
+bool race_choices(void)
+{
+    setup_select_bike("yz250f(2017)");
+    setup_set_defaults(setup_stability());
+    return track_choice_select("ridgeback-practice");
+}
+
 // The game's start-up, cut to what drawing a bike needs, once, and a race on the start line of
 // the player (slot 0) and riders - 1 robots, started again when the field asked for differs.
 bike *race_field(int riders)
@@ -50,7 +60,7 @@ bike *race_field(int riders)
         if (field == riders) return bike_slot_table[0];
         static int codes[RIDER_SLOTS];
         for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? 1 : s < riders ? 2 : 0;
-        if (!reset_race(codes, {.laps = 3})) return nullptr;
+        if (!race_choices() || !reset_race(codes, {.laps = 3})) return nullptr;
         field = riders;
         return bike_slot_table[0];
     }
@@ -60,8 +70,6 @@ bike *race_field(int riders)
     search_folders_free();
     config_init();
     setup_init();
-    setup_select_bike("yz250f(2017)");
-    setup_set_defaults(setup_stability());
     graphics_preset_apply(0);
     track_lighting_set_default();
     graphics_settings graphics;
@@ -80,7 +88,7 @@ bike *race_field(int riders)
     contact_group = dJointGroupCreate(0);
     frame_width = W;
     frame_height = H;
-    if (!scan_tracks() || !track_choice_select("ridgeback-practice")) return nullptr;
+    if (!scan_tracks()) return nullptr;
     ready = true;
     field = 0;
     return race_field(riders);
