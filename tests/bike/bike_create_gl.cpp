@@ -76,10 +76,16 @@ void expect_plate_background(const bike *b)
     unsigned char want[3], foreground[3];
     int index;
     bike_plate_colours(texture_info_text(b->handles.bike_texture, &index), want, foreground);
-    std::vector<unsigned char> pixels(128 * 128 * 4);
+    GLint w = 0, h = 0;
     glBindTexture(GL_TEXTURE_2D, b->plate_texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    ASSERT_GE(w, 2);
+    ASSERT_GE(h, 2);
+    std::vector<unsigned char> pixels((std::size_t)w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    const unsigned char *p = &pixels[(1 * 128 + 1) * 4];
+    const unsigned char *p = &pixels[((std::size_t)1 * w + 1) * 4];
     EXPECT_EQ(p[0], want[0]);
     EXPECT_EQ(p[1], want[1]);
     EXPECT_EQ(p[2], want[2]);

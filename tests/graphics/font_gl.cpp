@@ -82,6 +82,7 @@ struct FontGl : ::testing::Test {
         glScalef(UNIT, UNIT, 1);
         draw_text(r, g, b, 1, text, TEXT_NORMAL);
         rgb.assign((size_t)W * H * 3, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     }
     const unsigned char *at(int x, int y) const { return &rgb[((size_t)y * W + x) * 3]; }

@@ -342,6 +342,8 @@ TEST_F(Textures, AnimationsStepThroughTheirSequence)
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(console_has("Non power of 2"));
 
+    ASSERT_EQ(level_size(id, 0, GL_TEXTURE_WIDTH), 4);   // what the read below has room for
+    ASSERT_EQ(level_size(id, 0, GL_TEXTURE_HEIGHT), 4);
     auto texel = [&]() {
         unsigned char px[4 * 4 * 4];
         glBindTexture(GL_TEXTURE_2D, id);
@@ -437,6 +439,8 @@ TEST_F(Textures, TextTexturesHaveATransparentEdge)
     const unsigned char full[3] = {200, 100, 0}, zero[3] = {0, 0, 0};
     unsigned id = texture_from_text("12", 16, 8, full, zero);
     ASSERT_NE(id, 0u);
+    ASSERT_EQ(level_size(id, 0, GL_TEXTURE_WIDTH), 16);
+    ASSERT_EQ(level_size(id, 0, GL_TEXTURE_HEIGHT), 8);
     unsigned char px[16 * 8 * 4];
     glBindTexture(GL_TEXTURE_2D, id);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
@@ -494,7 +498,8 @@ TEST_F(Textures, NonSquareAnimationsUpdateEveryLevel)
     glBindTexture(GL_TEXTURE_2D, id);
     for (int level = 0; level < 3; ++level) {
         SCOPED_TRACE(level);
-        EXPECT_EQ(level_size(id, level, GL_TEXTURE_WIDTH), level == 0 ? 4 : level == 1 ? 2 : 1);
+        ASSERT_EQ(level_size(id, level, GL_TEXTURE_WIDTH), level == 0 ? 4 : level == 1 ? 2 : 1);
+        ASSERT_LE(level_size(id, level, GL_TEXTURE_HEIGHT), 2);
         unsigned char px[4 * 2 * 4] = {};
         glBindTexture(GL_TEXTURE_2D, id);
         glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, px);

@@ -160,6 +160,8 @@ TEST_F(CaptureWindow, ScreenshotIsTheNextFrameReadBeforeTheSwap)
     int w = 0, h = 0, channels = 0;
     ASSERT_EQ(image_read_png("@screenshot001.png", &pixels, &w, &h, &channels, nullptr), 1);
     ASSERT_EQ(w, W);
+    ASSERT_EQ(h, H);
+    ASSERT_EQ(channels, 3);
     EXPECT_EQ(std::string((char *)pixels, 3), std::string("\xff\x00\x00", 3));
     EXPECT_EQ(std::string((char *)pixels + ((size_t)W * H - 1) * 3, 3), std::string("\x00\x00\xff", 3));
     mem_free(pixels);

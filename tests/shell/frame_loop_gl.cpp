@@ -11,7 +11,20 @@
 #include "platform/input.h"
 #include "ui/ui.h"
 
-TEST(FrameLoopGl, TitleViewDrawnUntilTheWindowIsClosed)
+// Each test closes its window with the game's close request; the quit flag it leaves would end
+// the next load at once (the file listing stops for it), so it goes back to 0 with the window.
+struct FrameLoopGl : ::testing::Test {
+    void TearDown() override
+    {
+        if (g_display) kubl_gl_window_close(g_display);
+        g_display = nullptr;
+        quit_flag = 0;
+        g_options.lock_fps = 0;
+        g_options.warp = 0;
+    }
+};
+
+TEST_F(FrameLoopGl, TitleViewDrawnUntilTheWindowIsClosed)
 {
     shell_globals_reset();
     g_display = kubl_gl_window_open("Rutline test", 320, 200, 32, 0, 16, 0, 0);
@@ -38,13 +51,11 @@ TEST(FrameLoopGl, TitleViewDrawnUntilTheWindowIsClosed)
     EXPECT_EQ(frame_loop_pass(), 1);   // the close is taken by this pass's ticks
     EXPECT_EQ(quit_flag, 1);
     EXPECT_EQ(frame_loop_pass(), 0);
-    kubl_gl_window_close(g_display);
-    g_display = nullptr;
 }
 
 // With a frame rate so high that most frames run no tick, a close request is still heard at the
 // next frame, and the events before it stay queued for their ticks.
-TEST(FrameLoopGl, CloseHeardInAFrameWithoutTicks)
+TEST_F(FrameLoopGl, CloseHeardInAFrameWithoutTicks)
 {
     shell_globals_reset();
     g_display = kubl_gl_window_open("Rutline test", 320, 200, 32, 0, 16, 0, 0);
@@ -65,15 +76,12 @@ TEST(FrameLoopGl, CloseHeardInAFrameWithoutTicks)
     int pressed = 0;
     ASSERT_EQ(kubl_event_read(g_display, &code, &pressed), 1);
     EXPECT_EQ(code, (std::uint32_t)'a');
-    g_options.lock_fps = 0;
-    kubl_gl_window_close(g_display);
-    g_display = nullptr;
 }
 
 // The notices' clock is the wall clock: with --warp each frame feeds a hundred ticks, and a
 // notice timed by the race's time would be gone after three frames (online, catching up with
 // the server, four times as fast as it is read).
-TEST(FrameLoopGl, NoticesAreTimedByTheWallClock)
+TEST_F(FrameLoopGl, NoticesAreTimedByTheWallClock)
 {
     shell_globals_reset();
     g_display = kubl_gl_window_open("Rutline test", 320, 200, 32, 0, 16, 0, 0);
@@ -88,9 +96,6 @@ TEST(FrameLoopGl, NoticesAreTimedByTheWallClock)
     const double spent = platform_now() - wall;
     EXPECT_GE(total_time - fed, 8 * 100 * tick) << "the race was fed its hundred ticks a frame";
     EXPECT_LE(frame_clock - clock, spent) << "the notices' clock ran with the race";
-    g_options.warp = 0;
-    kubl_gl_window_close(g_display);
-    g_display = nullptr;
 }
 
 // Notices are timed by what the player sees of the race: at the title (no track here) the clock

@@ -54,6 +54,7 @@ struct shot {
         width = w;
         height = h;
         rgb.assign((size_t)w * h * 3, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);   // rows packed as the buffer has them, whatever was left
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     }

@@ -84,6 +84,7 @@ TEST(GroundView, PictureOfTheComposedGround)
     ASSERT_EQ(image_read_png(reference.c_str(), &pixels, &w, &h, &channels, &text), 1);
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, height);
+    ASSERT_GE(channels, 3);
     long off = 0;
     double total = 0;
     for (int y = 0; y < height; ++y)

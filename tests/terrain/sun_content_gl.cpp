@@ -53,6 +53,7 @@ TEST(SunContent, FlareSourceAndSunInTheSky)
             unsigned char *px = nullptr;
             int w = 0, h = 0, channels = 0;
             ASSERT_EQ(image_read_png((dir + faces[f]).c_str(), &px, &w, &h, &channels, nullptr), 1);
+            ASSERT_GE(channels, 3);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     double d[3];

@@ -36,6 +36,16 @@ namespace {
 
 const int W = 320, H = 240;
 
+// The bike and track a race here is made with, chosen again before every reset: the menu and
+// settings tests of this program set the configuration and the bike set-up up afresh, which
+// would bring the default track and bike to the next reset.
+bool race_choices(void)
+{
+    setup_select_bike("yz250f(2017)");
+    setup_set_defaults(setup_stability());
+    return track_choice_select("ridgeback-practice");
+}
+
 // The game's start-up, cut to what drawing a bike needs, once, and a race on the start line of
 // the player (slot 0) and riders - 1 robots, started again when the field asked for differs.
 bike *race_field(int riders)
@@ -46,10 +56,12 @@ bike *race_field(int riders)
     if (tried) {
         if (!ready) return nullptr;
         kubl_gl_make_current(d);   // another file's tests may have drawn in a window of their own
+        frame_width = W;           // and laid out frames of their own size
+        frame_height = H;
         if (field == riders) return bike_slot_table[0];
         static int codes[RIDER_SLOTS];
         for (int s = 0; s < RIDER_SLOTS; ++s) codes[s] = s == 0 ? PARTICIPANT_PLAYER : s < riders ? PARTICIPANT_ROBOT : PARTICIPANT_EMPTY;
-        if (!reset_race(codes, {.laps = 3})) return nullptr;
+        if (!race_choices() || !reset_race(codes, {.laps = 3})) return nullptr;
         field = riders;
         return bike_slot_table[0];
     }
@@ -59,8 +71,6 @@ bike *race_field(int riders)
     search_folders_free();
     config_init();
     setup_init();
-    setup_select_bike("yz250f(2017)");
-    setup_set_defaults(setup_stability());
     graphics_preset_apply(0);
     track_lighting_set_default();
     graphics_settings graphics;
@@ -79,7 +89,7 @@ bike *race_field(int riders)
     contact_group = dJointGroupCreate(0);
     frame_width = W;
     frame_height = H;
-    if (!scan_tracks() || !track_choice_select("ridgeback-practice")) return nullptr;
+    if (!scan_tracks()) return nullptr;
     ready = true;
     field = 0;
     return race_field(riders);
@@ -136,6 +146,16 @@ std::vector<unsigned char> draw(bike *b, int view, int crashed, float away = 11)
     glLightfv(GL_LIGHT0, GL_POSITION, sun);
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+    // The rest of the lighting bike_draw takes from its caller as a new context has it, which is
+    // what the reference pictures were drawn under: the whole scene, drawn in this window by the
+    // tests below, leaves its sun's glint, a local viewer and its own ambient light behind.
+    const float dim[4] = {0.2f, 0.2f, 0.2f, 1}, white[4] = {1, 1, 1, 1}, none[4] = {0, 0, 0, 1};
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 0);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const int was = b->crash_counter;
@@ -314,6 +334,7 @@ TEST(BikeDrawGl, OpaquePartsLookAsBlended)
         EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
         EXPECT_TRUE(glIsEnabled(GL_BLEND));
     }
+    glAlphaFunc(GL_ALWAYS, 0);
     shader_use(SHADER_FIXED);
     g_render.use_shader = 0;
 }

@@ -26,6 +26,7 @@
 #include "ui/hud.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
+#include "borrowed_race.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void match_reference(const std::vector<unsigned char> &rgb, const char *name)
     ASSERT_EQ(image_read_png(reference.c_str(), &pixels, &w, &h, &channels, &text), 1) << reference;
     ASSERT_EQ(w, W);
     ASSERT_EQ(h, H);
+    ASSERT_GE(channels, 3);
     long off = 0;
     double total = 0;
     for (int y = 0; y < H; ++y)
@@ -250,6 +252,7 @@ TEST(HudDrawGl, TelemetryGraphsFromRings)
 // viewed rider on the road. The pit board's warning band runs across the bottom of the view.
 TEST(HudDrawGl, LappingBandAcrossTheView)
 {
+    const borrowed_race kept;
     display *d = window();
     ASSERT_TRUE(d);
     ASSERT_TRUE(kubl_gl_frame_begin(d));

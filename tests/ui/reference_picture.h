@@ -34,10 +34,12 @@ inline void expect_reference_picture(const std::vector<unsigned char> &rgb, int 
     int w = 0, h = 0, channels = 0;
     ASSERT_EQ(image_read_png(reference.c_str(), &pixels, &w, &h, &channels, &text), 1) << reference;
     mem_free(text);
-    if (w != width || h != height) {
+    if (w != width || h != height || channels < 3) {
         mem_free(pixels);
-        FAIL() << name << ": " << width << "x" << height << ", reference " << w << "x" << h;
+        FAIL() << name << ": " << width << "x" << height << ", reference " << w << "x" << h << " with "
+               << channels << " channels";
     }
+    ASSERT_EQ(rgb.size(), (std::size_t)width * height * 3);
     std::vector<unsigned char> diff(rgb.size());
     long off = 0;
     for (int y = 0; y < height; ++y)

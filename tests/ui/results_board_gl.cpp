@@ -21,6 +21,7 @@
 #include "racing/final_record.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
+#include "borrowed_race.h"
 #include "reference_picture.h"
 #include "shell/globals.h"
 #include "terrain/timing_gates.h"
@@ -33,6 +34,7 @@ namespace {
 const int W = 1280, H = 720, RIDERS = 40;
 
 struct ResultsBoardGl : ::testing::Test {
+    const borrowed_race kept;   // first in, last out: put back after TearDown
     display *d = nullptr;
     bike riders[RIDERS] = {};
     int sequence[5] = {0, 1, 2, 3, 4};

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "shell/globals.h"
 #include "data/paths.h"
+#include "ui/hud.h"
 #include "ui/timing_tower.h"
 #include "ui/ui.h"
 #include "reference_picture.h"
@@ -34,6 +35,13 @@ struct TowerGl : ::testing::Test {
     }
     void TearDown() override
     {
+        // The tower asks the overlays drawn after it in its frame to keep clear of its strip;
+        // the game's overlays always follow and take the request. Here none followed: take it
+        // as an open menu page does, drawing nothing, so the next frame starts from the corner.
+        const int menu = menu_state;
+        menu_state = MENU_PAGE_MAIN;
+        hud_draw_overlays(-1);
+        menu_state = menu;
         if (d) {
             kubl_gl_frame_end(d);
             fonts_free();
