@@ -6,7 +6,7 @@
 #include "bike/bike_record.h"
 #include "data/shape.h"
 #include "graphics/texture.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "data/console.h"
 #include "data/mem.h"
 #include <gtest/gtest.h>

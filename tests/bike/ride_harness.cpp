@@ -13,7 +13,7 @@
 #include "data/paths.h"
 #include "racing/race.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 
 namespace {
