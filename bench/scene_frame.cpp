@@ -5,6 +5,7 @@
 #include "bench_temp.h"
 #include "bike/bike.h"
 #include "data/paths.h"
+#include "graphics/texture.h"
 #include "platform/display.h"
 #include "racing/race.h"
 #include "racing/race_headless.h"
