@@ -4,7 +4,7 @@
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
 #include "data/mem.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include <benchmark/benchmark.h>
 
 static unsigned    texture(const char *) { return 0; }

@@ -8,7 +8,7 @@
 #include "data/paths.h"
 #include "graphics/model.h"
 #include "data/mem.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string>

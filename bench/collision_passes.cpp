@@ -2,6 +2,7 @@
 // shapes) on a rolling 1025^2 field of half-foot or 1.5 ft cells, and a bike pair touching and
 // far apart (the broad test). Timing pauses around the contact group's emptying cost about 2 us.
 // The shapes come from the build's game folder; textures and models are left out.
+#include "bench_game.h"
 #include "bench_ground.h"
 #include "bike/bike_create.h"
 #include "bike/bike_record.h"
@@ -12,7 +13,7 @@
 #include "graphics/model.h"
 #include "platform/game_constants.h"
 #include "racing/race.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -28,23 +29,12 @@ static void shape_free(shape *s) { mem_free(s); }
 static unsigned no_list(const km_mesh *) { return 0; }
 static void no_list_delete(unsigned) {}
 
-static std::string game_dir()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    exe[n] = 0;
-    std::string s = exe;
-    s = s.substr(0, s.rfind('/'));   // <build>/bench
-    return s.substr(0, s.rfind('/') + 1) + "game/";
-}
-
 static void bench_setup(void)
 {
     static bool done;
     if (done) return;
     done = true;
-    setenv("RL_HOME", game_dir().c_str(), 1);
+    setenv("RL_HOME", bench_game_folder().c_str(), 1);
     search_folders_free();
     static const bike_resource_loaders loaders = {no_texture, no_info, no_plate, no_plate_delete,
                                                   shape_load_instance, shape_free};

@@ -1,6 +1,7 @@
 // One editor frame on a 1280 x 720 window over a 1025^2 track with rolling ground: the ground
 // composed around the cursor, drawn from above, the brush circles and the panel. Run under a
 // display; skipped without one.
+#include "bench_game.h"
 #include "bench_temp.h"
 #include "data/paths.h"
 #include "editor/editor.h"
@@ -23,15 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string game_folder(void)
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? (size_t)n : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/game/";
-}
 
 void put(const std::string &path, const std::string &bytes)
 {
@@ -78,7 +70,7 @@ std::string write_track(void)
 
 static void BM_EditorFrame(benchmark::State &state)
 {
-    setenv("RL_HOME", game_folder().c_str(), 0);   // a folder given by the caller stays
+    setenv("RL_HOME", bench_game_folder().c_str(), 0);   // a folder given by the caller stays
     search_folders_free();
     display *d = kubl_gl_window_open("Rutline bench", 1280, 720, 0, 8, 16, 0, 0);
     if (!d) {

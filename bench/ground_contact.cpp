@@ -6,7 +6,7 @@
 #include "bike/ground_contact.h"
 #include "data/shape.h"
 #include "data/mem.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include <benchmark/benchmark.h>
 #include <cmath>

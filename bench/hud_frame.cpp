@@ -3,6 +3,7 @@
 // track map. BM_HudTexts builds the texts alone and counts the heap calls it makes (in builds
 // without the address sanitizer); BM_HudDraw draws everything into a 1280x720 window and is
 // skipped without a display.
+#include "bench_game.h"
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
@@ -150,18 +151,9 @@ void BM_HudTexts(benchmark::State &state)
 }
 BENCHMARK(BM_HudTexts);
 
-std::string game_folder(void)
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? (size_t)n : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/game/";
-}
-
 void BM_HudDraw(benchmark::State &state)
 {
-    setenv("RL_HOME", game_folder().c_str(), 1);
+    setenv("RL_HOME", bench_game_folder().c_str(), 1);
     search_folders_free();
     display *d = kubl_gl_window_open("Rutline bench", 1280, 720, 32, 0, 16, 0, 0);
     if (!d) {

@@ -1,6 +1,7 @@
 // One frame of a menu page with the generated font on a 1280x720 window: the New Race page
 // (7 rows and 40 gate choices) and a full page of the chooser (23 rows). Run under a display;
 // skipped without one.
+#include "bench_game.h"
 #include "data/paths.h"
 #include "graphics/font.h"
 #include "platform/display.h"
@@ -16,21 +17,12 @@
 
 namespace {
 
-std::string game_folder(void)
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? (size_t)n : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/game/";
-}
-
 std::vector<std::string> names;
 std::vector<const char *> items;
 
 void page_frames(benchmark::State &state, int page)
 {
-    setenv("RL_HOME", game_folder().c_str(), 1);
+    setenv("RL_HOME", bench_game_folder().c_str(), 1);
     search_folders_free();
     display *d = kubl_gl_window_open("Rutline bench", 1280, 720, 32, 0, 16, 0, 0);
     if (!d) {

@@ -26,26 +26,23 @@
 // ("--fugly", the High FPS preset), the floor. Settings fix how models are built at load, so
 // each runs in a process of its own: pick one with --benchmark_filter. Run under a display of
 // at least 1280 x 720; skipped without one.
+#include "bench_game.h"
 #include "bench_temp.h"
 #include "gl_call_counts.h"
 
 #include "bike/bike.h"
 #include "bike/bike_record.h"
 #include "data/paths.h"
-#include "graphics/font.h"
-#include "graphics/glcaps.h"
-#include "graphics/shader.h"
-#include "graphics/texture.h"
 #include "platform/display.h"
 #include "platform/game_constants.h"
 #include "racing/race.h"
+#include "racing/race_headless.h"
 #include "shell/main/cameras.h"
+#include "shell/main/startup.h"
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/graphics_presets.h"
-#include "shell/setup.h"
-#include "shell/startup.h"
-#include "terrain/lighting.h"
+#include "shell/run_records.h"
 #include "shell/track_list.h"
 #include "ui/ground_view.h"
 #include "ui/scene.h"
@@ -197,15 +194,6 @@ int g_by_distance[SLOTS];   // slots, the viewed rider first, then those in view
 int g_in_view_count;
 bike *g_all[SLOTS];
 
-std::string game_folder(void)
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? (size_t)n : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/game/";
-}
-
 void camera_for(int view, float eye[3], float rotation[9])
 {
     bike *b = g_all[g_viewed];
@@ -277,45 +265,21 @@ bool race_open(int settings)
     char tmpl[] = "/tmp/rl_bench_race_frame_XXXXXX";
     if (!bench_mkdtemp(tmpl)) return false;
     setenv("XDG_DATA_HOME", tmpl, 1);
-    setenv("RL_HOME", game_folder().c_str(), 1);
+    setenv("RL_HOME", bench_game_folder().c_str(), 1);
     search_folders_free();
-    config_init();
-    setup_init();
-    setup_select_bike("yz250f(2017)");
-    setup_set_defaults(setup_stability());
+    startup_settings_default();
     if (settings == SETTINGS_FUGLY) {
         graphics_preset_apply(GRAPHICS_PRESET_HIGH_FPS);
         g_options.fugly = 1;
     }
-    track_lighting_set_default();
-    g_render.ground_mipmaps = 1;
-    graphics_settings graphics;
-    settings_graphics(&graphics);
-    render_options_derive(&graphics, &g_render);
+    startup_render_options();
     g_window = kubl_gl_window_open("Rutline bench", WIDTH, HEIGHT, 32, 0, 16, 0, 0);
     if (!g_window || !kubl_gl_frame_begin(g_window)) return false;
-    gl_probe_extensions();
+    startup_gl_setup();
     gl_call_counts_wrap_extensions();
-    if (!setting_ground_mipmaps()) g_render.ground_mipmaps = 0;
-    g_render.shader_capable = gl_shader_capable();
-    g_render.use_shader = setting_use_shader() && g_render.shader_capable;
-    if (g_render.use_shader) g_render.use_shader = shader_build_programs();
-    const int method = setting_render_texture();
-    g_render.terrain_shader = g_render.use_shader && (method == 3 || method == 4);
-    glEnable(GL_CULL_FACE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (g_options.fugly) glShadeModel(GL_FLAT);
-    fonts_load();
-    tach_texture = texture_load("!@tach.png");
-    shifter_texture = texture_load("!@shifter.png");
-    pitboard_texture = texture_load("!@pitboard.png");
     growable_array_init(&camera_keyframes, 36);
     growable_array_init(&track_cameras, 36);
-    dInitODE2(0);
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
-    contact_group = dJointGroupCreate(0);
+    race_world_open();
     frame_width = WIDTH;
     frame_height = HEIGHT;
     if (!scan_tracks() || !track_choice_select("ridgeback")) return false;

@@ -5,6 +5,8 @@
 #include "race_bench.h"
 #include "bike/bike_record.h"
 #include "racing/object_grid.h"
+#include "shell/run_records.h"
+#include "terrain/statues.h"
 
 static void BM_RiderObjectCollisionsAtTheStart(benchmark::State &state)
 {

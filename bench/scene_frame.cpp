@@ -1,22 +1,20 @@
 // One frame of the world from on board the player's bike on the practice track's start line, at
 // 800 x 600 with the game's own textures, models and settings (the reference picture's scene):
 // the frame time, and what the scene drew as counters. Run under a display; skipped without one.
+#include "bench_game.h"
 #include "bench_temp.h"
 #include "bike/bike.h"
 #include "data/paths.h"
-#include "graphics/font.h"
-#include "graphics/glcaps.h"
-#include "graphics/shader.h"
 #include "graphics/texture.h"
 #include "platform/display.h"
 #include "platform/game_constants.h"
 #include "racing/race.h"
+#include "racing/race_headless.h"
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/main/program_ops.h"
-#include "shell/setup.h"
-#include "shell/startup.h"
-#include "terrain/lighting.h"
+#include "shell/main/startup.h"
+#include "shell/run_records.h"
 #include "shell/track_list.h"
 #include "ui/ground_view.h"
 #include "ui/ui.h"
@@ -29,50 +27,22 @@
 
 namespace {
 
-std::string game_folder(void)
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? (size_t)n : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/game/";
-}
-
 // The game's start-up, cut to what the scene needs, and a race of the player and five robots.
 bool race_open(void)
 {
     char tmpl[] = "/tmp/rl_bench_scene_XXXXXX";
     if (!bench_mkdtemp(tmpl)) return false;
     setenv("XDG_DATA_HOME", tmpl, 1);
-    setenv("RL_HOME", game_folder().c_str(), 1);
+    setenv("RL_HOME", bench_game_folder().c_str(), 1);
     search_folders_free();
-    config_init();
-    setup_init();
-    setup_select_bike("yz250f(2017)");
-    setup_set_defaults(setup_stability());
-    graphics_preset_apply(0);
-    track_lighting_set_default();
-    g_render.ground_mipmaps = 1;
-    graphics_settings graphics;
-    settings_graphics(&graphics);
-    render_options_derive(&graphics, &g_render);
+    startup_settings_default();
+    startup_render_options();
     display *d = kubl_gl_window_open("Rutline bench", 800, 600, 32, 0, 16, 0, 0);
     if (!d || !kubl_gl_frame_begin(d)) return false;
-    gl_probe_extensions();
-    // Shaders as start-up chooses them.
-    g_render.shader_capable = gl_shader_capable();
-    g_render.use_shader = setting_use_shader() && g_render.shader_capable;
-    if (g_render.use_shader) g_render.use_shader = shader_build_programs();
-    glEnable(GL_CULL_FACE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    fonts_load();
+    startup_gl_setup();
     growable_array_init(&camera_keyframes, 36);
     growable_array_init(&track_cameras, 36);
-    dInitODE2(0);
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
-    contact_group = dJointGroupCreate(0);
+    race_world_open();
     frame_width = 800;
     frame_height = 600;
     if (!scan_tracks() || !track_choice_select("ridgeback-practice")) return false;

@@ -1,6 +1,7 @@
 // Text drawing of a full console page: 50 lines of 78 characters, some with colour escapes.
 // BM_TextQuads lays the page out into glyph quads (no drawing); BM_TextDraw draws it with the
 // generated main font on a window (run under a display; skipped without one).
+#include "bench_game.h"
 #include "graphics/font.h"
 #include "data/paths.h"
 #include "platform/display.h"
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string game_folder(void)
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? (size_t)n : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/game/";
-}
 
 std::vector<std::string> console_page(void)
 {
@@ -50,7 +42,7 @@ void sink(const glyph_batch *b, void *ctx) { benchmark::DoNotOptimize(b->vertice
 void BM_TextQuads(benchmark::State &state)
 {
     font f{};
-    font_load(&f, (game_folder() + "font.png").c_str(), "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~");
+    font_load(&f, (bench_game_folder() + "font.png").c_str(), "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~");
     if (!f.pixels) {
         state.SkipWithError("no generated font.png");
         return;
@@ -67,7 +59,7 @@ BENCHMARK(BM_TextQuads);
 
 void BM_TextDraw(benchmark::State &state)
 {
-    setenv("RL_HOME", game_folder().c_str(), 1);
+    setenv("RL_HOME", bench_game_folder().c_str(), 1);
     search_folders_free();
     display *d = kubl_gl_window_open("Rutline bench", 1280, 720, 32, 0, 16, 0, 0);
     if (!d) {

@@ -3,7 +3,7 @@
 // cameras. Textures, models and shapes are answered without files (the caches have their own
 // benchmarks).
 #include "bench_temp.h"
-#include "terrain/cameras.h"
+#include "terrain/track_cameras.h"
 #include "terrain/field.h"
 #include "terrain/flaggers.h"
 #include "terrain/statues.h"

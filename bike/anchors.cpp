@@ -3,7 +3,7 @@
 #include "terrain/field.h"
 #include "bike/bike_record.h"
 #include "bike/small_ops.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "platform/maths.h"
 #include "platform/game_constants.h"
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "bike/skin_names.h"
 #include "graphics/missing_files.h"
 #include "graphics/texture.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "data/console.h"
 #include "data/mem.h"
 #include "platform/maths.h"

@@ -8,7 +8,7 @@
 #include "bike/physics_guard.h"
 #include "platform/game_constants.h"
 #include "platform/worker_pool.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 int bike_worlds_apart;
 

@@ -13,7 +13,7 @@
 #include "platform/audio.h"
 #include "shell/rider_slots.h"
 #include "graphics/listener.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "platform/maths.h"
 #include <cmath>
 #include <cstdio>

@@ -21,7 +21,7 @@
 #include "bike/suspension_readout.h"
 #include "shell/race_clock.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 
 static const float slow_speed = 5;          // ft/s: the aids' walking pace

@@ -175,12 +175,10 @@ float gradient_profile_height(float d)
 
 int snapshot_full_level(void) { return g_editor.terrain ? g_editor.terrain->lod_depth : 0; }
 
-static float snapshot_at(int column, int row)
+float snapshot_height_clamped(int column, int row)
 {
-    int last = g_editor.terrain->grid_dim - 1;
-    column = column < 0 ? 0 : column > last ? last : column;
-    row = row < 0 ? 0 : row > last ? last : row;
-    return g_editor.stroke_snapshot[(long)row * (last + 1) + column];
+    const int last = g_editor.terrain->grid_dim - 1;
+    return g_editor.stroke_snapshot[(long)clampi(row, 0, last) * (last + 1) + clampi(column, 0, last)];
 }
 
 static int level_block(int level)
@@ -199,7 +197,7 @@ static int floor_multiple(long v, int b)
 // The triangle rule on the coarse cell at (C0, R0) of b vertices, offsets fx, fz inside it.
 static float coarse_cell_height(int C0, int R0, int b, float fx, float fz)
 {
-    if (fx == 0 && fz == 0) return snapshot_at(C0, R0);   // exact at the corners
+    if (fx == 0 && fz == 0) return snapshot_height_clamped(C0, R0);   // exact at the corners
     int C1 = C0 + b, R1 = R0 + b;
     int base_c, other_c, base_r = R0, other_r = R1;
     long cc = C0 / b, rr = R0 / b;
@@ -220,8 +218,8 @@ static float coarse_cell_height(int C0, int R0, int b, float fx, float fz)
         base_c = other_c;
         other_c = swap;
     }
-    float h = snapshot_at(base_c, base_r);
-    return h + (snapshot_at(other_c, base_r) - h) * fx / b + (snapshot_at(base_c, other_r) - h) * fz / b;
+    float h = snapshot_height_clamped(base_c, base_r);
+    return h + (snapshot_height_clamped(other_c, base_r) - h) * fx / b + (snapshot_height_clamped(base_c, other_r) - h) * fz / b;
 }
 
 float snapshot_lod_height(int level, int column, int row)

@@ -9,14 +9,6 @@
 
 enum { SMOOTH_RADIUS_MAX = 1024, SMOOTH_ROWS_MAX = 2 * SMOOTH_RADIUS_MAX - 1, SNAP_SHIFT_MAX = 24 };
 
-static float snapshot_clamped(int column, int row)
-{
-    int last = g_editor.terrain->grid_dim - 1;
-    column = column < 0 ? 0 : column > last ? last : column;
-    row = row < 0 ? 0 : row > last ? last : row;
-    return g_editor.stroke_snapshot[(long)row * (last + 1) + column];
-}
-
 // ---- Smooth ----
 
 // The disc of the current radius: the half width of each of its rows and the sample count.
@@ -62,10 +54,10 @@ float smooth_target(float, float strength, float, float, int column, int row)
         int rr = row + k - (r - 1), w = disc_half[k];
         double &sum = row_sums[k];
         if (step) {
-            sum += snapshot_clamped(column + w, rr) - snapshot_clamped(column - 1 - w, rr);
+            sum += snapshot_height_clamped(column + w, rr) - snapshot_height_clamped(column - 1 - w, rr);
         } else {
             sum = 0;
-            for (int c = column - w; c <= column + w; ++c) sum += snapshot_clamped(c, rr);
+            for (int c = column - w; c <= column + w; ++c) sum += snapshot_height_clamped(c, rr);
         }
         total += sum;
     }

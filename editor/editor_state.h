@@ -158,6 +158,8 @@ float gradient_profile_height(float d);
 float snapshot_lod_height(int level, int column, int row);
 float snapshot_lod_height_at(int level, float x, float z);
 int   snapshot_full_level(void);                  // the level of the full-resolution grid
+// The stroke snapshot's height at a vertex; beyond the grid the nearest border vertex's.
+float snapshot_height_clamped(int column, int row);
 
 // Brushes: one application of the current mode's height brush, and the targets it drives the
 // ground toward (h0 the snapshot height, strength 2^Strength, the vertex at x, z).

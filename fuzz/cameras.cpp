@@ -1,7 +1,7 @@
 // Arbitrary bytes as a track's "cameras" file.
 #include "track_fuzz.h"
-#include "terrain/cameras.h"
-#include "shell/startup.h"
+#include "terrain/track_cameras.h"
+#include "shell/run_records.h"
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -13,7 +13,7 @@
 #include "racing/race_state.h"
 #include "racing/standings.h"
 #include "racing/state_history.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/erosion.h"
 #include "terrain/timing_gates.h"
 #include "shell/track_list.h"

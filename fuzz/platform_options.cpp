@@ -1,5 +1,5 @@
 // The KUBL_OPTIONS text: every platform option read from whatever the variable holds.
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The sound front and the driver table. The front keeps no lock: drivers that mix on a thread
 // of their own lock inside their operations.
 #include "platform/audio.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 
 static const audio_driver *const audio_drivers[] = {
     &dsnd_driver,

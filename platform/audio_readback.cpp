@@ -4,7 +4,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/mixer.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include <cstdlib>
 
 struct readback_record {

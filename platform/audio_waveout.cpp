@@ -5,7 +5,7 @@
 #include "platform/log.h"
 #include "platform/mixer.h"
 #include "platform/mutex.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include "platform/clock.h"
 #include "platform/os/os_audio.h"
 #include <atomic>

@@ -2,7 +2,7 @@
 // what the window procedure does with size, activation and mode-change messages.
 #include "platform/display_internal.h"
 #include "platform/log.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include "platform/os/os_video.h"
 #include <pthread.h>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/mutex.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include "platform/os/os_joystick.h"
 #include "platform/os/os_mouse.h"
 #include <cstdio>

@@ -18,7 +18,7 @@
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 
 using namespace autopilot_detail;

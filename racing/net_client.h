@@ -109,7 +109,10 @@ void   rider_info_parse(int slot, const char *text);
 // mid-race (another player's game in the slot of one who left).
 void   net_take_new_rider(const unsigned char *body, int length);
 
-// Which digests of the fixed shape files allow connecting (besides the built-in ones): the
-// build compiles in the digest of its own generated files.
+// The digest of the fixed shape files allow connecting when it is one of the built-in ones or
+// fixed_files_built_digest: a hook, the digest of the files this build generated, which the
+// game's main sets from the source the build writes (fixed_files_digest_register); null in the
+// other programs, which accept the built-in digests alone.
 void   fixed_files_digest_hex(char out[41]);
+extern const char *fixed_files_built_digest;
 

@@ -191,9 +191,8 @@ int menu_net_slot_info(int slot, menu_net_slot *out)
     return 1;
 }
 
-// Every client must collide with the same shapes. The build adds the digest of the shape files
-// it generates (a weak symbol: absent where nothing was generated).
-extern "C" const char rl_fixed_files_digest[] __attribute__((weak));
+// Every client must collide with the same shapes.
+const char *fixed_files_built_digest;
 static const char *const fixed_files[] = {"@generic_frame.shp",   "@generic_fork_upper.shp", "@generic_fork_lower.shp",
                                           "@generic_swingarm.shp", "@front_wheel.shp",      "@rear_wheel.shp",
                                           "@generic_rider.shp"};
@@ -222,6 +221,6 @@ int fixed_files_check(void)
     fixed_files_digest_hex(hex);
     fixed_files_flag = 0;
     for (const char *a : accepted) fixed_files_flag |= !strcmp(hex, a);
-    if (rl_fixed_files_digest != nullptr) fixed_files_flag |= !strcmp(hex, rl_fixed_files_digest);
+    if (fixed_files_built_digest) fixed_files_flag |= !strcmp(hex, fixed_files_built_digest);
     return fixed_files_flag;
 }

@@ -10,7 +10,7 @@
 #include "bike/collision_passes.h"
 #include "data/shape.h"
 #include "platform/worker_pool.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"
 #include "terrain/track_load.h"

@@ -36,7 +36,7 @@
 #include "shell/lists.h"
 #include "shell/loading.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/timing_gates.h"
 #include "shell/track_list.h"

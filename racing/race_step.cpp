@@ -27,7 +27,7 @@
 #include "platform/log.h"
 #include "platform/worker_pool.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/erosion.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"

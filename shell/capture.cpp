@@ -1,7 +1,7 @@
 // Screenshots, video frames and audio capture.
 #include "shell/capture.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "data/console.h"
 #include "data/file_index.h"
 #include "data/mem.h"

@@ -4,7 +4,7 @@
 #include "shell/loading.h"
 #include "shell/config.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "data/file_index.h"
 #include "graphics/font.h"
 #include "platform/clock.h"

@@ -1,6 +1,6 @@
 // What start-up makes for the whole run; start-up (shell/main/startup.cpp) fills them and
 // shutdown frees them.
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 audio_handle  *g_audio;
 dWorldID       physics_world;

@@ -7,7 +7,7 @@
 // "statues", then each distinct statue shape file once. Not lighting, flaggers, billboards,
 // decals, shading, shadows, the map or the cameras.
 #include "terrain/track_load.h"
-#include "terrain/cameras.h"
+#include "terrain/track_cameras.h"
 #include "terrain/field.h"
 #include "terrain/flaggers.h"
 #include "terrain/lighting.h"

@@ -22,7 +22,9 @@ int main(int argc, char **argv)
     FILE *f = fopen(temp.c_str(), "w");
     if (!f) return 1;
     fprintf(f, "// Made by the build from its own fixed shape files.\n"
-               "extern \"C\" const char rl_fixed_files_digest[] = \"%s\";\n", hex);
+               "#include \"racing/net_client.h\"\n"
+               "#include \"shell/main/hooks.h\"\n\n"
+               "void fixed_files_digest_register(void) { fixed_files_built_digest = \"%s\"; }\n", hex);
     if (fclose(f) != 0 || rename(temp.c_str(), argv[1]) != 0) return 1;
     return 0;
 }

@@ -119,11 +119,12 @@
 #include "racing/lines.h"
 #include "racing/lines_file.h"
 #include "racing/race.h"
+#include "racing/race_headless.h"
 #include "racing/race_state.h"
 #include "racing/standings.h"
 #include "shell/globals.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/statues.h"
 #include "terrain/timing_gates.h"
 #include "shell/track_list.h"
@@ -132,13 +133,6 @@
 #include "tools/race_totals.h"
 
 namespace {
-
-unsigned no_texture(const char *) { return 0; }
-km_model *no_model(const char *) { return nullptr; }
-const char *no_info(unsigned) { return nullptr; }
-unsigned no_plate(const char *, const unsigned char *, const unsigned char *) { return 0; }
-void no_plate_delete(unsigned) {}
-void free_shape(shape *s) { mem_free(s); }
 
 constexpr float CLOSE_FT = 3.0f;
 constexpr double CLOSE_FROM_S = 15.0;
@@ -555,30 +549,19 @@ int main(int argc, char **argv)
         perror("race_report: a temporary home");
         return 1;
     }
-    setenv("XDG_DATA_HOME", home, 1);
-    setenv("RL_HOME", o.game.c_str(), 1);
-    search_folders_free();
-    data_files_free();
-    static const track_resource_loaders track_loaders = {no_texture, no_model, shape_load_instance};
-    track_resources_set(&track_loaders);
-    static const bike_resource_loaders bike_loaders = {no_texture, no_info, no_plate, no_plate_delete,
-                                                       shape_load_instance, free_shape};
-    bike_resources_set(&bike_loaders);
-    setup_init();
-    dInitODE2(0);
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
-    contact_group = dJointGroupCreate(0);
-    bike_worlds_apart = 1;
-    race_threads_set(o.threads);
-    net_socket = -1;
-    tick_count = (int)o.seed;   // the robots' order is shuffled from it
-    dRandSetSeed(o.seed);
+    race_headless_terms terms;
+    terms.home = home;
+    terms.game = o.game.c_str();
+    terms.track = o.track;
+    terms.threads = o.threads;
+    terms.solver_seed = o.seed;
+    terms.first_tick = (int)o.seed;   // the robots' order is shuffled from it
 
     int status = 1;
-    if (scan_tracks() < 1) {
+    const int opened = race_headless_open(terms);
+    if (opened == RACE_HEADLESS_NO_TRACKS) {
         fprintf(stderr, "race_report: no tracks in %s\n", o.game.c_str());
-    } else if (!track_choice_select(o.track)) {
+    } else if (opened == RACE_HEADLESS_NO_SUCH_TRACK) {
         fprintf(stderr, "race_report: no track '%s' in %s\n", o.track, o.game.c_str());
     } else {
         int codes[RIDER_SLOTS] = {};
@@ -782,18 +765,7 @@ int main(int argc, char **argv)
         fflush(stdout);
     }
 
-    for (int slot = 0; slot < RIDER_SLOTS; ++slot) {
-        if (bike_slot_table[slot]) bike_destroy(bike_slot_table[slot]);
-        bike_slot_table[slot] = nullptr;
-    }
-    lines_free();
-    bike_resources_set(nullptr);
-    dJointGroupDestroy(contact_group);
-    dWorldDestroy(physics_world);
-    contact_group = nullptr;
-    physics_world = nullptr;
-    worker_pool_stop();
-    dCloseODE();
+    race_headless_close();
     nftw(home, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     return status;
 }

@@ -12,7 +12,7 @@
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/track_load.h"
 #include "ui/hud.h"

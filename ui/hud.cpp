@@ -17,7 +17,7 @@
 #include "racing/standings.h"
 #include "shell/config.h"
 #include "shell/globals.h"
-#include "shell/tick.h"
+#include "shell/tick_state.h"
 #include "terrain/field.h"
 #include "terrain/track_load.h"
 #include "ui/ui.h"

@@ -11,7 +11,7 @@
 #include "shell/globals.h"
 #include "shell/loading.h"
 #include "shell/pacing.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/track_load.h"
 #include <GL/gl.h>

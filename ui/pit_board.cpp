@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "graphics/font.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "ui/hud.h"
 #include "ui/ui.h"
 

@@ -3,7 +3,7 @@
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/main/program_ops.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "shell/main/tick.h"
 #include "terrain/field.h"
 #include "bike/bike.h"
@@ -42,14 +42,8 @@ static inline float wrap(float a)
 float terrain_disc_height(const terrain_field *t, float x, float z, float radius)
 {
     const float s = t->cell_size, inv = 1.0f / s;
-    const int last = t->grid_dim - 1;
     const int i0 = (int)std::floor(terrain_safe_cells(x - radius, inv)), i1 = (int)std::ceil(terrain_safe_cells(x + radius, inv));
     const int j0 = (int)std::floor(terrain_safe_cells(z - radius, inv)), j1 = (int)std::ceil(terrain_safe_cells(z + radius, inv));
-    auto height = [&](int i, int j) {
-        i = i < 0 ? 0 : i > last ? last : i;
-        j = j < 0 ? 0 : j > last ? last : j;
-        return t->heights[(long)j * t->grid_dim + i];
-    };
     double sum = 0, weights = 0;
     // A radius far larger than the terrain adds nothing beyond a grid's worth of rows.
     if ((long)i1 - i0 <= 4L * t->grid_dim && (long)j1 - j0 <= 4L * t->grid_dim)
@@ -59,10 +53,10 @@ float terrain_disc_height(const terrain_field *t, float x, float z, float radius
                 float d = std::sqrt(dx * dx + dz * dz);
                 float w = d < radius ? 1.0f : d < radius + s ? (radius + s - d) / s : 0.0f;
                 if (w <= 0) continue;
-                sum += (double)w * height(i, j);
+                sum += (double)w * terrain_height_clamped(t, i, j);
                 weights += w;
             }
-    if (weights <= 0) return height(i0, j0);
+    if (weights <= 0) return terrain_height_clamped(t, i0, j0);
     return (float)(sum / weights);
 }
 

@@ -4,7 +4,7 @@
 // and the flight of the free camera.
 #pragma once
 #include <ode/ode.h>
-#include "terrain/cameras.h"   // track_camera
+#include "terrain/track_cameras.h"   // track_camera
 #include "terrain/free_camera.h"
 #include "graphics/listener.h"
 

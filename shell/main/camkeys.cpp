@@ -11,7 +11,7 @@
 #include "racing/race.h"
 #include "shell/main/cameras.h"
 #include "shell/config.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 static_assert(sizeof(camera_keyframe) == 36, "keyframes are stored as 36-byte entries");
 

@@ -1,5 +1,5 @@
 // shell/main/camkeys.h — keyframes of the free camera for recorded fly-throughs: one list
-// (camera_keyframes, shell/startup.h) kept for the whole run, placed by tick, saved to and read
+// (camera_keyframes, shell/run_records.h) kept for the whole run, placed by tick, saved to and read
 // from "@keycam/" files. The keyframe view (ui/ground_view.cpp) plays them back.
 //
 // A keyframe file is text, one keyframe per line in list order:

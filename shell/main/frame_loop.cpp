@@ -8,7 +8,7 @@
 #include "shell/pacing.h"
 #include "shell/main/program_ops.h"
 #include "platform/audio.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "shell/main/tick.h"
 #include "bike/bike.h"
 #include "bike/engine_sound.h"

@@ -21,7 +21,7 @@ struct graphics_settings;
 
 // Chase, track and free cameras.
 #include "shell/main/cameras.h"
-#include "terrain/cameras.h"        // gate_camera
+#include "terrain/track_cameras.h"        // gate_camera
 #include "terrain/timing_gates.h"   // lap_list
 
 // Track list, track loader and terrain upkeep.

@@ -20,6 +20,7 @@
 #include "bike/bike_worlds.h"
 #include "bike/engine_sound.h"
 #include "racing/race.h"
+#include "racing/race_headless.h"
 #include "racing/race_state.h"
 #include "ui/ui.h"
 #include "graphics/cpu.h"
@@ -103,6 +104,45 @@ static void shader_options_set(void)
     if (g_render.use_shader) g_render.use_shader = shader_build_programs();
     int method = setting_render_texture();
     g_render.terrain_shader = g_render.use_shader && (method == 3 || method == 4);
+}
+
+void startup_settings_default(void)
+{
+    config_init();   // every setting and the setup at their defaults
+    setup_init();
+    setup_select_bike("yz250f(2017)");
+    setup_set_defaults(setup_stability());
+    graphics_preset_apply(0);
+    track_lighting_set_default();
+}
+
+void startup_render_options(void)
+{
+    g_render.ground_mipmaps = 1;
+    graphics_settings graphics;
+    settings_graphics(&graphics);
+    render_options_derive(&graphics, &g_render);
+}
+
+void startup_gl_setup(void)
+{
+    gl_probe_extensions();
+    kubl_log_printf("GL_VENDOR: %s\n", gl_caps.vendor);
+    kubl_log_printf("GL_RENDERER: %s\n", gl_caps.renderer);
+    kubl_log_printf("GL_VERSION: %s\n", gl_caps.version);
+    kubl_log_printf("GL_EXTENSIONS: %s\n", gl_caps.extensions);
+    shader_options_set();
+    glClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_CULL_FACE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (g_options.fugly) glShadeModel(GL_FLAT);
+    fonts_load();
+    tach_texture = texture_load("!@tach.png");
+    shifter_texture = texture_load("!@shifter.png");
+    pitboard_texture = texture_load("!@pitboard.png");
+    title_texture = texture_load("!@title.png");
 }
 
 static void rider_slots_clear(int startup_demo)
@@ -248,21 +288,13 @@ int rutline_main(int argc, char **argv)
     cpu_detect_mmx();
     if (!mmx_available) kubl_log_printf("This CPU does not have MMX!\n");
 
-    config_init();   // every setting and the setup at their defaults
-    setup_init();
-    setup_select_bike("yz250f(2017)");
-    setup_set_defaults(setup_stability());
-    graphics_preset_apply(0);
-    track_lighting_set_default();
+    startup_settings_default();
     config_read();
 
     const char *track = nullptr;
     track_map_texture = 0;   // a previous run's track is gone with its textures
-    g_render.ground_mipmaps = 1;
     for (void *&voice : engine_voices) voice = nullptr;
-    graphics_settings graphics;
-    settings_graphics(&graphics);
-    render_options_derive(&graphics, &g_render);
+    startup_render_options();
 
     switch (parse_options(argc, argv)) {
     case 1: return 1;
@@ -307,23 +339,7 @@ int rutline_main(int argc, char **argv)
     }
 
     if (!wait_for_frame()) return shutdown_run();
-    gl_probe_extensions();
-    kubl_log_printf("GL_VENDOR: %s\n", gl_caps.vendor);
-    kubl_log_printf("GL_RENDERER: %s\n", gl_caps.renderer);
-    kubl_log_printf("GL_VERSION: %s\n", gl_caps.version);
-    kubl_log_printf("GL_EXTENSIONS: %s\n", gl_caps.extensions);
-    shader_options_set();
-    glClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_CULL_FACE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (g_options.fugly) glShadeModel(GL_FLAT);
-    fonts_load();
-    tach_texture = texture_load("!@tach.png");
-    shifter_texture = texture_load("!@shifter.png");
-    pitboard_texture = texture_load("!@pitboard.png");
-    title_texture = texture_load("!@title.png");
+    startup_gl_setup();
     if (!kubl_gl_frame_end(g_display)) return shutdown_run();
 
     cursor_axes[0] = kubl_axis_open(g_display, "cursor-x");
@@ -333,12 +349,7 @@ int rutline_main(int argc, char **argv)
     growable_array_init(&camera_keyframes, 36);
     growable_array_init(&track_cameras, 36);
 
-    dInitODE2(0);
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -GRAVITY_FPS2, 0);
-    contact_group = dJointGroupCreate(0);
-    // Each bike in a world of its own, the worlds stepped side by side (bike/bike_worlds.h).
-    bike_worlds_apart = 1;
+    race_world_open();
     race_threads_set(g_config.race_threads);
     kubl_log_printf("The race's physics steps on %d thread(s)\n", race_threads());
 

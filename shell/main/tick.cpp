@@ -5,7 +5,7 @@
 #include "terrain/field.h"
 #include "shell/globals.h"
 #include "shell/main/program_ops.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "bike/bike.h"
 #include "bike/bike_worlds.h"
 #include "racing/race.h"

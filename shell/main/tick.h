@@ -1,7 +1,7 @@
 // shell/main/tick.h — the fixed-tick loop: each tick consumes the input events stamped up to its
 // moment in real time, sums the controls, drives the local bike and steps the race.
 #pragma once
-#include "shell/tick.h"   // tick_loop_state, g_ticks
+#include "shell/tick_state.h"   // tick_loop_state, g_ticks
 #include <cstdint>
 
 struct bike;

@@ -14,7 +14,7 @@
 #include "platform/display.h"
 #include "platform/log_capture.h"
 #include "shell/lists.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "data/shape.h"
 #include "graphics/texture.h"
 #include "platform/game_constants.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "data/console.h"
 #include "data/mem.h"
 #include <gtest/gtest.h>

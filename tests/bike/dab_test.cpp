@@ -11,7 +11,7 @@
 #include "bike/steering.h"
 #include "racing/race.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/timing_gates.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "rig_test.h"
 #include "racing/race.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "platform/maths.h"
 
 namespace {

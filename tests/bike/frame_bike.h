@@ -7,7 +7,7 @@
 #include "bike/bike_record.h"
 #include "bike/catalogue.h"
 #include "platform/game_constants.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 // The first catalogue model without its file names: nothing is looked for on disk.
 inline bike_info fixture_bike_info(void)

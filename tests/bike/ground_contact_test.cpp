@@ -1,7 +1,7 @@
 #include "bike/ground_contact.h"
 #include "bike/bike.h"
 #include "data/shape.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/terrain_fixture.h"
 #include <gtest/gtest.h>

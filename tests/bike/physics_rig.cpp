@@ -11,7 +11,7 @@
 #include "platform/game_constants.h"
 #include "racing/race.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 
 bike_info rig_info(void)

@@ -10,7 +10,7 @@
 #include "bike/setters.h"
 #include "racing/race.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "bike/bike.h"
 #include "data/shape.h"
 #include "bike/shape_contacts.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "rig_test.h"
 #include "racing/race.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/mixer.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

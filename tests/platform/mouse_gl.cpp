@@ -5,7 +5,7 @@
 #include "platform/display_internal.h"
 #include "platform/input.h"
 #include "platform/joystick.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include "platform/os/os_mouse.h"
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "log_capture.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include <string>
 
 TEST(PlatformOptions, ReadsItemsAnywhereInTheText)

@@ -15,8 +15,7 @@ find_closer
 make_temp_home
 fail_log_lines=60
 
-server=${RL_RACE_SERVER:-$(cd "$(dirname "$rutline")/.." && pwd)/tests/rl_race_server}
-[ -x "$server" ] || fail "no race server at $server"
+find_race_server
 
 games=3
 source "$here/two_games.bash"

@@ -29,6 +29,14 @@ find_closer() {
     [ -x "$closer" ] || closer=$(cd "$(dirname "$rutline")/.." && pwd)/tests/x11_close
 }
 
+# The test race server, in server: RL_RACE_SERVER, or the one the test build makes beside the
+# game's folder; find_race_server rl_hostile_server finds that one in the same folder.
+find_race_server() {
+    server=${RL_RACE_SERVER:-$(cd "$(dirname "$rutline")/.." && pwd)/tests/rl_race_server}
+    [ -z "${1:-}" ] || server=$(dirname "$server")/$1
+    [ -x "$server" ] || fail "no ${1:-race server} at $server"
+}
+
 # The game's log: its file in the home folder, or game_log when a test sets it (to root/stderr,
 # where the lines go when that file cannot be opened or written).
 game_log_file() { echo "${game_log:-$home/Rutline/lastlog.txt}"; }

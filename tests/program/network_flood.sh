@@ -14,9 +14,7 @@ find_closer
 make_temp_home home
 fail_log_lines=120
 
-race_server=${RL_RACE_SERVER:-$(cd "$(dirname "$rutline")/.." && pwd)/tests/rl_race_server}
-server=$(dirname "$race_server")/rl_hostile_server
-[ -x "$server" ] || fail "no hostile server at $server"
+find_race_server rl_hostile_server
 [ -f "$(dirname "$rutline")/ridgeback/terrain.hf" ] || fail "no generated default track beside $rutline"
 start_xvfb
 

@@ -14,8 +14,7 @@ find_closer
 make_temp_home home
 fail_log_lines=60
 
-server=${RL_RACE_SERVER:-$(cd "$(dirname "$rutline")/.." && pwd)/tests/rl_race_server}
-[ -x "$server" ] || fail "no race server at $server"
+find_race_server
 [ -f "$(dirname "$rutline")/ridgeback/terrain.hf" ] || fail "no generated default track beside $rutline"
 start_xvfb
 

@@ -17,8 +17,7 @@ find_closer
 make_temp_home
 fail_log_lines=60
 
-server=${RL_RACE_SERVER:-$(cd "$(dirname "$rutline")/.." && pwd)/tests/rl_race_server}
-[ -x "$server" ] || fail "no race server at $server"
+find_race_server
 
 source "$here/two_games.bash"
 log_of() { echo "${homes[$1]}/Rutline/lastlog.txt"; }

@@ -1,7 +1,7 @@
 # Two games online (or $games of them, up to three): each player has a home, an X server, a game
 # and its window, on a flat track whose timing gates stand in a row along +x (a lap of three
 # gates; $laps laps, 1 when unset), all joined to the loopback race server and racing. Sourced by
-# the online scripts after lib.bash and track_folder.bash, with $server naming the race server.
+# the online scripts after lib.bash, track_folder.bash and find_race_server.
 
 # Each player has a home, an X server, a game and its window; player N makes them current.
 games=${games:-2}

@@ -12,7 +12,7 @@
 #include "racing/autopilot.h"
 #include "racing/lines.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 // One tick of these bikes in the race step's order, the first `robots` of them ridden by their
 // robot: contacts, the world step, each bike's own physics.

@@ -13,7 +13,7 @@
 #include "bike/small_ops.h"
 #include "bike/world_step.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "bike/ride_harness.h"
 #include "terrain/timing_gates.h"
 #include "platform/maths.h"

@@ -19,7 +19,7 @@
 #include "data/util.h"
 #include "racing/gate_passing.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/erosion.h"
 #include "terrain/field.h"
 #include "terrain/timing_gates.h"

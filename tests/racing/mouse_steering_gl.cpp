@@ -17,7 +17,7 @@
 #include "platform/display.h"
 #include "platform/display_internal.h"
 #include "platform/joystick.h"
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include "platform/os/os_mouse.h"
 #include "shell/config.h"
 #include "shell/globals.h"

@@ -8,9 +8,6 @@
 #include "racing/race.h"
 #include "terrain/track_home.h"
 
-// The digest these tests' shape files give stands in for the one the build compiles into the
-// game from its generated files.
-extern "C" const char rl_fixed_files_digest[] = "d8a75b9238efac01b5da90cb5418996f8f4231dd";
 
 namespace {
 
@@ -18,6 +15,13 @@ const char *const names[7] = {"generic_frame.shp", "generic_fork_upper.shp", "ge
                               "generic_swingarm.shp", "front_wheel.shp", "rear_wheel.shp", "generic_rider.shp"};
 
 struct FixedFiles : TrackHome {
+    // The digest these tests' shape files give stands in for the one the build compiles into
+    // the game from its generated files.
+    void SetUp() override
+    {
+        TrackHome::SetUp();
+        fixed_files_built_digest = "d8a75b9238efac01b5da90cb5418996f8f4231dd";
+    }
     void write_shapes()
     {
         for (int i = 0; i < 7; ++i) write(names[i], "shape " + std::to_string(i) + "\n");
@@ -25,6 +29,7 @@ struct FixedFiles : TrackHome {
     void TearDown() override
     {
         fixed_files_flag = 1;
+        fixed_files_built_digest = nullptr;
         TrackHome::TearDown();
     }
 };
@@ -34,6 +39,9 @@ TEST_F(FixedFiles, TheBuildsOwnShapesAreAccepted)
     write_shapes();
     EXPECT_EQ(fixed_files_check(), 1);
     EXPECT_EQ(fixed_files_flag, 1);
+    // A program the build's digest was not given to accepts the built-in digests alone.
+    fixed_files_built_digest = nullptr;
+    EXPECT_EQ(fixed_files_check(), 0);
 }
 
 TEST_F(FixedFiles, AChangedByteOrAMissingFileRefusesConnecting)

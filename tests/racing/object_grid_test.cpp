@@ -12,7 +12,7 @@
 #include "racing/object_grid.h"
 #include "racing/particles.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/surface.h"
 

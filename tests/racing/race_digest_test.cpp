@@ -31,7 +31,7 @@
 #include "racing/race_state.h"
 #include "shell/globals.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/statues.h"
 #include "shell/track_list.h"
 #include "terrain/track_load.h"

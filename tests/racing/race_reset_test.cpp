@@ -23,7 +23,7 @@
 #include "racing/udp.h"
 #include "shell/globals.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/timing_gates.h"
 

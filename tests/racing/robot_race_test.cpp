@@ -26,7 +26,7 @@
 #include "racing/standings.h"
 #include "shell/globals.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/field.h"
 #include "terrain/statues.h"
 #include "terrain/timing_gates.h"

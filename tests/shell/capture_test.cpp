@@ -4,7 +4,7 @@
 #include "shell/capture.h"
 #include "data/console.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "shell/main/tick.h"
 #include "platform/audio.h"
 #include "racing/race.h"

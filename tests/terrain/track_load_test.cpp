@@ -1,5 +1,5 @@
 #include "track_home.h"
-#include "terrain/cameras.h"
+#include "terrain/track_cameras.h"
 #include "terrain/field.h"
 #include "terrain/flaggers.h"
 #include "terrain/lighting.h"
@@ -10,7 +10,7 @@
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/options.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The object files of a track, each read on its own over a generated ground.
 #include "track_home.h"
 #include "terrain_fixture.h"
-#include "terrain/cameras.h"
+#include "terrain/track_cameras.h"
 #include "data/console.h"
 #include "terrain/field.h"
 #include "terrain/flaggers.h"
@@ -10,7 +10,7 @@
 #include "data/console.h"
 #include "racing/race.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include <cfloat>

@@ -19,7 +19,7 @@
 #include "shell/globals.h"
 #include "shell/main/program_ops.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "terrain/lighting.h"
 #include "shell/track_list.h"
 #include "ui/bike_draw.h"

@@ -1,4 +1,4 @@
-// terrain/cameras.h — the track's fixed television cameras and the gate at which each takes
+// terrain/track_cameras.h — the track's fixed television cameras and the gate at which each takes
 // over.
 //
 // "cameras", one command per line; a camera is described by the lines before its "addcamera":

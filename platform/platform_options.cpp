@@ -1,5 +1,5 @@
 // Platform options from the environment string KUBL_OPTIONS, read once at the first query.
-#include "platform/options.h"
+#include "platform/platform_options.h"
 #include "platform/log.h"
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// shell/startup.h — what start-up makes for the whole run (shell/run_records.cpp); start-up
+// shell/run_records.h — what start-up makes for the whole run (shell/run_records.cpp); start-up
 // itself, the frame loop and shutdown are the program's top (shell/main/startup.h).
 #pragma once
 #include "platform/array.h"

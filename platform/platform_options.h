@@ -1,4 +1,5 @@
-// platform/options.h — named switches and numbers read from KUBL_OPTIONS ("[name:value]" items).
+// platform/platform_options.h — named switches and numbers read from KUBL_OPTIONS ("[name:value]"
+// items).
 //
 // Items may stand anywhere in the text, e.g. "[sound-rate:44100][dsnd:off]". Booleans take
 // yes/on/no/off; numbers are decimal with an optional sign, and whatever follows the digits is

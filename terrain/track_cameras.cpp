@@ -1,8 +1,8 @@
 // The track cameras file.
-#include "terrain/cameras.h"
+#include "terrain/track_cameras.h"
 #include "terrain/field.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/run_records.h"
 #include "data/stream.h"
 #include "platform/log.h"
 #include <cctype>

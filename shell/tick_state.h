@@ -1,4 +1,4 @@
-// shell/tick.h — the fixed-tick loop's own state (shell/main/tick.h runs the loop), read by the
+// shell/tick_state.h — the fixed-tick loop's own state (shell/main/tick.h runs the loop), read by the
 // HUD for the sticky dab.
 #pragma once
 
