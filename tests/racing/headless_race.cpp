@@ -92,6 +92,10 @@ int headless_race_open(const char *track, const char *home_tag, std::string *hom
 
 void headless_race_close(void)
 {
+    // The track goes with the race: left loaded, the next test's fixture would start its own
+    // lists over the track's and lose them.
+    if (track_name) free_track();
+    track_name = nullptr;
     race_world_close();
     lines_free();
     unsetenv("XDG_DATA_HOME");

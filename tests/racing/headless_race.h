@@ -11,7 +11,7 @@ struct bike_resource_loaders;
 // back in home (ending in '/'); ODE's generator is seeded the same every time, so a race is the
 // same whatever ran before.
 int  headless_race_open(const char *track, const char *home_tag, std::string *home = nullptr);
-// Bikes, lines, the world and the folders the open set, let go of in the order they were taken.
+// The track a race loaded, bikes, lines, the world and the folders the open set, let go of.
 void headless_race_close(void);
 
 // The game's ODE world, with the race's gravity, and its empty contact group: the race fixtures
