@@ -92,10 +92,11 @@ int headless_race_open(const char *track, const char *home_tag, std::string *hom
 
 void headless_race_close(void)
 {
-    // The track goes with the race: left loaded, the next test's fixture would start its own
-    // lists over the track's and lose them.
+    // The track and the track list go with the race: left behind, a later test's fixture starts
+    // its own lists over them and loses them.
     if (track_name) free_track();
     track_name = nullptr;
+    track_list_free();
     race_world_close();
     lines_free();
     unsetenv("XDG_DATA_HOME");

@@ -11,7 +11,8 @@ struct bike_resource_loaders;
 // back in home (ending in '/'); ODE's generator is seeded the same every time, so a race is the
 // same whatever ran before.
 int  headless_race_open(const char *track, const char *home_tag, std::string *home = nullptr);
-// The track a race loaded, bikes, lines, the world and the folders the open set, let go of.
+// The track a race loaded and the list it was chosen from, bikes, lines, the world and the
+// folders the open set, let go of.
 void headless_race_close(void);
 
 // The game's ODE world, with the race's gravity, and its empty contact group: the race fixtures
