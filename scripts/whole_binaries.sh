@@ -21,8 +21,6 @@ if [ "$seed" -lt 1 ] || [ "$seed" -gt 99999 ]; then
   exit 2
 fi
 echo "whole-binary seed: $seed"
-logs=$build/tests/whole
-mkdir -p "$logs"
 # Only the test programs tests/CMakeLists.txt makes from tests/<layer>/ are gtest programs; the
 # scripts and servers beside them are not.
 shopt -s nullglob
@@ -31,6 +29,8 @@ if [ ${#programs[@]} -eq 0 ]; then
   echo "whole-binary: no test programs in $build/tests" >&2
   exit 1
 fi
+logs=$build/tests/whole
+mkdir -p "$logs" || exit 1
 failed=()
 for bin in "${programs[@]}"; do
   [ -f "$bin" ] && [ -x "$bin" ] || continue
