@@ -85,6 +85,11 @@ int race_headless_open(const race_headless_terms &terms)
 
 void race_headless_close(void)
 {
+    // The track and the track list go with the race: left behind, whoever sets up next starts
+    // its own lists over them and loses them.
+    if (track_name) free_track();
+    track_name = nullptr;
+    track_list_free();
     race_world_close();
     lines_free();
     unsetenv("XDG_DATA_HOME");

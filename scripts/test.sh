@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layers, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, so the fuzz targets build too) and runs every test; the
-# drawing tests run under Xvfb. Then builds the game as it is played (gcc, Release, no
-# sanitizers) and rides its pinned race and the ride tables there. A compiler warning fails
-# either build.
+# drawing tests run under Xvfb. Then runs each test program whole, once, shuffled. Then builds
+# the game as it is played (gcc, Release, no sanitizers) and rides its pinned race and the ride
+# tables there. A compiler warning fails either build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,6 +17,10 @@ cmake --build build-check -j"$jobs"
 export SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS=print_stacktrace=1
 (cd build-check && xvfb-run -a -s '-screen 0 1280x720x24 -noreset' ctest --output-on-failure -j"$jobs" --timeout 600)
+# Then each test program whole, in an order shuffled by a seed it prints (RL_TEST_SEED=N repeats
+# it): ctest gives every test a process of its own, which hides one that leans on what another
+# left behind.
+xvfb-run -a -s '-screen 0 1280x720x24 -noreset' bash scripts/whole_binaries.sh build-check
 
 cmake -S . -B build-rel-check -DCMAKE_BUILD_TYPE=Release -DRL_BENCH=OFF -DRL_WERROR=ON >/dev/null
 cmake --build build-rel-check -j"$jobs" --target rutline test_racing test_bike \

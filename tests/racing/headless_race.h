@@ -10,6 +10,8 @@
 // back in home (ending in '/'); ODE's generator is seeded the same every time, so a race is the
 // same whatever ran before.
 int  headless_race_open(const char *track, const char *home_tag, std::string *home = nullptr);
+// The track a race loaded and the list it was chosen from, bikes, lines, the world and the
+// folders the open set, let go of.
 void headless_race_close(void);
 
 // Bikes without pictures, plates or shapes, for races that follow only their bodies.
