@@ -3,8 +3,9 @@
 here=$(cd "$(dirname "$0")" && pwd)
 
 # llvmpipe draws the same frame the same way only with a fixed vector width; the references were
-# drawn with this one.
-export LP_NATIVE_VECTOR_WIDTH=128
+# drawn with this one. Not 128: Mesa's llvmpipe corrupts its heap at that width drawing our lit
+# program (tests/graphics/llvmpipe_repro shows it without the game).
+export LP_NATIVE_VECTOR_WIDTH=256
 # No error box waits for a click that never comes: the reason is on standard error and in the
 # log. (The test build sets this for every test; a script run by hand sets it here.)
 export RL_NO_MESSAGE_BOX=1
