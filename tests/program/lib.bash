@@ -138,6 +138,29 @@ frame_drawn() {
     input_mark
 }
 
+# The game's clock in seconds at the stamp of the last line of its log matching PATTERN (a whole
+# stamped line, as in wait_for_log); empty when there is none.
+log_stamp() {
+    grep -E "$1" "$(game_log_file)" 2>/dev/null | tail -n 1 |
+        sed -nE 's/^\[([0-9]+):([0-9]{2}):([0-9]{2}\.[0-9]{2})\].*/\1 \2 \3/p' |
+        awk '{ printf "%.2f\n", $1 * 3600 + $2 * 60 + $3 }'
+}
+
+# Waits until the game has taken input SECONDS by its own clock after the last log line matching
+# PATTERN (which must be there): for what the game times by the wall clock, as a notice that
+# fades or a message that stands for a while. The log's stamps are read from that clock.
+wait_game_seconds() {
+    local since now
+    since=$(log_stamp "$1")
+    [ -n "$since" ] || fail "no log line to count $2 s from: $1"
+    while :; do
+        input_mark
+        now=$(log_stamp "^\[[0-9:.]+\] Input mark $marks(, ground composing)?\$")
+        awk -v now="$now" -v since="$since" -v s="$2" 'BEGIN { exit !(now >= since + s) }' && return 0
+        sleep 0.1
+    done
+}
+
 # Waits for the race to stop itself at TICK ("--pause-at"), up to SECONDS (default 300).
 wait_paused() {
     wait_for_log "^\[[0-9:.]+\] Paused at tick $1( \(the race is at tick [0-9]+\))?\$" "${2:-300}" ||
@@ -238,13 +261,13 @@ type_text() {
     done
 }
 
-# Moves the pointer to X Y of the game window, lets a frame see it, then clicks the left button:
-# what a person's hand does.
+# Moves the pointer to X Y of the game window, lets a frame see it, then clicks the left button
+# (what a person's hand does) and waits until the game has taken the click.
 click_at() {
     xdotool mousemove --window "$window" "$1" "$2"
-    sleep 0.5
+    input_mark
     xdotool click 1
-    sleep "${key_gap:-0.3}"
+    input_mark
 }
 
 # Writes what the game window shows into FILE as an X window dump. A menu page takes the
