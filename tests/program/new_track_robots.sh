@@ -56,7 +56,7 @@ grep -qE "^\[[0-9:.]+\] $told\$" "$log" || fail "the log does not say the robots
 wait_paused 16
 xwd -silent -id "$window" -out "$root/told.xwd" || fail "could not capture the window"
 input_mark
-wait_game_seconds "$told" 3
+sleep 3
 capture_window "$root/after.xwd"
 python3 "$here/picture.py" shrink "$root/told.xwd" "$kept/new_track_robots.png" 1
 # The message lines stand at the top left, above what the HUD draws there, and go when their
