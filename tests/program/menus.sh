@@ -20,9 +20,9 @@ start_xvfb
 mkdir -p "$home"
 log=$home/Rutline/lastlog.txt
 
-# Focus follows the pointer whenever the game sees it move, and the game may first see where it
-# rests (the middle of the screen, over New Race's gate rows) only after some keys: it is parked
-# above every page's rows, and the game has read it there before any key is sent.
+# Focus follows the pointer whenever the game sees it move: it is parked above every page's rows,
+# and the game has read it there, before any key is sent, so no row it happens to rest on (the
+# middle of the screen is on New Race's gate rows) can take the keys.
 park_pointer() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove --window "$window" $((WIDTH / 2)) 2
