@@ -21,7 +21,7 @@ build=${1:-build-check}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cc tests/program/x11_close.c -lX11 -o "$tmp/x11_close"
-export X11_CLOSE="$tmp/x11_close" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 LP_NATIVE_VECTOR_WIDTH=128
+export X11_CLOSE="$tmp/x11_close" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 LP_NATIVE_VECTOR_WIDTH=256
 rutline=$PWD/$build/game/rutline
 
 env -u DISPLAY bash tests/program/default_track.sh "$rutline" "$PWD/tests/program/default_track.png"

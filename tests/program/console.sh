@@ -89,10 +89,11 @@ want=$(printf 'dir=tracks/flat\nlongname=Flat Out\nfirstlap=2\nnormallap=2\ngate
 [ "$(cat "$game/tracks/flat.trackinfo")" = "$want" ] ||
     { cat "$game/tracks/flat.trackinfo" >&2; fail "the track info is not the track's"; }
 
-# The second line follows the first at once: the spam rule counts 2 s of wall time, and waiting
-# for the first line's answer on a busy machine took longer than that.
-say hi
-say yo
+# The second line follows the first at once, its keys and both Returns in one burst: the spam
+# rule counts 2 s of wall time, and on a busy machine a frame or two takes longer than that.
+type_text h
+xdotool key i Return y o Return
+input_mark
 expect_log 'Not connected to server'
 expect_log 'No one likes a spammer'
 close_game

@@ -3,8 +3,9 @@
 here=$(cd "$(dirname "$0")" && pwd)
 
 # llvmpipe draws the same frame the same way only with a fixed vector width; the references were
-# drawn with this one.
-export LP_NATIVE_VECTOR_WIDTH=128
+# drawn with this one. Not 128: Mesa's llvmpipe corrupts its heap at that width drawing our lit
+# program (tests/graphics/llvmpipe_repro shows it without the game).
+export LP_NATIVE_VECTOR_WIDTH=256
 # No error box waits for a click that never comes: the reason is on standard error and in the
 # log. (The test build sets this for every test; a script run by hand sets it here.)
 export RL_NO_MESSAGE_BOX=1
@@ -145,6 +146,29 @@ frame_drawn() {
     input_mark
 }
 
+# The game's clock in seconds at the stamp of the last line of its log matching PATTERN (a whole
+# stamped line, as in wait_for_log); empty when there is none.
+log_stamp() {
+    grep -E "$1" "$(game_log_file)" 2>/dev/null | tail -n 1 |
+        sed -nE 's/^\[([0-9]+):([0-9]{2}):([0-9]{2}\.[0-9]{2})\].*/\1 \2 \3/p' |
+        awk '{ printf "%.2f\n", $1 * 3600 + $2 * 60 + $3 }'
+}
+
+# Waits until the game has taken input SECONDS by its own clock after the last log line matching
+# PATTERN (which must be there): for what the game times by the wall clock, as a notice that
+# fades or a message that stands for a while. The log's stamps are read from that clock.
+wait_game_seconds() {
+    local since now
+    since=$(log_stamp "$1")
+    [ -n "$since" ] || fail "no log line to count $2 s from: $1"
+    while :; do
+        input_mark
+        now=$(log_stamp "^\[[0-9:.]+\] Input mark $marks(, ground composing)?\$")
+        awk -v now="$now" -v since="$since" -v s="$2" 'BEGIN { exit !(now >= since + s) }' && return 0
+        sleep 0.1
+    done
+}
+
 # Waits for the race to stop itself at TICK ("--pause-at"), up to SECONDS (default 300).
 wait_paused() {
     wait_for_log "^\[[0-9:.]+\] Paused at tick $1( \(the race is at tick [0-9]+\))?\$" "${2:-300}" ||
@@ -245,13 +269,13 @@ type_text() {
     done
 }
 
-# Moves the pointer to X Y of the game window, lets a frame see it, then clicks the left button:
-# what a person's hand does.
+# Moves the pointer to X Y of the game window, lets a frame see it, then clicks the left button
+# (what a person's hand does) and waits until the game has taken the click.
 click_at() {
     xdotool mousemove --window "$window" "$1" "$2"
-    sleep 0.5
+    input_mark
     xdotool click 1
-    sleep "${key_gap:-0.3}"
+    input_mark
 }
 
 # Writes what the game window shows into FILE as an X window dump. A menu page takes the

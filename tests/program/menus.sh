@@ -20,11 +20,22 @@ start_xvfb
 mkdir -p "$home"
 log=$home/Rutline/lastlog.txt
 
+# Focus follows the pointer whenever the game sees it move: it is parked above every page's rows,
+# and the game has read it there, before any key is sent, so no row it happens to rest on (the
+# middle of the screen is on New Race's gate rows) can take the keys.
+park_pointer() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) 2
+}
+
 start_game
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the game did not finish starting"
-# The notice fades by the wall clock, 10 s after the start (not by anything the game counts).
-sleep 12
+park_pointer
+loop_running
+# The notice fades by the wall clock, 10 s after the start-up's busy indicator came up, which was
+# before the menu's first frame answered the first input mark.
+wait_game_seconds '^\[[0-9:.]+\] Input mark 1(, ground composing)?$' 10.1
 shot=$root/shot.xwd
 capture_window "$shot"
 compare_with_reference "$shot" menu_main
@@ -81,6 +92,7 @@ EOF
 start_game
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the second run did not finish starting"
+park_pointer
 loop_running
 send_keys Return
 capture_window "$shot"

@@ -35,7 +35,7 @@ grep -qE '^\[[0-9:.]+\] Mouse \(Mouse\)$' "$home/Rutline/lastlog.txt" || fail "n
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -ge 640 ] || fail "the window is only $WIDTH pixels wide"
 xdotool mousemove --window "$window" $((WIDTH / 2)) 2
-sleep 3
+loop_running
 send_keys Return Down Return
 wait_for_log '^\[[0-9:.]+\] Resetting$' 60 || fail "New Race, Start did not reset the race"
 wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "the race's load did not end"

@@ -12,7 +12,6 @@
 set -uo pipefail
 rutline=$1
 source "$(dirname "$0")/lib.bash"
-source "$here/menu_rows.bash"
 source "$here/track_folder.bash"
 find_closer
 make_temp_home home
@@ -67,14 +66,13 @@ ride_to_finish() {
     input_mark
     [ "$finished" -eq 0 ] || fail "$2: with the throttle held the player's bike did not finish the lap"
 }
-# The loading screen stays up for a few slow frames after the log's last loading line and drops
-# what is typed meanwhile.
-settle() { sleep 4; }
+# A load drops what is typed meanwhile: keys go to the race once its frames run again.
+settle() { loop_running; }
 
 start_game --hidden-hud --hidden-pause --warp
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the game did not finish starting"
-wait_for_selected "$root/menu.xwd" || fail "the main menu did not come up"
+loop_running   # the main menu takes keys once the frame loop runs
 starts=$(count 'Resetting')
 
 # Points Series (the main menu's third row), the series, Enter Next Event.

@@ -12,13 +12,9 @@
 set -uo pipefail
 rutline=$1
 source "$(dirname "$0")/lib.bash"
-source "$here/menu_rows.bash"
 find_closer
 make_temp_home home
 fail_log_lines=60
-# A page change swallows the rest of its frame's keys, and a frame over a race under the
-# sanitizers can take most of a second.
-key_gap=1.5
 
 [ -f "$(dirname "$rutline")/ridgeback-practice/lines_novice" ] || fail "no generated practice track beside $rutline"
 start_xvfb
@@ -56,7 +52,7 @@ wait_for_loads() {
 start_game --hidden-hud --hidden-pause
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the game did not finish starting"
-wait_for_selected "$root/menu.xwd" || fail "the main menu did not come up"
+loop_running   # the main menu takes keys once the frame loop runs
 send_keys Return Down Return
 wait_for_loads 1 120 || fail "New Race, Start did not start the race"
 for _ in $(seq $(patient 3000)); do

@@ -71,7 +71,7 @@ for _ in $(seq 60); do
 done
 [ -n "$first" ] && [ "$first" -ne 183 ] || fail "one click on Time Trial did not open its page"
 xdotool mousemove --window "$window" 250 $((first + 31))
-sleep 0.5
+input_mark
 xdotool click 1
 wait_for_log '^\[[0-9:.]+\] Resetting$' 30 || fail "the click on Start did not start the time trial"
 wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "the time trial's load did not end"

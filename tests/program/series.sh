@@ -10,13 +10,9 @@
 set -uo pipefail
 rutline=$1
 source "$(dirname "$0")/lib.bash"
-source "$here/menu_rows.bash"
 find_closer
 make_temp_home home
 fail_log_lines=60
-# A page change swallows the rest of its frame's keys, and a frame over a race under the
-# sanitizers can take most of a second.
-key_gap=1.5
 
 [ -f "$(dirname "$rutline")/ridgeback-practice/lines_novice" ] || fail "no generated practice track beside $rutline"
 start_xvfb
@@ -50,14 +46,13 @@ wait_for_loads() {
 # From the main menu (Points Series is its third row) to the series' standings page, its "Enter
 # Next Event" row, and Return on it.
 enter_next_event() { send_keys Down Down Return Down Return Down Return; }
-# The loading screen stays up for a few slow frames after the log's last loading line and drops
-# what is typed meanwhile.
-settle() { sleep 4; }
+# A load drops what is typed meanwhile: keys go to the race once its frames run again.
+settle() { loop_running; }
 
 start_game --hidden-hud --hidden-pause
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the game did not finish starting"
-wait_for_selected "$root/menu.xwd" || fail "the main menu did not come up"
+loop_running   # the main menu takes keys once the frame loop runs
 # The series list and the series' standings page the first time, kept for a person to look at
 # (their rows on dark plates over the title picture).
 send_keys Down Down Return

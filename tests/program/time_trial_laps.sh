@@ -9,7 +9,6 @@
 set -uo pipefail
 rutline=$1
 source "$(dirname "$0")/lib.bash"
-source "$here/menu_rows.bash"
 source "$here/track_folder.bash"
 find_closer
 make_temp_home home
@@ -39,10 +38,10 @@ lap='^\[[0-9:.]+\] Time trial lap [0-9]+:[0-9]{2}\.[0-9]{3}(, the fastest)?$'
 start_game --hidden-hud --hidden-pause
 wait_for_window
 wait_for_log '^\[[0-9:.]+\] GL_EXTENSIONS' || fail "the game did not finish starting"
-wait_for_selected "$root/menu.xwd" || fail "the main menu did not come up"
+loop_running   # the main menu takes keys once the frame loop runs
 send_keys Down Down Down Return Down Return
 wait_for_log '^\[[0-9:.]+\] Max loading delay was ' 120 || fail "Time Trial, Start did not load the track"
-sleep 4   # the loading screen drops keys for a few frames after its last line
+loop_running   # a load drops keys: the throttle goes down once the race's frames run again
 
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool keydown x
@@ -56,9 +55,10 @@ head -n 1 "$fast" | grep -qE '^RL06 1 ' || fail "fastlap.rldemo is no demo of on
 cp "$fast" "$root/fastest"
 
 # Backing up starts the attempt again from the first gate; its run up keeps the fastest lap.
-# (Held for a moment: the back-up control is read once a tick, a bare tap can fall between.)
+# (Held until a tick has taken it: the back-up control is read once a tick, a bare tap can fall
+# between.)
 xdotool keydown b
-sleep 0.5
+input_mark
 xdotool keyup b
 xdotool keydown x
 wait_for_nth 2 "$run_up" || { xdotool keyup x; fail "after backing up the bike did not reach the lap gate"; }
