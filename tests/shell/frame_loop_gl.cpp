@@ -100,7 +100,7 @@ TEST_F(FrameLoopGl, NoticesAreTimedByTheWallClock)
 
 // Notices are timed by what the player sees of the race: at the title (no track here) the clock
 // they run by stands, so a notice said there is still whole when the race comes into view.
-TEST(FrameLoopGl, NoticesWaitWhileTheRaceIsOutOfView)
+TEST_F(FrameLoopGl, NoticesWaitWhileTheRaceIsOutOfView)
 {
     shell_globals_reset();
     g_display = kubl_gl_window_open("Rutline test", 320, 200, 32, 0, 16, 0, 0);
@@ -115,6 +115,4 @@ TEST(FrameLoopGl, NoticesWaitWhileTheRaceIsOutOfView)
     EXPECT_EQ(view_mode, VIEW_TITLE);
     EXPECT_EQ(frame_clock, clock);
     EXPECT_EQ(g_console.visible_count, 1);
-    kubl_gl_window_close(g_display);
-    g_display = nullptr;
 }
