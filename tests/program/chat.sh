@@ -14,7 +14,6 @@ fail_log_lines=60
 find_race_server
 
 source "$here/two_games.bash"
-log_of() { echo "${homes[$1]}/Rutline/lastlog.txt"; }
 
 said=("see you at the first gate" "not if I see you first")
 for n in 0 1; do

@@ -20,15 +20,6 @@ fail_log_lines=60
 find_race_server
 
 source "$here/two_games.bash"
-log_of() { echo "${homes[$1]}/Rutline/lastlog.txt"; }
-# Waits up to SECONDS for the log of player N to hold a line matching PATTERN.
-wait_in_log() {
-    for _ in $(seq $(($3 * 10 * ${RL_TEST_PATIENCE:-3}))); do
-        grep -qE "$2" "$(log_of "$1")" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # Bob rides off; Ann, standing at her gate, sees him go.
 player 1

@@ -118,3 +118,14 @@ wait_for_results() {
         tail -n +2 "${homes[n]}/Rutline/results.txt" | tr -d '\r' >"$root/results$n"
     done
 }
+
+# Player N's log.
+log_of() { echo "${homes[$1]}/Rutline/lastlog.txt"; }
+# Waits up to SECONDS for the log of player N to hold a line matching PATTERN.
+wait_in_log() {
+    for _ in $(seq $(($3 * 10 * ${RL_TEST_PATIENCE:-3}))); do
+        grep -qE "$2" "$(log_of "$1")" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
