@@ -12,6 +12,8 @@
 #include "platform/log.h"
 #include <GL/gl.h>
 #include <cctype>
+#include <csignal>
+#include <pthread.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -38,10 +40,26 @@ void capture_reset(void)
     g_capture.video_stopped = 0;
 }
 
+// The player names the capture's file himself: a named pipe (an encoder reading it) or a device
+// is his choice, as standard output is for the video, so it is opened as it is, not as data.
 int capture_audio_open(const char *file_name)
 {
-    g_capture.audio = data_open(file_name, "wb");
-    if (!g_capture.audio) kubl_log_printf("Can't open '%.900s' for the sound capture\n", file_name);
+    g_capture.audio = nullptr;
+    FILE *f = fopen(file_name, "wb");
+    const int error = errno;
+    if (f) {
+        g_capture.audio = (data_stream *)mem_alloc(sizeof(data_stream));
+        if (g_capture.audio) {
+            memset(g_capture.audio, 0, sizeof *g_capture.audio);
+            g_capture.audio->pushed_back = -1;
+            g_capture.audio->file = f;
+        } else {
+            fclose(f);
+        }
+    }
+    if (!g_capture.audio)
+        kubl_log_printf("Can't open '%.900s' for the sound capture (%s)\n", file_name,
+                        strerror(f ? ENOMEM : error));
     snprintf(g_capture.audio_name, sizeof g_capture.audio_name, "%s", file_name);
     return g_capture.audio != nullptr;
 }
@@ -56,9 +74,43 @@ static void capture_failed(const char *which, const char *target, int error)
     console_print(line);
 }
 
+// A pipe whose reader has gone raises SIGPIPE at the write, which would end the game: held
+// back while the sound is written, and taken back unanswered when it came from this write, the
+// failure is the write's EPIPE alone and the race goes on.
+struct pipe_signal_held {
+    sigset_t was;
+    int      pending_before;
+    pipe_signal_held()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &was);
+        sigset_t pending;
+        sigpending(&pending);
+        pending_before = sigismember(&pending, SIGPIPE);
+    }
+    ~pipe_signal_held()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!pending_before && sigismember(&pending, SIGPIPE)) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now = {0, 0};
+            const int saved = errno;
+            sigtimedwait(&pipe, nullptr, &now);
+            errno = saved;
+        }
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    }
+};
+
 static void audio_stop(int error)
 {
     capture_failed("Sound", g_capture.audio_name, error);
+    pipe_signal_held held;   // the close flushes what the buffer still holds into the same pipe
     data_close(g_capture.audio);
     g_capture.audio = nullptr;
 }
@@ -67,18 +119,30 @@ void capture_audio_tick(void)
 {
     const unsigned char *block = kubl_audio_mix_block(g_audio);
     if (!block || !g_capture.audio) return;
-    errno = 0;
-    if (data_write(g_capture.audio, block, AUDIO_BLOCK_BYTES) != AUDIO_BLOCK_BYTES || ferror(g_capture.audio->file))
-        audio_stop(errno);
+    int failed, error;
+    {
+        pipe_signal_held held;
+        errno = 0;
+        failed = data_write(g_capture.audio, block, AUDIO_BLOCK_BYTES) != AUDIO_BLOCK_BYTES ||
+                 ferror(g_capture.audio->file);
+        error = errno;
+    }
+    if (failed) audio_stop(error);
 }
 
 void capture_audio_close(void)
 {
     if (!g_capture.audio) return;
-    errno = 0;
-    // The last blocks leave the buffer here: a failure now loses them as surely as one before.
-    if (data_flush(g_capture.audio) != 0 || ferror(g_capture.audio->file)) {
-        audio_stop(errno);
+    int failed, error;
+    {
+        pipe_signal_held held;
+        errno = 0;
+        // The last blocks leave the buffer here: a failure now loses them as surely as one before.
+        failed = data_flush(g_capture.audio) != 0 || ferror(g_capture.audio->file);
+        error = errno;
+    }
+    if (failed) {
+        audio_stop(error);
         return;
     }
     data_close(g_capture.audio);
