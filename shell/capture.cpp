@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 enum { AUDIO_BLOCK_BYTES = 2 * 690, SCREENSHOT_LAST = 999999999 };
 
@@ -42,11 +44,23 @@ void capture_reset(void)
 
 // The player names the capture's file himself: a named pipe (an encoder reading it) or a device
 // is his choice, as standard output is for the video, so it is opened as it is, not as data.
+// The open does not wait: a pipe nobody reads yet would hold the start-up past every signal.
 int capture_audio_open(const char *file_name)
 {
     g_capture.audio = nullptr;
-    FILE *f = fopen(file_name, "wb");
-    const int error = errno;
+    FILE *f = nullptr;
+    const int fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    int error = errno;
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f = fdopen(fd, "wb");
+        error = errno;
+        if (!f) close(fd);
+    } else if (error == ENXIO) {
+        kubl_log_printf("Can't open '%.900s' for the sound capture: it is a pipe no program reads\n", file_name);
+        snprintf(g_capture.audio_name, sizeof g_capture.audio_name, "%s", file_name);
+        return 0;
+    }
     if (f) {
         g_capture.audio = (data_stream *)mem_alloc(sizeof(data_stream));
         if (g_capture.audio) {

@@ -102,7 +102,9 @@ TEST(CaptureAudio, PipeWhoseReaderLeaves)
     const std::string path = fixture_temp_dir("capturepipe") + "sound.fifo";
     unlink(path.c_str());
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);   // so the capture's open does not wait
+    // With nobody reading yet the open is refused at once, not waited on.
+    EXPECT_EQ(capture_audio_open(path.c_str()), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     g_audio = kubl_audio_open_readback(nullptr, 88320, 690);
     ASSERT_NE(g_audio, nullptr);
