@@ -81,7 +81,10 @@ struct folder_listing {
     std::string first_again, first_again_as;
     int         stopped;                                     // the busy hook asked to stop
     int         out_of_memory;
+    int         not_files;                                   // pipes, sockets and devices left out
 };
+
+enum { NOT_FILES_NAMED = 4 };   // each named up to this many; then only their count
 
 static void add_file(folder_listing *l, char *path, const struct stat &st)
 {
@@ -137,7 +140,11 @@ static void list_folder(folder_listing *l, const char *folder)
             else list_folder(l, path);
             mem_free(path);
         } else if (!S_ISREG(st.st_mode) || (size_t)l->prefix_length > folder_n + 1 + leaf_n) {
-            // pipes and devices are no data files: opening one could block the game
+            // Pipes and devices are no data files: opening one could block the game. Left out
+            // unsaid, a picture that stands there as a pipe would read as missing.
+            if (!S_ISREG(st.st_mode) && ++l->not_files <= NOT_FILES_NAMED)
+                kubl_log_printf("Skipping '%.900s': it is %s, not a file the game reads\n", path,
+                                S_ISFIFO(st.st_mode) ? "a named pipe" : S_ISSOCK(st.st_mode) ? "a socket" : "a device");
             mem_free(path);
         } else {
             add_file(l, path, st);
@@ -152,7 +159,7 @@ int file_index_add_folder(const char *folder, int prefix_length, int priority)
     folder_listing l;
     l.prefix_length = prefix_length;
     l.priority = priority;
-    l.again = l.stopped = l.out_of_memory = 0;
+    l.again = l.stopped = l.out_of_memory = l.not_files = 0;
     list_folder(&l, folder);
     while (!l.links.empty() && !l.stopped && !l.out_of_memory) {
         std::vector<std::string> level;
@@ -164,6 +171,9 @@ int file_index_add_folder(const char *folder, int prefix_length, int priority)
         kubl_log_printf("Listing directories: %d folder%s under '%.300s' reached again through links %s listed "
                         "once (the first: '%.300s' is '%.300s')\n", l.again, l.again == 1 ? "" : "s", folder,
                         l.again == 1 ? "was" : "were", l.first_again.c_str(), l.first_again_as.c_str());
+    if (l.not_files > NOT_FILES_NAMED)
+        kubl_log_printf("Listing directories: %d files under '%.300s' are named pipes, sockets or devices, not "
+                        "files the game reads: left out\n", l.not_files, folder);
     if (l.stopped) kubl_log_printf("Listing directories stopped under '%.300s': the game is closing\n", folder);
     g_index.stopped |= l.stopped;
     return !l.out_of_memory;

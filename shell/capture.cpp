@@ -12,12 +12,16 @@
 #include "platform/log.h"
 #include <GL/gl.h>
 #include <cctype>
+#include <csignal>
+#include <pthread.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 enum { AUDIO_BLOCK_BYTES = 2 * 690, SCREENSHOT_LAST = 999999999 };
 
@@ -38,10 +42,38 @@ void capture_reset(void)
     g_capture.video_stopped = 0;
 }
 
+// The player names the capture's file himself: a named pipe (an encoder reading it) or a device
+// is his choice, as standard output is for the video, so it is opened as it is, not as data.
+// The open does not wait: a pipe nobody reads yet would hold the start-up past every signal.
 int capture_audio_open(const char *file_name)
 {
-    g_capture.audio = data_open(file_name, "wb");
-    if (!g_capture.audio) kubl_log_printf("Can't open '%.900s' for the sound capture\n", file_name);
+    g_capture.audio = nullptr;
+    FILE *f = nullptr;
+    const int fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    int error = errno;
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f = fdopen(fd, "wb");
+        error = errno;
+        if (!f) close(fd);
+    } else if (error == ENXIO) {
+        kubl_log_printf("Can't open '%.900s' for the sound capture: it is a pipe no program reads\n", file_name);
+        snprintf(g_capture.audio_name, sizeof g_capture.audio_name, "%s", file_name);
+        return 0;
+    }
+    if (f) {
+        g_capture.audio = (data_stream *)mem_alloc(sizeof(data_stream));
+        if (g_capture.audio) {
+            memset(g_capture.audio, 0, sizeof *g_capture.audio);
+            g_capture.audio->pushed_back = -1;
+            g_capture.audio->file = f;
+        } else {
+            fclose(f);
+        }
+    }
+    if (!g_capture.audio)
+        kubl_log_printf("Can't open '%.900s' for the sound capture (%s)\n", file_name,
+                        strerror(f ? ENOMEM : error));
     snprintf(g_capture.audio_name, sizeof g_capture.audio_name, "%s", file_name);
     return g_capture.audio != nullptr;
 }
@@ -56,9 +88,43 @@ static void capture_failed(const char *which, const char *target, int error)
     console_print(line);
 }
 
+// A pipe whose reader has gone raises SIGPIPE at the write, which would end the game: held
+// back while the sound is written, and taken back unanswered when it came from this write, the
+// failure is the write's EPIPE alone and the race goes on.
+struct pipe_signal_held {
+    sigset_t was;
+    int      pending_before;
+    pipe_signal_held()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &was);
+        sigset_t pending;
+        sigpending(&pending);
+        pending_before = sigismember(&pending, SIGPIPE);
+    }
+    ~pipe_signal_held()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!pending_before && sigismember(&pending, SIGPIPE)) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now = {0, 0};
+            const int saved = errno;
+            sigtimedwait(&pipe, nullptr, &now);
+            errno = saved;
+        }
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    }
+};
+
 static void audio_stop(int error)
 {
     capture_failed("Sound", g_capture.audio_name, error);
+    pipe_signal_held held;   // the close flushes what the buffer still holds into the same pipe
     data_close(g_capture.audio);
     g_capture.audio = nullptr;
 }
@@ -67,18 +133,30 @@ void capture_audio_tick(void)
 {
     const unsigned char *block = kubl_audio_mix_block(g_audio);
     if (!block || !g_capture.audio) return;
-    errno = 0;
-    if (data_write(g_capture.audio, block, AUDIO_BLOCK_BYTES) != AUDIO_BLOCK_BYTES || ferror(g_capture.audio->file))
-        audio_stop(errno);
+    int failed, error;
+    {
+        pipe_signal_held held;
+        errno = 0;
+        failed = data_write(g_capture.audio, block, AUDIO_BLOCK_BYTES) != AUDIO_BLOCK_BYTES ||
+                 ferror(g_capture.audio->file);
+        error = errno;
+    }
+    if (failed) audio_stop(error);
 }
 
 void capture_audio_close(void)
 {
     if (!g_capture.audio) return;
-    errno = 0;
-    // The last blocks leave the buffer here: a failure now loses them as surely as one before.
-    if (data_flush(g_capture.audio) != 0 || ferror(g_capture.audio->file)) {
-        audio_stop(errno);
+    int failed, error;
+    {
+        pipe_signal_held held;
+        errno = 0;
+        // The last blocks leave the buffer here: a failure now loses them as surely as one before.
+        failed = data_flush(g_capture.audio) != 0 || ferror(g_capture.audio->file);
+        error = errno;
+    }
+    if (failed) {
+        audio_stop(error);
         return;
     }
     data_close(g_capture.audio);

@@ -91,7 +91,16 @@ static int start_line(const char *line, const start_reading *at)
     char names[3][1024];
     int n = sscanf(line, " [ %f %f %f ] %f %1023s %1023s %1023s", &v[0], &v[1], &v[2], &v[3], names[0], names[1],
                    names[2]);
-    if (n < 4 || !all_finite(v, 4)) return 0;
+    if (n < 4) return 0;
+    // A number no float holds ("nan", "1e999") is this line's fault alone: the gates and laps
+    // after it are read as ever.
+    if (!all_finite(v, 4)) {
+        char said[600];
+        snprintf(said, sizeof said, "Warning: '%.300s' line %d: start place [%g %g %g] %g holds a number out of "
+                 "range: left out", at->file_name, at->line, v[0], v[1], v[2], v[3]);
+        console_print(said);
+        return *at->off_ground = 1;
+    }
     if (!on_ground(v[0], v[2])) {
         char said[600];
         snprintf(said, sizeof said, "Warning: '%.300s' line %d: start place [%g %g %g] lies off the ground "

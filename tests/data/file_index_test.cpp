@@ -222,6 +222,32 @@ TEST_F(FileIndex, OnlyRegularFilesNamedLikeArchivesAreOpened)
     EXPECT_EQ(open_and_read("x.saf/inner.txt"), "in a folder");
 }
 
+// A named pipe where a track's picture should be is left out of the index, and said: without the
+// line the track's load says only that the picture is missing, though a file of its name stands
+// there. Past a few such names the rest are counted.
+TEST_F(FileIndex, PipesLeftOutAreNamed)
+{
+    fixture_write_file(data + "tracks/t/desc", "T");
+    ASSERT_EQ(mkfifo((data + "tracks/t/dirt.png").c_str(), 0666), 0);
+    size_t before = test_log_text().size();
+    EXPECT_EQ(names(), (std::vector<std::string>{"tracks/t/desc"}));
+    std::string log = test_log_text().substr(before);
+    EXPECT_NE(log.find("Skipping '" + data + "tracks/t/dirt.png': it is a named pipe, not a file the game reads\n"),
+              std::string::npos) << log;
+
+    data_files_free();
+    mkdir((data + "many").c_str(), 0777);
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(mkfifo((data + "many/p" + std::to_string(i)).c_str(), 0666), 0);
+    before = test_log_text().size();
+    EXPECT_EQ(names(), (std::vector<std::string>{"tracks/t/desc"}));
+    log = test_log_text().substr(before);
+    size_t named = 0;
+    for (size_t at = 0; (at = log.find("Skipping '", at)) != std::string::npos; ++at) ++named;
+    EXPECT_EQ(named, 4u) << log;
+    EXPECT_NE(log.find("Listing directories: 7 files under '" + data + "' are named pipes, sockets or devices, "
+                       "not files the game reads: left out\n"), std::string::npos) << log;
+}
+
 // Each folder is listed once however many links lead to it: links back up end, and a chain of
 // folders each holding two links to the next (which doubles the routes at every level) lists
 // each level once. A folder keeps the name of its own path; one reached only through links, the

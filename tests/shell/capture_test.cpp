@@ -11,7 +11,10 @@
 #include "ui/ui.h"
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +91,39 @@ TEST(CaptureAudio, StopsWithALineWhenTheFileTakesNoMore)
     for (const auto &line : g_console.lines) count += said == line;
     EXPECT_EQ(count, 1) << "no line \"" << said << "\"";
     EXPECT_LE(fixture_read_file(path).size(), 4096u);
+}
+
+// The sound may go to a named pipe (a player's encoder reading it). When the reader goes away the
+// write fails with EPIPE: the capture stops with a line saying so, and the broken pipe's signal,
+// which would end the game, is not left to end it.
+TEST(CaptureAudio, PipeWhoseReaderLeaves)
+{
+    console_clear();
+    const std::string path = fixture_temp_dir("capturepipe") + "sound.fifo";
+    unlink(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // With nobody reading yet the open is refused at once, not waited on.
+    EXPECT_EQ(capture_audio_open(path.c_str()), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    g_audio = kubl_audio_open_readback(nullptr, 88320, 690);
+    ASSERT_NE(g_audio, nullptr);
+    const int opened = capture_audio_open(path.c_str());
+    close(reader);
+    if (opened) {
+        for (int tick = 0; tick < 256; ++tick) capture_audio_tick();
+        capture_audio_close();
+    }
+    kubl_audio_close(g_audio);
+    g_audio = nullptr;
+    ASSERT_EQ(opened, 1) << "a named pipe was refused for the sound capture";
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    const std::string said = "Sound capture stopped: could not write " + path + " (" + std::string(strerror(EPIPE)) + ")";
+    int count = 0;
+    for (const auto &line : g_console.lines) count += said == line;
+    EXPECT_EQ(count, 1) << "no line \"" << said << "\"";
 }
 
 TEST(CaptureAudio, MissingStreamOrDriver)

@@ -163,6 +163,13 @@ TEST_F(TrackObjects, StartPlacesOffTheGroundLeftOut)
          "Warning: '@t/o/timing_gates' line 1: start place [5 0 -0.5] lies off the ground (0 to 384 ft "
          "each way): left out"},
         {"on both edges", "startinggate:\n[0 0 384] 0\n[384 0 0] 0\n", 2, nullptr},
+        // Numbers that are no place at all cost their own line, not the gates and laps after it.
+        {"not a number", "startinggate:\n[5 0 5] 0\n[ nan 1.45 NaN ] 0\n", 1,
+         "Warning: '@t/o/timing_gates' line 3: start place [nan 1.45 nan] 0 holds a number out of range: left out"},
+        {"a height beyond every float", "startinggate:\n[ 5 1e999 5 ] 0\n[5 0 5] 0\n", 1,
+         "Warning: '@t/o/timing_gates' line 2: start place [5 inf 5] 0 holds a number out of range: left out"},
+        {"an endless turn", "startinggate:\n[5 0 5] -inf\n", 0,
+         "Warning: '@t/o/timing_gates' line 2: start place [5 0 5] -inf holds a number out of range: left out"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,7 +184,7 @@ TEST_F(TrackObjects, StartPlacesOffTheGroundLeftOut)
         // The start gates' missing shapes are said too; only the off-ground lines count here.
         std::vector<std::string> off;
         for (int i = 0; i < g_console.write_index; ++i)
-            if (strstr(g_console.lines[i], "off the ground")) off.push_back(g_console.lines[i]);
+            if (strstr(g_console.lines[i], "start place")) off.push_back(g_console.lines[i]);
         EXPECT_EQ(off, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
     }
 }
