@@ -171,7 +171,7 @@ bool make_track(const std::string &out, const track_plan &base, const tile_set &
     track_objects o;
     o.folder_name = plan.folder;
     place_gates(o, c, g);
-    place_start(o, c, plan.start_count, plan.lines.start_stagger > 0);
+    place_start(o, c, plan.start_count, plan.lines.start_stagger > 0 && plan.lines.stagger_from_middle);
     place_statues(o, c);
     place_billboards(o, c, g, plan.trees, plan.seed + 3);
     place_flaggers(o, c);

@@ -7,8 +7,8 @@
 // (the jumps), one sample every 32 ticks. The ride is cut at the switch-point gates into the
 // first-lap sections and the lap sections. Section 0 holds one line from each start gate,
 // merging into the course's middle before the first switch point, and on a track that asks for
-// it (lines_pace::start_stagger) the lines from the outer gates ride the start straight slower,
-// so the field arrives there strung out; every other section holds
+// it (lines_pace::start_stagger) the lines from the gates listed later ride the start straight
+// slower, so the field arrives there strung out; every other section holds
 // the middle line and two that swing a few feet to either side between its ends, so any line
 // of a section continues into any line of the next. All lines are untested.
 #pragma once
@@ -382,6 +382,22 @@ inline void cap_features(plan_route &r, const course &c, const terrain_field *t,
     }
 }
 
+// Route points of the first lap's start straight: the spur, or on a track that starts on its
+// loop, the loop up to its first turn (a bend tighter than 100 ft of radius).
+inline int start_straight_end(const plan_route &first)
+{
+    const int n = (int)first.at.size();
+    if (n > 0 && first.at[0].path == 1) {
+        int i = 0;
+        while (i < n && first.at[(std::size_t)i].path == 1) ++i;
+        return i;
+    }
+    plan_path p = offset_path(first, 0, n, std::vector<double>((std::size_t)n, 0.0));
+    for (int i = 0; i < n; ++i)
+        if (std::fabs(p.kappa[(std::size_t)i]) > 0.01) return i;
+    return n;
+}
+
 struct plan_cut {
     plan_route *route;
     int from, to;   // route points
@@ -431,6 +447,8 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
     std::vector<plan_cut> cuts;
     if (F == 0 || P == 0 || !plan_cuts(c, o, t, pace, first, laps, cuts)) return out;
 
+    const int straight_end = start_straight_end(first);
+
     // The middle line's ride over each route gives every section's entry speed and state.
     struct middle_ride { plan_path path; std::vector<plan_ride_state> states; };
     auto ride_middle = [&](const plan_route &r, double v0) {
@@ -457,7 +475,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
         plan_path p = offset_path(*k.route, k.from, k.to + tail, off);
         // A start line held back rides no faster than top while it is on the start straight.
         for (int i = 0; i < k.to - k.from; ++i)
-            if (k.route->at[(std::size_t)(k.from + i)].path == 1) p.cap[(std::size_t)i] = std::min(p.cap[(std::size_t)i], top);
+            if (k.route == &first && k.from + i < straight_end) p.cap[(std::size_t)i] = std::min(p.cap[(std::size_t)i], top);
         path_speeds(p, m.path.speed[(std::size_t)k.from], -1, pace.turn_grip);
         for (std::size_t i = (std::size_t)(k.to - k.from); i < p.speed.size(); ++i)
             p.speed[i] = std::min(p.speed[i], m.path.speed[(std::size_t)k.from + i]);
@@ -508,8 +526,8 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
                     if (sscanf(o.start_lines[g].c_str(), "[ %lf %lf %lf ] %lf", &x, &y, &z, &a) != 4) continue;
                     sides.push_back((x - s0.x) * -s0.tz + (z - s0.z) * s0.tx);
                 }
-                // A staggered start's positions are written from the middle outward (place_start):
-                // a line is held back by its gate's place in that order.
+                // A staggered start's positions are written from the middle outward, or from one
+                // side (place_start): a line is held back by its gate's place in that order.
                 for (std::size_t rank = 0; rank < sides.size(); ++rank) {
                     const double side = sides[rank];
                     const double held = sides.size() > 1 ? pace.start_stagger * (double)rank / (double)(sides.size() - 1) : 0;

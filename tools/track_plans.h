@@ -21,6 +21,9 @@ struct lines_pace {
     // and the k-th of n is held to TOP_SPEED / (1 + start_stagger * k / (n - 1)) down the start
     // straight, so the field reaches the narrowing nose to tail instead of many abreast.
     double start_stagger = 0;
+    // The start positions of a staggered start are listed, and the lines held back, from the
+    // middle outward; else from one side, in the order an unstaggered start lists them.
+    bool stagger_from_middle = true;
 };
 
 enum { LINES_NOVICE, LINES_AMATEUR, LINES_EXPERT };
@@ -159,6 +162,12 @@ inline track_plan practice_track()
     t.trees = 40;
     t.seed = 77;
     t.sun_ahead_degrees = 14;   // riders leave the line into the sun
+    // Twenty riders start three deep behind the eight gates, 270 ft from the first corner: ridden
+    // abreast, the lines brought them all to it within a fifth of a second and they queued
+    // there. Held back gate by gate they arrive strung out. The gates keep their order from one
+    // side: a newcomer riding alone still starts from the outermost.
+    t.lines.start_stagger = 2.0;
+    t.lines.stagger_from_middle = false;
     return t;
 }
 

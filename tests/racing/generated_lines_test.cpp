@@ -182,28 +182,48 @@ TEST_F(GeneratedLines, NoLineSlowsInTheAir)
 // course a few bikes wide. Ridden side by side, the start lines brought them to the first switch
 // point all within a few hundredths of a second, and half the field piled up on the way. The
 // lines bring them there one after another instead: the nearer a line starts to the middle of
-// the gates, the sooner it arrives, each at least 0.4 s after the one before.
+// the gates, the sooner it arrives, each at least 0.4 s after the one before. The practice loop
+// starts on the loop itself, three deep behind eight gates, 270 ft from its first corner: there
+// the lines were ridden abreast, all within a fifth of a second, and the field queued in the
+// corner. They too come strung out, the last more than two seconds after the first (held back
+// from one side, see GatesFilledFirstHaveTheLinesThatArriveFirst).
 TEST_F(GeneratedLines, StartLinesReachTheFirstSwitchPointOneAfterAnother)
 {
-    use("ridgeback");
-    for (int skill = 0; skill < 3; ++skill) {
-        SCOPED_TRACE(files[skill]);
-        lines_load(skill);
-        ASSERT_GE(start_count, 20);
-        float mx = 0, mz = 0;
-        for (int i = 0; i < start_count; ++i) mx += start_positions[i][0] / start_count, mz += start_positions[i][2] / start_count;
-        struct arrival { float out; int ticks; };
-        std::vector<arrival> lines;
-        for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
-            const learned_line *l = line_slot(0, i);
-            if (l->sample_count) lines.push_back({std::hypot(l->samples[0].x - mx, l->samples[0].z - mz), l->section_time});
-        }
-        ASSERT_EQ((int)lines.size(), start_count);
-        std::sort(lines.begin(), lines.end(), [](const arrival &a, const arrival &b) { return a.ticks < b.ticks; });
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_GE(lines[i].ticks - lines[i - 1].ticks, TICKS_PER_SECOND * 2 / 5);
-            EXPECT_GE(lines[i].out, lines[i - 1].out - 0.5f);
+    const struct {
+        const char *track;
+        int gates;
+        int each_after, last_after;   // ticks
+        bool middle_first;
+    } cases[] = {
+        {"ridgeback", 20, TICKS_PER_SECOND * 2 / 5, 0, true},
+        {"ridgeback-practice", 8, 0, TICKS_PER_SECOND * 2, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.track);
+        use(c.track);
+        for (int skill = 0; skill < 3; ++skill) {
+            SCOPED_TRACE(files[skill]);
+            lines_load(skill);
+            ASSERT_EQ(start_count, c.gates);
+            float mx = 0, mz = 0;
+            for (int i = 0; i < start_count; ++i)
+                mx += start_positions[i][0] / start_count, mz += start_positions[i][2] / start_count;
+            struct arrival { float out; int ticks; };
+            std::vector<arrival> lines;
+            for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
+                const learned_line *l = line_slot(0, i);
+                if (l->sample_count) lines.push_back({std::hypot(l->samples[0].x - mx, l->samples[0].z - mz), l->section_time});
+            }
+            ASSERT_EQ((int)lines.size(), start_count);
+            std::sort(lines.begin(), lines.end(), [](const arrival &a, const arrival &b) { return a.ticks < b.ticks; });
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_GE(lines[i].ticks - lines[i - 1].ticks, c.each_after);
+                if (c.middle_first) {
+                    EXPECT_GE(lines[i].out, lines[i - 1].out - 0.5f);
+                }
+            }
+            EXPECT_GE(lines.back().ticks - lines.front().ticks, c.last_after);
         }
     }
 }
@@ -211,28 +231,32 @@ TEST_F(GeneratedLines, StartLinesReachTheFirstSwitchPointOneAfterAnother)
 // The race fills the gates in the order the track lists them. Listed from one side, a field of
 // six took the six outermost gates, whose lines are held back most, and crawled down the start
 // straight: its first gate 11-16 s after the drop instead of 7-8. Listed from the middle out, the
-// gates filled first are those whose lines arrive first, whatever the field's size.
+// gates filled first are those whose lines arrive first, whatever the field's size. The
+// practice loop lists its gates from one side and holds its lines back from that side.
 TEST_F(GeneratedLines, GatesFilledFirstHaveTheLinesThatArriveFirst)
 {
-    use("ridgeback");
-    for (int skill = 0; skill < 3; ++skill) {
-        SCOPED_TRACE(files[skill]);
-        lines_load(skill);
-        ASSERT_GE(start_count, 20);
-        int before = -1;
-        for (int g = 0; g < start_count; ++g) {
-            SCOPED_TRACE(g);
-            const learned_line *nearest = nullptr;
-            float best = 1e30f;
-            for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
-                const learned_line *l = line_slot(0, i);
-                if (!l->sample_count) continue;
-                const float d = std::hypot(l->samples[0].x - start_positions[g][0], l->samples[0].z - start_positions[g][2]);
-                if (d < best) best = d, nearest = l;
+    for (const char *track : tracks) {
+        SCOPED_TRACE(track);
+        use(track);
+        for (int skill = 0; skill < 3; ++skill) {
+            SCOPED_TRACE(files[skill]);
+            lines_load(skill);
+            ASSERT_GE(start_count, 8);
+            int before = -1;
+            for (int g = 0; g < start_count; ++g) {
+                SCOPED_TRACE(g);
+                const learned_line *nearest = nullptr;
+                float best = 1e30f;
+                for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
+                    const learned_line *l = line_slot(0, i);
+                    if (!l->sample_count) continue;
+                    const float d = std::hypot(l->samples[0].x - start_positions[g][0], l->samples[0].z - start_positions[g][2]);
+                    if (d < best) best = d, nearest = l;
+                }
+                ASSERT_TRUE(nearest);
+                EXPECT_GT(nearest->section_time, before);
+                before = nearest->section_time;
             }
-            ASSERT_TRUE(nearest);
-            EXPECT_GT(nearest->section_time, before);
-            before = nearest->section_time;
         }
     }
 }
