@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layers, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, so the fuzz targets build too) and runs every test; the
-# drawing tests run under Xvfb. Then runs each test program whole, once, shuffled. Then builds
-# the game as it is played (gcc, Release, no sanitizers) and rides its pinned race and the ride
-# tables there. A compiler warning fails either build.
+# Installs what is missing, checks the layers, builds the game as it is played (gcc, Release,
+# no sanitizers) and rides its pinned race and the ride tables there. Then builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang, so the fuzz targets build too) and runs
+# every test; the drawing tests run under Xvfb. The whole-program scripts run the played game,
+# but for those labelled "hostile" (tests/CMakeLists.txt), which run the sanitised one. Then runs
+# each test program whole, once, shuffled. A compiler warning fails either build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,8 +12,19 @@ jobs=$(nproc)
 python3 scripts/layers.py
 # A build without its race digest, or without the generated lines to race on, fails here.
 export RL_RACE_DIGEST_REQUIRED=1
+cmake -S . -B build-rel-check -DCMAKE_BUILD_TYPE=Release -DRL_BENCH=OFF -DRL_WERROR=ON >/dev/null
+cmake --build build-rel-check -j"$jobs" --target rutline test_racing test_bike \
+  run_gen_bikes run_gen_config run_gen_fonts run_gen_images run_gen_sounds run_gen_tracks
+build-rel-check/tests/test_racing --gtest_filter='RaceDigest.*'
+build-rel-check/tests/test_bike --gtest_filter='RideScenarios.*:RideStability.*'
+
+# Line tables are all the sanitizers' reports need of the debug information, and the full
+# information takes longer to compile and link.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRL_SANITIZE=ON -DRL_FUZZ=ON -DRL_BENCH=ON -DRL_WERROR=ON >/dev/null
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -gline-tables-only -DNDEBUG' \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -gline-tables-only -DNDEBUG' \
+  -DRL_SANITIZE=ON -DRL_FUZZ=ON -DRL_BENCH=ON -DRL_WERROR=ON \
+  -DRL_PLAYED_GAME="$PWD/build-rel-check/game/rutline" >/dev/null
 cmake --build build-check -j"$jobs"
 export SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS=print_stacktrace=1
@@ -21,9 +33,3 @@ export UBSAN_OPTIONS=print_stacktrace=1
 # it): ctest gives every test a process of its own, which hides one that leans on what another
 # left behind.
 xvfb-run -a -s '-screen 0 1280x720x24 -noreset' bash scripts/whole_binaries.sh build-check
-
-cmake -S . -B build-rel-check -DCMAKE_BUILD_TYPE=Release -DRL_BENCH=OFF -DRL_WERROR=ON >/dev/null
-cmake --build build-rel-check -j"$jobs" --target rutline test_racing test_bike \
-  run_gen_bikes run_gen_config run_gen_fonts run_gen_images run_gen_sounds run_gen_tracks
-build-rel-check/tests/test_racing --gtest_filter='RaceDigest.*'
-build-rel-check/tests/test_bike --gtest_filter='RideScenarios.*:RideStability.*'
