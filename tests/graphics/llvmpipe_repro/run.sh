@@ -33,9 +33,10 @@ for width in 256 128; do
     for vert in norm_lit_old norm_lit; do
         echo "== LP_NATIVE_VECTOR_WIDTH=$width $vert.vert"
         env "${preload[@]}" LP_NATIVE_VECTOR_WIDTH=$width "$tmp/repro" \
-            "$here/$vert.vert" "$here/norm_lit.frag" >"$tmp/out" 2>&1
+            "$here/$vert.vert" "$here/norm_lit.frag" >"$tmp/out" 2>&1 </dev/null
         rc=$?
         tail -n 2 "$tmp/out"
+        [ -n "$(tail -c 1 "$tmp/out")" ] && echo   # an abort message ends without one
         if [ $rc -eq 0 ]; then echo "ok"; else echo "FAILED (exit $rc)"; fi
     done
 done
