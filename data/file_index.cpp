@@ -144,7 +144,7 @@ static void list_folder(folder_listing *l, const char *folder)
             // unsaid, a picture that stands there as a pipe would read as missing.
             if (!S_ISREG(st.st_mode) && ++l->not_files <= NOT_FILES_NAMED)
                 kubl_log_printf("Skipping '%.900s': it is %s, not a file the game reads\n", path,
-                                S_ISFIFO(st.st_mode) ? "a named pipe" : S_ISSOCK(st.st_mode) ? "a socket" : "a device");
+                                data_file_kind(st.st_mode));
             mem_free(path);
         } else {
             add_file(l, path, st);

@@ -45,7 +45,7 @@ static void stream_set(data_stream *s, FILE *file, std::uint32_t offset, std::ui
     s->end = 0;
 }
 
-static const char *kind_of(mode_t mode)
+const char *data_file_kind(mode_t mode)
 {
     if (S_ISFIFO(mode)) return "a named pipe";
     if (S_ISSOCK(mode)) return "a socket";
@@ -68,7 +68,7 @@ static FILE *open_file(const char *path, const char *mode)
         if (!known || !S_ISREG(st.st_mode)) {
             close(fd);
             if (known && !S_ISDIR(st.st_mode))
-                kubl_log_printf("Skipping '%.900s': it is %s, not a file the game reads\n", path, kind_of(st.st_mode));
+                kubl_log_printf("Skipping '%.900s': it is %s, not a file the game reads\n", path, data_file_kind(st.st_mode));
             errno = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return nullptr;
         }
@@ -79,7 +79,7 @@ static FILE *open_file(const char *path, const char *mode)
     }
     // A write names its own file; one that stands there as a pipe or a device is not written.
     if (stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        kubl_log_printf("Not writing '%.900s': it is %s\n", path, kind_of(st.st_mode));
+        kubl_log_printf("Not writing '%.900s': it is %s\n", path, data_file_kind(st.st_mode));
         errno = EINVAL;
         return nullptr;
     }
@@ -263,20 +263,27 @@ data_stream *data_open(const char *path, const char *mode)
     return s;
 }
 
+data_stream *data_wrap_file(FILE *file)
+{
+    data_stream *s = (data_stream *)mem_alloc(sizeof(data_stream));
+    if (!s) {
+        fclose(file);
+        return nullptr;
+    }
+    memset(s, 0, sizeof *s);
+    stream_set(s, file, 0, PLAIN_LENGTH);
+    return s;
+}
+
 data_stream *data_open_text(const char *text, int length)
 {
     if (length < 0) return nullptr;
-    data_stream *s = (data_stream *)mem_alloc(sizeof(data_stream));
-    if (!s) return nullptr;
-    memset(s, 0, sizeof *s);
     // fmemopen refuses a size of 0; an empty text reads as an empty file all the same.
     static const char nothing[1] = {0};
     FILE *f = fmemopen((void *)(length ? text : nothing), length ? (std::size_t)length : 1, "r");
-    if (!f) {
-        mem_free(s);
-        return nullptr;
-    }
-    stream_set(s, f, 0, (std::uint32_t)length);
+    if (!f) return nullptr;
+    data_stream *s = data_wrap_file(f);
+    if (s) s->length = (std::uint32_t)length;
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 #include <zlib.h>
 
 struct data_stream {
@@ -32,6 +33,12 @@ int   data_open_member(data_stream *s, const char *path, std::uint32_t offset, s
 // Reads length bytes of text (which must outlive the stream) as a file: one line of a record
 // scanned alone cannot run into the next. Null when out of memory.
 data_stream *data_open_text(const char *text, int length);
+// A stream over a file the caller opened itself (a pipe or a device the player names for a
+// capture), which data_open would refuse; data_close closes it. Null, with the file closed,
+// when no memory is left.
+data_stream *data_wrap_file(FILE *file);
+// "a named pipe", "a socket", "a device": what a path that is no regular file stands as.
+const char *data_file_kind(mode_t mode);
 void  data_close(data_stream *s);
 int   data_getc(data_stream *s);
 char *data_gets(data_stream *s, char *buffer, int size);

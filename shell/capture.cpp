@@ -61,16 +61,7 @@ int capture_audio_open(const char *file_name)
         snprintf(g_capture.audio_name, sizeof g_capture.audio_name, "%s", file_name);
         return 0;
     }
-    if (f) {
-        g_capture.audio = (data_stream *)mem_alloc(sizeof(data_stream));
-        if (g_capture.audio) {
-            memset(g_capture.audio, 0, sizeof *g_capture.audio);
-            g_capture.audio->pushed_back = -1;
-            g_capture.audio->file = f;
-        } else {
-            fclose(f);
-        }
-    }
+    if (f) g_capture.audio = data_wrap_file(f);
     if (!g_capture.audio)
         kubl_log_printf("Can't open '%.900s' for the sound capture (%s)\n", file_name,
                         strerror(f ? ENOMEM : error));
