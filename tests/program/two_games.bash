@@ -88,12 +88,15 @@ for _ in $(seq $(patient 600)); do
 done
 [ -n "$port" ] || { cat "$root/server/err" >&2; fail "the race server did not start"; }
 
+# Each game is in the server's list before the next starts, so that the server's "client N"
+# is player N: on a busy machine a game started later reached the server first.
 for n in $players; do
     player $n
     XDG_DATA_HOME=$home "$rutline" --connect "127.0.0.1:$port" >"$root/stdout$n" 2>"$root/stderr$n" &
     game_pid=$!
     marks=0
     wait_for_window
+    wait_for_log '\] Sending client info$' 120 || fail "player $((n + 1)) was never taken by the server"
 done
 # The server holds the line-up until all are in, and the clock until all are ready.
 for n in $players; do
