@@ -141,6 +141,22 @@ results_fail() {
     fail_log_lines=0 fail "$1"
 }
 
+# Sets ended to "game N ended (exit code C)" for the first game that has ended; 1 while all run.
+# A game that died in the race writes no results, and the others may never: waiting out the
+# check's time for them only hid how it ended.
+game_ended() {
+    local n p
+    [ -n "$current" ] && pids[current]=$game_pid
+    for n in $players; do
+        p=${pids[n]}
+        [ -n "$p" ] && ! kill -0 "$p" 2>/dev/null || continue
+        wait "$p"
+        ended="game $((n + 1)) ended (exit code $?)"
+        return 0
+    done
+    return 1
+}
+
 # Waits until every game's results pass the check (a game may write them again as late
 # crossings come), letting go of each rider's throttle once he is home; keeps the files.
 expect_results() {
@@ -148,6 +164,7 @@ expect_results() {
     export root
     for _ in $(seq $(patient 300)); do
         let_go_when_done
+        game_ended && results_fail "$ended"
         why=$(results_check) && break
         sleep 0.1
     done
