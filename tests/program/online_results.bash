@@ -19,11 +19,15 @@ laps=2
 source "$here/two_games.bash"
 server_log=$root/server/server.log
 
-# The slot each player's rider races in, as the server gave them in the order the games came.
+# The slot each player's rider races in, as his own game says. Not the server's "client N in
+# slot S": it numbers the games in the order they came, and on a busy machine a game started
+# later may come first. Taken by that order, a player was let go when another rider finished
+# (stopping his own before his finish) and was waited for at another's crossings.
 slots=()
 for n in $players; do
-    slots[n]=$(sed -n "s/^client $((n + 1)) in slot \([0-9]*\)$/\1/p" "$server_log" | head -n 1)
-    [ -n "${slots[n]}" ] || fail "the server gave player $((n + 1)) no slot"
+    slots[n]=$(sed -n "s/^\[[0-9:.]*\] The view starts on slot \([0-9]*\), the player's bike$/\1/p" "$(log_of $n)" |
+        head -n 1)
+    [ -n "${slots[n]}" ] || fail "player $((n + 1))'s game names no slot of its own"
 done
 
 # throttle N down|up: player N's throttle held or let go.
@@ -123,6 +127,36 @@ for n, text in enumerate(files[1:], 2):
 PY
 }
 
+# Fails with WHY after every game's last log lines, each named with its slot, and the server's
+# last lines but its clock offsets: the game that went wrong is not always the one made current
+# last, whose log alone fail shows.
+results_fail() {
+    local n
+    for n in $players; do
+        echo "--- game $((n + 1)), slot ${slots[n]}: the last lines of its log" >&2
+        tail -n 15 "$(log_of $n)" >&2
+    done
+    echo "--- the server's last lines" >&2
+    grep -v '^offset ' "$server_log" | tail -n 20 >&2
+    fail_log_lines=0 fail "$1"
+}
+
+# Sets ended to "game N ended (exit code C)" for the first game that has ended; 1 while all run.
+# A game that died in the race writes no results, and the others may never: waiting out the
+# check's time for them only hid how it ended.
+game_ended() {
+    local n p
+    [ -n "$current" ] && pids[current]=$game_pid
+    for n in $players; do
+        p=${pids[n]}
+        [ -n "$p" ] && ! kill -0 "$p" 2>/dev/null || continue
+        wait "$p"
+        ended="game $((n + 1)) ended (exit code $?)"
+        return 0
+    done
+    return 1
+}
+
 # Waits until every game's results pass the check (a game may write them again as late
 # crossings come), letting go of each rider's throttle once he is home; keeps the files.
 expect_results() {
@@ -130,11 +164,12 @@ expect_results() {
     export root
     for _ in $(seq $(patient 300)); do
         let_go_when_done
+        game_ended && results_fail "$ended"
         why=$(results_check) && break
         sleep 0.1
     done
     for n in $held; do throttle $n up; done
-    why=$(results_check) || fail "$why"
+    why=$(results_check) || results_fail "$why"
     for n in $players; do cp "${homes[n]}/Rutline/results.txt" "$kept/online_results_$1_$((n + 1)).txt"; done
 }
 

@@ -20,7 +20,7 @@ game_pid=$!
 marks=0
 wait_for_window
 wait_for_log "\] $laps laps$" 120 || fail "the second game did not race again"
-grep -qE "^client 2 back in slot ${slots[1]}$" "$server_log" || fail "the second game did not get its slot back"
+grep -qE "^client [0-9]+ back in slot ${slots[1]}$" "$server_log" || fail "the second game did not get its slot back"
 
 # It rides again from the gate; each of its crossings reaches both other games.
 taken_before=$(grep -c "^gate to slot ${slots[0]} taken$" "$server_log")

@@ -56,7 +56,15 @@ else
     printf 'startinggate:\n[40 0 119] -1.5707963\n[40 0 128] -1.5707963\n[40 0 137] -1.5707963\ncheckpoints:\n' \
         >"$root/straight/timing_gates"
 fi
-for x in 60 100 140 180 220 260; do printf '12 [%d 0 128] [12 0 0]\n' "$x" >>"$root/straight/timing_gates"; done
+# Three riders start 9 ft either side of the gates' line, and one held at full throttle drifts a
+# few feet further aside by the second lap: at a radius of 12 ft a rider on the outer place
+# passed the first lap's end and then missed the next gate, and rode on for good. 20 ft takes
+# him (gates 40 ft apart still never overlap).
+gate_radius=12
+[ "$games" -le 2 ] || gate_radius=20
+for x in 60 100 140 180 220 260; do
+    printf '%d [%d 0 128] [12 0 0]\n' "$gate_radius" "$x" >>"$root/straight/timing_gates"
+done
 printf 'firstlap:\n0 1 2\nnormallap:\n3 4 5\n' >>"$root/straight/timing_gates"
 for h in "${homes[@]}" "$root/server_home"; do
     mkdir -p "$h/Rutline/tracks"
@@ -80,12 +88,15 @@ for _ in $(seq $(patient 600)); do
 done
 [ -n "$port" ] || { cat "$root/server/err" >&2; fail "the race server did not start"; }
 
+# Each game is in the server's list before the next starts, so that the server's "client N"
+# is player N: on a busy machine a game started later reached the server first.
 for n in $players; do
     player $n
     XDG_DATA_HOME=$home "$rutline" --connect "127.0.0.1:$port" >"$root/stdout$n" 2>"$root/stderr$n" &
     game_pid=$!
     marks=0
     wait_for_window
+    wait_for_log '\] Sending client info$' 120 || fail "player $((n + 1)) was never taken by the server"
 done
 # The server holds the line-up until all are in, and the clock until all are ready.
 for n in $players; do
