@@ -11,6 +11,13 @@ function(rl_subsystem name)
   target_compile_definitions(rl_${name} PUBLIC RL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# The headers nearly every test file includes, parsed once per test program rather than once per
+# file: gtest's alone is most of what the compiler reads of a small test file.
+function(rl_test_headers target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <cmath> <cstring>
+    <cstdlib> <cstdio> <algorithm> <functional>)
+endfunction()
+
 # Tests of one subsystem: tests/<name>/*.cpp make test_<name>; files ending in _gl.cpp need a
 # display and go into test_<name>_gl, labelled "gl" (run under Xvfb, leak checks off: Mesa leaks).
 # The tests of the layers below the shell link their own layer's library alone; the others link
@@ -32,6 +39,7 @@ function(rl_tests name)
   endif()
   if(plain)
     add_executable(test_${name} ${plain} $<TARGET_OBJECTS:rl_test_fixtures> ${main})
+    rl_test_headers(test_${name})
     target_link_libraries(test_${name} PRIVATE ${libs})
     target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
@@ -39,6 +47,7 @@ function(rl_tests name)
   endif()
   if(gl)
     add_executable(test_${name}_gl ${gl} $<TARGET_OBJECTS:rl_test_fixtures> ${main})
+    rl_test_headers(test_${name}_gl)
     target_link_libraries(test_${name}_gl PRIVATE ${libs})
     target_include_directories(test_${name}_gl PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Drawing tests render and read back pixels, which other processes do not disturb; the

@@ -13,14 +13,18 @@ python3 scripts/layers.py
 # A build without its race digest, or without the generated lines to race on, fails here.
 export RL_RACE_DIGEST_REQUIRED=1
 cmake -S . -B build-rel-check -DCMAKE_BUILD_TYPE=Release -DRL_BENCH=OFF -DRL_WERROR=ON >/dev/null
-cmake --build build-rel-check -j"$jobs" --target rutline test_racing test_bike \
+# The pinned race and the ride tables are a program of their own there (tests/CMakeLists.txt), so
+# this build compiles and links no other test.
+cmake --build build-rel-check -j"$jobs" --target rutline release_checks \
   run_gen_bikes run_gen_config run_gen_fonts run_gen_images run_gen_sounds run_gen_tracks
-build-rel-check/tests/test_racing --gtest_filter='RaceDigest.*'
-build-rel-check/tests/test_bike --gtest_filter='RideScenarios.*:RideStability.*'
+build-rel-check/tests/release_checks
 
 # Line tables are all the sanitizers' reports need of the debug information, and the full
-# information takes longer to compile and link.
+# information takes longer to compile and link. LLVM's own linker links the hundred-odd
+# programs (tests, fuzz targets, benchmarks, each holding the whole game) in a fraction of the
+# time of the system's.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14 \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -gline-tables-only -DNDEBUG' \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -gline-tables-only -DNDEBUG' \
   -DRL_SANITIZE=ON -DRL_FUZZ=ON -DRL_BENCH=ON -DRL_WERROR=ON \
