@@ -417,6 +417,48 @@ TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
 
 namespace {
 
+// Off its line and heading across it, a robot is placed far on along its path, where the line
+// runs faster than the robot can turn back onto it: it rode on at the line's speed, wide over
+// the bank. It slows until it is back on the line; on it, or merely wide of it and heading
+// along it, it keeps the line's pace.
+TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
+{
+    struct Case { const char *what; float side, heading; int brakes; };   // ft to the path, rad off it
+    const Case cases[] = {
+        {"on its line", 0, 0, 0},
+        {"wide of it, heading away from it", 8, -1.0f, 1},
+        {"wide of it, heading across it toward it", 8, 1.0f, 1},
+    };
+    bike *b = robot(0, 1, 0, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // 30 ft/s, turned from -z toward the path (at +x) by the heading.
+        const float moving[3] = {30 * std::sin(c.heading), 0, -30 * std::cos(c.heading)};
+        bike_translate(b, -at[0], 0, -at[2]);
+        bike_rotate(b, 0, 1, 0, -c.heading);
+        bike_translate(b, at[0], 0, at[2]);
+        pose(b, at, moving);
+        set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 34), 8);
+        b->gate_index = 1;
+        b->robot_state[ROBOT_RECOVERY] = 0;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        b->input = {};
+        autopilot_follow(b);
+        ASSERT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
+        EXPECT_EQ(b->input.front_brake > 0, c.brakes != 0) << "front brake " << b->input.front_brake;
+        bike_translate(b, -at[0], 0, -at[2]);
+        bike_rotate(b, 0, 1, 0, c.heading);
+        bike_translate(b, at[0], 0, at[2]);
+    }
+}
+
+}   // namespace
+
+namespace {
+
 // A recovering robot wide of its next gate goes through it: riding on along its path it went by
 // untimed, and the gap stayed for the race. Just across the gate's line it comes back; far off
 // (sent on to a stretch of path beyond the gate) it heads for the gate first.
