@@ -417,10 +417,10 @@ TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
 
 namespace {
 
-// Off its line and heading across it, a robot is placed far on along its path, where the line
-// runs faster than the robot can turn back onto it: it rode on at the line's speed, wide over
-// the bank. It slows until it is back on the line; on it, or merely wide of it and heading
-// along it, it keeps the line's pace.
+// Wide of its line and heading away from it, a robot is placed far on along its path (where the
+// plane across the bike meets it), where the line runs faster than the robot can turn back
+// onto it: it rode on at the line's speed, wider still, over the bank. Off its line it slows,
+// whichever way it heads across it; on its line it keeps the line's pace.
 TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
 {
     struct Case { const char *what; float side, heading; int brakes; };   // ft to the path, rad off it
