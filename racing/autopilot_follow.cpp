@@ -213,7 +213,10 @@ float autopilot_neighbour_speed(bike *b, float R, const velocity_frame *frame, f
     return S;
 }
 
-// The nearest overlapping rider ahead of b, or null.
+// The nearest overlapping rider ahead of b, or null. Ahead is asked of each rider whose footprint
+// overlaps: asked only of the nearest, a rider close behind (its footprint reaches forward over
+// this one's) hid the riders ahead, and in the pack through the first corner robots rode on at
+// 40 ft/s into a slower one 10 ft in front.
 static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
 {
     float own[3], mine[4][2];
@@ -221,7 +224,6 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
     const float at[3] = {own[0], 0, own[2]};
     autopilot_footprint(mine, at, frame, -2, -(4 + v), 2, 4);
     bike *best = nullptr;
-    int best_s = -1;
     float best_d2 = 0;
     const int *slots, n = field_slots(&slots);
     for (int i = 0; i < n; ++i) {
@@ -234,21 +236,19 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
         // Footprints reach at most 4 + v ft from their riders: far riders cannot overlap.
         const float reach = 8 + v + field_speed(s, o) + 4;
         if (d2 > reach * reach) continue;
+        if (best && !(d2 < best_d2)) continue;
         velocity_frame of;
         field_velocity_frame(s, o, &of);
         const float oat[3] = {pos[0], 0, pos[2]};
         autopilot_footprint(theirs, oat, &of, -2, -(4 + field_speed(s, o)), 2, 4);
         if (!autopilot_footprints_cross(mine, theirs)) continue;
-        if (!best || d2 < best_d2) best = o, best_s = s, best_d2 = d2;
+        // Of two overlapping, the one further along the other's heading is ahead.
+        const float to[3] = {pos[0] - own[0], pos[1] - own[1], pos[2] - own[2]};
+        const float from[3] = {-to[0], -to[1], -to[2]};
+        if (!(dot3(to, frame->back) < dot3(from, of.back))) continue;
+        best = o, best_d2 = d2;
     }
-    if (!best) return nullptr;
-    float pos[3];
-    field_position(best_s, best, pos);
-    velocity_frame of;
-    field_velocity_frame(best_s, best, &of);
-    const float to[3] = {pos[0] - own[0], pos[1] - own[1], pos[2] - own[2]};
-    const float from[3] = {-to[0], -to[1], -to[2]};
-    return dot3(to, frame->back) < dot3(from, of.back) ? best : nullptr;
+    return best;
 }
 
 // A rider down on the robot's line: the rider-ahead rule sees only a bike length or so past the
