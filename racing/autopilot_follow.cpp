@@ -28,6 +28,9 @@ static const float lost_line = 20;       // ft from the path's samples about the
 static const double queue_patience = 12; // s without an advance a robot held in a queue follows on
 static const float foot_down_speed = 5;  // ft/s below which a robot rides with a foot down
 static const float lying_lean = 1.1f;    // rad of lean beyond which a bike that slow lies on its side
+static const float on_line = 2;          // ft off its path within which a robot rides the line's pace
+static const float off_line = 6;         // ft off it from which the heading rule below holds in full
+static const float steering_pace = 12;   // ft/s a bike still turns well at, under its lean command
 
 static int lying_on_side(float speed, float lean) { return speed < foot_down_speed && std::fabs(lean) > lying_lean; }
 
@@ -210,7 +213,10 @@ float autopilot_neighbour_speed(bike *b, float R, const velocity_frame *frame, f
     return S;
 }
 
-// The nearest overlapping rider ahead of b, or null.
+// The nearest overlapping rider ahead of b, or null. Ahead is asked of each rider whose footprint
+// overlaps: asked only of the nearest, a rider close behind (its footprint reaches forward over
+// this one's) hid the riders ahead, and in the pack through the first corner robots rode on at
+// 40 ft/s into a slower one 10 ft in front.
 static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
 {
     float own[3], mine[4][2];
@@ -218,7 +224,6 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
     const float at[3] = {own[0], 0, own[2]};
     autopilot_footprint(mine, at, frame, -2, -(4 + v), 2, 4);
     bike *best = nullptr;
-    int best_s = -1;
     float best_d2 = 0;
     const int *slots, n = field_slots(&slots);
     for (int i = 0; i < n; ++i) {
@@ -231,21 +236,19 @@ static bike *rider_ahead(bike *b, const velocity_frame *frame, float v)
         // Footprints reach at most 4 + v ft from their riders: far riders cannot overlap.
         const float reach = 8 + v + field_speed(s, o) + 4;
         if (d2 > reach * reach) continue;
+        if (best && !(d2 < best_d2)) continue;
         velocity_frame of;
         field_velocity_frame(s, o, &of);
         const float oat[3] = {pos[0], 0, pos[2]};
         autopilot_footprint(theirs, oat, &of, -2, -(4 + field_speed(s, o)), 2, 4);
         if (!autopilot_footprints_cross(mine, theirs)) continue;
-        if (!best || d2 < best_d2) best = o, best_s = s, best_d2 = d2;
+        // Of two overlapping, the one further along the other's heading is ahead.
+        const float to[3] = {pos[0] - own[0], pos[1] - own[1], pos[2] - own[2]};
+        const float from[3] = {-to[0], -to[1], -to[2]};
+        if (!(dot3(to, frame->back) < dot3(from, of.back))) continue;
+        best = o, best_d2 = d2;
     }
-    if (!best) return nullptr;
-    float pos[3];
-    field_position(best_s, best, pos);
-    velocity_frame of;
-    field_velocity_frame(best_s, best, &of);
-    const float to[3] = {pos[0] - own[0], pos[1] - own[1], pos[2] - own[2]};
-    const float from[3] = {-to[0], -to[1], -to[2]};
-    return dot3(to, frame->back) < dot3(from, of.back) ? best : nullptr;
+    return best;
 }
 
 // A rider down on the robot's line: the rider-ahead rule sees only a bike length or so past the
@@ -301,6 +304,41 @@ static float tile_friction(float x, float z)
     const terrain_field *t = terrain_ptr;
     const int tile = t ? terrain_tile_nearest(t, x, z) : -1;
     return tile < 0 ? 1 : t->friction[tile][0];
+}
+
+// How far the frame at X lies from the path's segments about sample i, across the ground.
+static float off_path(bike *b, int i, const float X[3])
+{
+    const int count = path_count(b);
+    float best2 = straight * straight;
+    for (int j = std::max(i - 4, 0); j <= std::min(i + 8, count - 1); ++j) {
+        const line_sample &p = sample(b, j), &q = sample(b, j + 1);
+        const float ex = q.x - p.x, ez = q.z - p.z, l2 = ex * ex + ez * ez;
+        const float t = l2 > 1e-6f ? clampf(((X[0] - p.x) * ex + (X[2] - p.z) * ez) / l2, 0, 1) : 0;
+        const float dx = p.x + t * ex - X[0], dz = p.z + t * ez - X[2];
+        best2 = std::min(best2, dx * dx + dz * dz);
+    }
+    return std::sqrt(best2);
+}
+
+// The pace a robot off its line holds. Its place on the path is where the plane across the bike
+// meets the path, so a robot run wide and heading across its line is placed far on along it,
+// at the line's exit speed: robots thrown wide in the turns after the first corner opened the
+// throttle to 30 ft/s and more while still heading 60 degrees off the path, ran on over the
+// bank and fell there. Off its line, a robot rides at the line's pace cut by the cosine of its
+// heading against the path, and so turns back onto the line before it takes the line's speed.
+// Within a couple of feet of the line that heading is only the lag of a tight turn, and at
+// walking pace the bike no longer leans into a turn: the rule fades out for both.
+static float off_line_pace(bike *b, int i, const float X[3], const velocity_frame *frame, float S)
+{
+    const float w = clampf((off_path(b, i, X) - on_line) / (off_line - on_line), 0, 1);
+    if (!(w > 0)) return S;
+    const line_sample &p = sample(b, i), &q = sample(b, i + 2);
+    const float dx = q.x - p.x, dz = q.z - p.z, l = std::sqrt(dx * dx + dz * dz);
+    const float hx = -frame->back[0], hz = -frame->back[2], hl = std::sqrt(hx * hx + hz * hz);
+    if (!(l > 1e-3f) || !(hl > 1e-3f)) return S;
+    const float c = clampf((dx * hx + dz * hz) / (l * hl), 0, 1);
+    return std::min(S, std::max(S * (1 - w * (1 - c)), steering_pace));
 }
 
 // θ held to what the ground at (x, z) can carry across the bike.
@@ -384,6 +422,8 @@ void autopilot_follow(bike *b)
     // The radius the present lean holds; upright it is a straight run.
     float R = -v * v / (32 * G * std::tan(lean));
     if (!std::isfinite(R) || std::fabs(R) > straight) R = lean > 0 ? -straight : straight;
+
+    if (b->gate_index >= 1) S = off_line_pace(b, i, X, &frame, S);
 
     bike *ahead = rider_ahead(b, &frame, v);
     if (ahead) S = autopilot_neighbour_speed(b, R, &frame, v, S, ahead);

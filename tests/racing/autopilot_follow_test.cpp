@@ -223,6 +223,47 @@ TEST_F(RobotField, NeighbourSpeed)
     EXPECT_NEAR(autopilot_neighbour_speed(b, -20, &frame, 30, 30, o), 0, 1e-3);
 }
 
+// A robot at 40 ft/s on its line brakes for a slower rider in its lane ahead, also with another
+// close behind it, whose footprint reaches forward over the robot's own: taken for the nearest
+// overlapping rider and found not to be ahead, that one hid the rider in front, and robots in
+// the pack rode on into it.
+TEST_F(RobotField, BrakesForTheRiderAheadWithOneCloseBehind)
+{
+    struct Case {
+        const char *what;
+        bool slower_ahead, close_behind;
+        bool brakes;
+    };
+    const Case cases[] = {
+        {"alone", false, false, false},
+        {"slower rider 15 ft ahead", true, false, true},
+        {"slower rider ahead, another 5 ft behind", true, true, true},
+        {"only another 5 ft behind", false, true, false},
+    };
+    bike *b = robot(0, 1, 0, 0), *ahead = robot(1, 1, 40, 0), *behind = robot(2, 1, -40, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    b->gate_index = 1;
+    race_start_tick = tick_count - 128 * 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const float v[3] = {0, 0, -40}, slow[3] = {0, 0, -10};
+        const float in_front[3] = {at[0], at[1], at[2] - 15}, far_off[3] = {at[0] + 200, at[1], at[2]};
+        const float close_behind[3] = {at[0], at[1], at[2] + 5}, far_back[3] = {at[0] - 200, at[1], at[2]};
+        pose(b, at, v);
+        pose(ahead, c.slower_ahead ? in_front : far_off, slow);
+        pose(behind, c.close_behind ? close_behind : far_back, v);
+        set_path(b, straight_samples(40, at[0], at[1], at[2] + 8, 4, 50), 10);
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        b->robot_state[ROBOT_RECOVERY] = 0;
+        b->input = {};
+        autopilot_follow(b);
+        EXPECT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
+        EXPECT_EQ(b->input.front_brake > 0.5f, c.brakes) << "front brake " << b->input.front_brake;
+    }
+}
+
 // Divisions by zero of the formulas give finite inputs to the bike: upright at rest with a jump
 // ahead, and a recovery target straight under the frame.
 TEST_F(RobotField, FiniteAtRestAndUnderTheBike)
@@ -410,6 +451,48 @@ TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
         b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
         autopilot_follow(b);
         EXPECT_EQ(b->robot_state[ROBOT_RECOVERY] != 0, c.recovering != 0);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// Wide of its line and heading away from it, a robot is placed far on along its path (where the
+// plane across the bike meets it), where the line runs faster than the robot can turn back
+// onto it: it rode on at the line's speed, wider still, over the bank. Off its line it slows,
+// whichever way it heads across it; on its line it keeps the line's pace.
+TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
+{
+    struct Case { const char *what; float side, heading; int brakes; };   // ft to the path, rad off it
+    const Case cases[] = {
+        {"on its line", 0, 0, 0},
+        {"wide of it, heading away from it", 8, -1.0f, 1},
+        {"wide of it, heading across it toward it", 8, 1.0f, 1},
+    };
+    bike *b = robot(0, 1, 0, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // 30 ft/s, turned from -z toward the path (at +x) by the heading.
+        const float moving[3] = {30 * std::sin(c.heading), 0, -30 * std::cos(c.heading)};
+        bike_translate(b, -at[0], 0, -at[2]);
+        bike_rotate(b, 0, 1, 0, -c.heading);
+        bike_translate(b, at[0], 0, at[2]);
+        pose(b, at, moving);
+        set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 34), 8);
+        b->gate_index = 1;
+        b->robot_state[ROBOT_RECOVERY] = 0;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        b->input = {};
+        autopilot_follow(b);
+        ASSERT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
+        EXPECT_EQ(b->input.front_brake > 0, c.brakes != 0) << "front brake " << b->input.front_brake;
+        bike_translate(b, -at[0], 0, -at[2]);
+        bike_rotate(b, 0, 1, 0, c.heading);
+        bike_translate(b, at[0], 0, at[2]);
     }
 }
 
