@@ -12,8 +12,14 @@ function(rl_subsystem name)
 endfunction()
 
 # The headers nearly every test file includes, parsed once per test program rather than once per
-# file: gtest's alone is most of what the compiler reads of a small test file.
+# file: gtest's alone is most of what the compiler reads of a small test file. Clang's builds
+# only (the sanitised one is where the time goes): with these headers precompiled, gcc 12 at -O2
+# takes short string copies in a dozen test files for writes out of bounds (-Warray-bounds),
+# which fails the build with warnings as errors.
 function(rl_test_headers target)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <cmath> <cstring>
     <cstdlib> <cstdio> <algorithm> <functional>)
 endfunction()

@@ -496,10 +496,6 @@ TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
     }
 }
 
-}   // namespace
-
-namespace {
-
 // A recovering robot wide of its next gate goes through it: riding on along its path it went by
 // untimed, and the gap stayed for the race. Just across the gate's line it comes back; far off
 // (sent on to a stretch of path beyond the gate) it heads for the gate first.
