@@ -378,7 +378,11 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
     // could return with a job still running.
     const unsigned run = g_pool.run.load(std::memory_order_relaxed) + 1;
     const int shares = g_pool.active < jobs ? g_pool.active : jobs;
-    for (int k = 0; k < shares; ++k) g_pool.share[k].next.store((unsigned long long)run << 32, std::memory_order_release);
+    // Every share, not only this run's: with fewer shares than the last run, a worker late from
+    // it that read the new job count found the old run's tickets on the shares left over and
+    // took this run's jobs by them, a job run twice at once.
+    for (int k = 0; k < WORKER_POOL_MAX; ++k)
+        g_pool.share[k].next.store((unsigned long long)run << 32, std::memory_order_release);
     g_pool.job.store(job, std::memory_order_release);
     g_pool.context.store(context, std::memory_order_release);
     g_pool.jobs.store(jobs, std::memory_order_release);
