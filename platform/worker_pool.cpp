@@ -186,6 +186,13 @@ long long pool_queued_ns(void)
 
 worker_pool_queue_source g_queue_source = pool_queued_ns;
 
+std::atomic<void (*)(int, unsigned)> g_point_hook;
+
+inline void at_point(int point, unsigned run)
+{
+    if (void (*hook)(int, unsigned) = g_point_hook.load(std::memory_order_relaxed)) hook(point, run);
+}
+
 // Whether the pool's threads spent an eighth of the time since the window's first wait on the
 // run queues, and 50 microseconds at least (a thread just started or woken stands there a few),
 // or the system does not tell.
@@ -298,7 +305,9 @@ void worker_main(int index, unsigned seen)
         if (g_pool.quit.load()) break;
         seen = g_pool.run.load();
         in_use = true;
+        at_point(WORKER_POOL_WORKER_CAME, seen);
         take_jobs(seen, g_pool.job.load(), g_pool.context.load(), g_pool.jobs.load(), g_pool.shares.load());
+        at_point(WORKER_POOL_WORKER_LEFT, seen);
     }
     if (g_pool.end_hook) g_pool.end_hook();
     const int file = me.queue_file.exchange(-1);
@@ -347,6 +356,8 @@ void worker_pool_set_queue_source(worker_pool_queue_source source)
     g_queue_source = source ? source : pool_queued_ns;
 }
 
+void worker_pool_set_point_hook(void (*hook)(int point, unsigned run)) { g_point_hook.store(hook); }
+
 void worker_pool_stop(void)
 {
     g_pool.quit.store(true);
@@ -378,10 +389,15 @@ void worker_pool_run(int jobs, void (*job)(void *context, int index), void *cont
     // could return with a job still running.
     const unsigned run = g_pool.run.load(std::memory_order_relaxed) + 1;
     const int shares = g_pool.active < jobs ? g_pool.active : jobs;
-    for (int k = 0; k < shares; ++k) g_pool.share[k].next.store((unsigned long long)run << 32, std::memory_order_release);
+    // Every share, not only this run's: with fewer shares than the last run, a worker late from
+    // it that read the new job count found the old run's tickets on the shares left over and
+    // took this run's jobs by them, a job run twice at once.
+    for (int k = 0; k < WORKER_POOL_MAX; ++k)
+        g_pool.share[k].next.store((unsigned long long)run << 32, std::memory_order_release);
     g_pool.job.store(job, std::memory_order_release);
     g_pool.context.store(context, std::memory_order_release);
     g_pool.jobs.store(jobs, std::memory_order_release);
+    at_point(WORKER_POOL_CALLER_STARTING, run);
     g_pool.shares.store(shares, std::memory_order_release);
     g_pool.finished.store(0, std::memory_order_relaxed);
     g_pool.run.store(run);

@@ -55,6 +55,14 @@ int  worker_pool_pace_step(pool_pace *pace, int active, int wanted, int waited);
 typedef long long (*worker_pool_queue_source)(void);
 void worker_pool_set_queue_source(worker_pool_queue_source source);
 
+// Where a test may hold a thread to open wide the windows between the pool's threads: a worker
+// that has read a run's number and not yet its job and counts, a worker that has left a run, and
+// the caller halfway through starting a run (its job and job count out, its share count and number
+// not yet). It is told the point and the run's number (the worker's as it read it). Null for
+// none, as in the game; the hook runs on the thread it holds.
+enum worker_pool_point { WORKER_POOL_WORKER_CAME, WORKER_POOL_WORKER_LEFT, WORKER_POOL_CALLER_STARTING };
+void worker_pool_set_point_hook(void (*hook)(int point, unsigned run));
+
 // The calling thread's place in the pool: 0 off the workers (the caller of a run), 1..
 // WORKER_POOL_MAX - 1 on a worker. Jobs keep scratch storage of their own thread by it.
 int  worker_pool_thread_index(void);

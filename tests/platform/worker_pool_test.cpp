@@ -325,6 +325,105 @@ TEST(WorkerPool, FailedTriesAtOneCountDoNotHoldBackALowerOne)
     EXPECT_EQ(windows, WORKER_POOL_CALM_WINDOWS);
 }
 
+// A worker late from a run, one that has read the run's number but not yet its job and counts,
+// takes no job of the next run. The pace can give the next run fewer shares and more jobs: the
+// shares it leaves out must not still hold the late run's tickets, by which the late worker, with
+// the new job count and the old share count, would take jobs the next run's threads take too.
+// Worker 1 is held where it has read the run's number, through the last runs of a pace window,
+// so that those runs wait on it and the pace gives up a thread; it is let go while the caller is
+// halfway through starting the next run, of more jobs on fewer shares.
+enum { LATE_FREE, LATE_ARMED, LATE_HELD, LATE_GO, LATE_GONE };
+std::atomic<int>      g_late_state;
+std::atomic<unsigned> g_late_run;        // the run worker 1 is held at
+std::atomic<unsigned> g_last_started;    // the number of the run the caller last started
+std::atomic<bool>     g_go_at_start;     // the caller's next start lets worker 1 go
+std::atomic<bool>     g_late_stuck;
+
+bool late_state_becomes(int want)
+{
+    const long long deadline = clock_ns() + 5000000000LL;
+    while (g_late_state.load() != want)
+        if (clock_ns() > deadline) return g_late_stuck = true, false;
+        else std::this_thread::yield();
+    return true;
+}
+
+void hold_late_worker(int point, unsigned run)
+{
+    if (point == WORKER_POOL_CALLER_STARTING) {
+        g_last_started = run;
+        int held = LATE_HELD;
+        if (g_go_at_start.exchange(false) && g_late_state.compare_exchange_strong(held, LATE_GO)) late_state_becomes(LATE_GONE);
+        return;
+    }
+    if (worker_pool_thread_index() != 1 || run != g_late_run.load()) return;
+    int from = point == WORKER_POOL_WORKER_CAME ? LATE_ARMED : LATE_GO;
+    if (!g_late_state.compare_exchange_strong(from, point == WORKER_POOL_WORKER_CAME ? LATE_HELD : LATE_GONE)) return;
+    if (point == WORKER_POOL_WORKER_CAME) late_state_becomes(LATE_GO);
+}
+
+long long queued_a_second_more(void)
+{
+    static long long queued;
+    return queued += 1000000000;
+}
+
+TEST(WorkerPool, AWorkerLateFromARunTakesNoJobOfTheNext)
+{
+    enum { FEW = 8, MANY = 64, TRIES = 3, RUNS = TRIES * (WORKER_POOL_WINDOW + 1) };
+    std::vector<std::atomic<int>> counts((size_t)RUNS * MANY);
+    std::vector<int> jobs_of;
+    auto check = [&](int run) {
+        for (int i = 0; i < MANY; ++i)
+            ASSERT_EQ(counts[(size_t)run * MANY + i].load(), i < jobs_of[(size_t)run] ? 1 : 0) << "run " << run << ", job " << i;
+    };
+    auto count_into = [](void *context, int index) { ((std::atomic<int> *)context)[index].fetch_add(1); };
+    worker_pool_stop();
+    worker_pool_set_queue_source(queued_a_second_more);
+    worker_pool_set_point_hook(hold_late_worker);
+    g_late_state = LATE_FREE;
+    g_go_at_start = g_late_stuck = false;
+    struct restore {   // also when an assertion leaves early, with worker 1 still held
+        ~restore()
+        {
+            g_late_state = LATE_GO;
+            worker_pool_stop();
+            worker_pool_set_point_hook(nullptr);
+            worker_pool_set_queue_source(nullptr);
+            worker_pool_set_threads(1);
+        }
+    } restore;
+    for (int t = 0; t < TRIES; ++t) {
+        SCOPED_TRACE(testing::Message() << "try " << t);
+        worker_pool_set_threads(4);
+        for (int r = 0; r < WORKER_POOL_WINDOW; ++r) {
+            const bool hold = r >= WORKER_POOL_WINDOW - WORKER_POOL_WINDOW_WAITS;
+            if (hold) g_late_run = g_last_started + 1, g_late_state = LATE_ARMED;
+            const int run = (int)jobs_of.size();
+            jobs_of.push_back(FEW);
+            worker_pool_run(FEW, count_into, &counts[(size_t)run * MANY]);
+            ASSERT_NO_FATAL_FAILURE(check(run));
+            if (!hold) continue;
+            ASSERT_TRUE(late_state_becomes(LATE_HELD)) << "worker 1 came to run " << run;
+            if (r == WORKER_POOL_WINDOW - 1) break;   // held into the next run
+            g_late_state = LATE_GO;
+            ASSERT_TRUE(late_state_becomes(LATE_GONE));
+            g_late_state = LATE_FREE;
+        }
+        ASSERT_EQ(worker_pool_threads_used(), 3) << "the runs that waited on worker 1 cost a thread";
+        const int run = (int)jobs_of.size();
+        jobs_of.push_back(MANY);
+        g_go_at_start = true;
+        worker_pool_run(MANY, count_into, &counts[(size_t)run * MANY]);
+        ASSERT_EQ(g_late_state.load(), LATE_GONE) << "worker 1 was let go as the run started";
+        g_late_state = LATE_FREE;
+        ASSERT_NO_FATAL_FAILURE(check(run));
+    }
+    EXPECT_FALSE(g_late_stuck.load());
+    // No job ran after its run had returned.
+    for (int run = 0; run < (int)jobs_of.size(); ++run) ASSERT_NO_FATAL_FAILURE(check(run));
+}
+
 // The start and end hooks run once on each worker, and stopping ends them all.
 std::atomic<int> g_started, g_ended;
 void on_start(void) { g_started.fetch_add(1); }
