@@ -32,8 +32,17 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-check -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build build-check -j"$jobs"
 export SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS=print_stacktrace=1
-(cd build-check && xvfb-run -a -s '-screen 0 1280x720x24 -noreset' ctest --output-on-failure -j"$jobs" --timeout 600)
 # Then each test program whole, in an order shuffled by a seed it prints (RL_TEST_SEED=N repeats
 # it): ctest gives every test a process of its own, which hides one that leans on what another
-# left behind.
-xvfb-run -a -s '-screen 0 1280x720x24 -noreset' bash scripts/whole_binaries.sh build-check
+# left behind. They run beside ctest, two at a time, on its X server, and their report follows
+# its: after it, one after another, they held the run for three and a half minutes.
+mkdir -p build-check/tests
+xvfb-run -a -s '-screen 0 1280x720x24 -noreset' bash -c '
+  RL_WHOLE_JOBS=2 bash scripts/whole_binaries.sh build-check >build-check/tests/whole.txt 2>&1 &
+  whole=$!
+  (cd build-check && ctest --output-on-failure -j"$1" --timeout 600)
+  tests=$?
+  wait "$whole"
+  whole_rc=$?
+  cat build-check/tests/whole.txt
+  [ "$tests" -eq 0 ] && [ "$whole_rc" -eq 0 ]' run_tests "$jobs"

@@ -31,21 +31,45 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 logs=$build/tests/whole
 mkdir -p "$logs" || exit 1
-failed=()
-for bin in "${programs[@]}"; do
-  [ -f "$bin" ] && [ -x "$bin" ] || continue
+# They run side by side, as many at once as ctest runs tests (RL_WHOLE_JOBS, else one per core):
+# one after another they held CI for minutes, most of it the racing program alone.
+jobs=${RL_WHOLE_JOBS:-$(nproc)}
+case $jobs in ''|*[!0-9]*|0) jobs=1 ;; esac
+
+# Runs one program and leaves its exit code and time in <log>.rc.
+run_one() {
+  local bin=$1 name
   name=$(basename "$bin")
   # The environment ctest gives them (tests/CMakeLists.txt, cmake/subsystem.cmake): Mesa's
   # leaks are not ours, so the drawing programs run without the leak check.
-  env=(SDL_AUDIODRIVER=dummy)
+  local env=(SDL_AUDIODRIVER=dummy)
   case $name in *_gl) env+=(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0") ;; esac
+  local start rc
   start=$(date +%s)
   # A hang ends the run instead of holding CI to its own limit.
   env "${env[@]}" timeout -k 30 "${RL_WHOLE_TIMEOUT:-1800}" \
     "$bin" --gtest_shuffle --gtest_random_seed="$seed" >"$logs/$name.log" 2>&1
   rc=$?
-  took=$(( $(date +%s) - start ))
-  if [ $rc -eq 0 ]; then
+  echo "$rc $(( $(date +%s) - start ))" >"$logs/$name.rc"
+}
+
+names=()
+for bin in "${programs[@]}"; do
+  [ -f "$bin" ] && [ -x "$bin" ] || continue
+  name=$(basename "$bin")
+  rm -f "$logs/$name.rc"
+  names+=("$name")
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  run_one "$bin" &
+done
+wait
+
+# Told in the programs' order, whatever order they ended in.
+failed=()
+for name in "${names[@]}"; do
+  rc=1 took=0
+  [ -f "$logs/$name.rc" ] && read -r rc took <"$logs/$name.rc"
+  if [ "$rc" -eq 0 ]; then
     echo "whole-binary: $name passed (${took}s)"
   else
     failed+=("$name")
@@ -53,7 +77,7 @@ for bin in "${programs[@]}"; do
     grep -E '^\[  FAILED  \]' "$logs/$name.log" | sort -u
     echo "--- the end of its output:"
     tail -n 60 "$logs/$name.log"
-    echo "--- again: RL_TEST_SEED=$seed, or $bin --gtest_shuffle --gtest_random_seed=$seed"
+    echo "--- again: RL_TEST_SEED=$seed, or $build/tests/$name --gtest_shuffle --gtest_random_seed=$seed"
   fi
 done
 if [ ${#failed[@]} -ne 0 ]; then
