@@ -238,6 +238,33 @@ float autopilot_neighbour_speed(bike *b, float R, const velocity_frame *frame, f
     return S;
 }
 
+// Rider o's footprint as the rider-ahead rule draws it, from the field's values.
+static void field_footprint(int s, bike *o, float out[4][2], velocity_frame *of, float pos[3])
+{
+    field_position(s, o, pos);
+    field_velocity_frame(s, o, of);
+    const float at[3] = {pos[0], 0, pos[2]};
+    autopilot_footprint(out, at, of, -2, -(4 + field_speed(s, o)), 2, 4);
+}
+
+// Whether rider o, by the rider-ahead rule below, has b ahead of it: their footprints overlap
+// and b is further along o's heading than o is along b's. o then holds back for b, and b giving
+// way to o as well left both standing: side by side or nose to tail on the start straight, the
+// rider behind waited for the one ahead while that one, going second by the course order (the
+// next gate's direction runs across the straight there), waited for it, until the stall handed
+// both to the recovery; a knot of them stood and crept on there for 10 to 18 s.
+static int holds_back_for(bike *b, bike *o)
+{
+    float mine[4][2], theirs[4][2], own[3], pos[3];
+    velocity_frame frame, of;
+    field_footprint(b->rider_slot, b, mine, &frame, own);
+    field_footprint(o->rider_slot, o, theirs, &of, pos);
+    if (!autopilot_footprints_cross(mine, theirs)) return 0;
+    const float to[3] = {own[0] - pos[0], own[1] - pos[1], own[2] - pos[2]};
+    const float from[3] = {-to[0], -to[1], -to[2]};
+    return dot3(to, of.back) < dot3(from, frame.back);
+}
+
 // The nearest overlapping rider ahead of b, or null. Ahead is asked of each rider whose footprint
 // overlaps: asked only of the nearest, a rider close behind (its footprint reaches forward over
 // this one's) hid the riders ahead, and in the pack through the first corner robots rode on at
@@ -467,11 +494,14 @@ void autopilot_follow(bike *b)
     float apart = 0;
     bike *beside = autopilot_rider_in_the_way(b, &apart);
     was = S;
+    // Not to one that holds back for it, though: the two would wait for each other.
+    if (beside && holds_back_for(b, beside)) beside = nullptr;
     if (beside && apart < 4) S = std::min(S, 0.875f * field_speed(beside->rider_slot, beside));
     if (beside) why->in_the_way = beside->rider_slot, why->apart = apart;
     lowered(why, AUTOPILOT_WHY_IN_THE_WAY, was, S);
     was = S;
     bike *level = autopilot_rider_alongside(b);
+    if (level && holds_back_for(b, level)) level = nullptr;
     if (level) S = std::min(S, 0.875f * field_speed(level->rider_slot, level)), why->alongside = level->rider_slot;
     lowered(why, AUTOPILOT_WHY_ALONGSIDE, was, S);
 
