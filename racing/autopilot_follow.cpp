@@ -43,7 +43,7 @@ const autopilot_why *autopilot_last_why(const bike *b)
 
 static autopilot_why *why_of(bike *b)
 {
-    static autopilot_why spare;
+    thread_local autopilot_why spare;
     const int s = b->rider_slot;
     autopilot_why *w = s >= 0 && s < RIDER_SLOTS ? &whys[s] : &spare;
     *w = no_why;

@@ -98,7 +98,7 @@
 //
 // usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S]
 //                          [--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]
-//                          [--trace-close] [--trace-stands]
+//                          [--trace-close] [--trace-stands] [--trace-robot K]
 // --threads sets the threads the physics steps on (default 1; 0 chooses from the cores): the
 // report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
@@ -261,7 +261,7 @@ int usage(const char *why)
     fprintf(stderr, "race_report: %s\n", why);
     fprintf(stderr, "usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S] "
                     "[--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]\n"
-                    "                   [--trace-close] [--trace-stands]\n");
+                    "                   [--trace-close] [--trace-stands] [--trace-robot K]\n");
     return 2;
 }
 
@@ -338,6 +338,8 @@ int parse(int argc, char **argv, options *o)
         }
     }
     if (!o->track) return usage("no track named");
+    for (int r : o->trace_robots)
+        if (r > o->robots) return usage(("--trace-robot " + std::to_string(r) + " is past the race's robots").c_str());
     if (o->max_seconds < 0) o->max_seconds = 600.0 * o->laps + 60;
     return 0;
 }
