@@ -93,6 +93,23 @@ int   autopilot_held_in_queue(bike *b);
 
 // Normal path following.
 void  autopilot_follow(bike *b);
+// What set a following robot's target speed at its last step, for tools that trace the robots:
+// the path's own speed, the target after each rule that lowered it (bits of autopilot_why_*),
+// and the riders those rules held it behind (slots, -1 for none). Kept per rider slot; read it
+// between steps.
+enum {
+    AUTOPILOT_WHY_OFF_LINE = 1, AUTOPILOT_WHY_AHEAD = 2, AUTOPILOT_WHY_IN_THE_WAY = 4, AUTOPILOT_WHY_ALONGSIDE = 8,
+    AUTOPILOT_WHY_GRIP = 16, AUTOPILOT_WHY_FALLEN = 32, AUTOPILOT_WHY_QUEUE = 64, AUTOPILOT_WHY_STALLED = 128
+};
+struct autopilot_why {
+    int tick;          // the tick of its last following step
+    int rules;         // AUTOPILOT_WHY_* bits of the rules that lowered the target
+    float path_speed;  // ft/s the path asked for
+    float target;      // ft/s the robot aimed at in the end
+    int ahead, in_the_way, alongside;   // rider slots, -1 for none
+    float apart;       // ft to the rider in the way
+};
+const autopilot_why *autopilot_last_why(const bike *b);
 // Throttle, brakes and clutch toward the target speed (ft/s).
 void  autopilot_speed_control(bike *b, float speed, float target);
 // The signed radius (ft, positive turning right) of the turn that reaches the aim point; R is

@@ -32,6 +32,31 @@ static const float on_line = 2;          // ft off its path within which a robot
 static const float off_line = 6;         // ft off it from which the heading rule below holds in full
 static const float steering_pace = 12;   // ft/s a bike still turns well at, under its lean command
 
+static autopilot_why whys[RIDER_SLOTS] = {};
+static const autopilot_why no_why = {-1, 0, 0, 0, -1, -1, -1, 0};
+
+const autopilot_why *autopilot_last_why(const bike *b)
+{
+    const int s = b->rider_slot;
+    return s >= 0 && s < RIDER_SLOTS ? &whys[s] : &no_why;
+}
+
+static autopilot_why *why_of(bike *b)
+{
+    thread_local autopilot_why spare;
+    const int s = b->rider_slot;
+    autopilot_why *w = s >= 0 && s < RIDER_SLOTS ? &whys[s] : &spare;
+    *w = no_why;
+    w->tick = tick_count;
+    return w;
+}
+
+// Notes that a rule moved the target speed from `was` to `now`.
+static void lowered(autopilot_why *w, int rule, float was, float now)
+{
+    if (now < was) w->rules |= rule;
+}
+
 static int lying_on_side(float speed, float lean) { return speed < foot_down_speed && std::fabs(lean) > lying_lean; }
 
 int autopilot_lying_on_side(bike *b) { return lying_on_side(frame_speed(b), bike_get_lean_angle(b->bodies[BODY_FRAME])); }
@@ -213,6 +238,33 @@ float autopilot_neighbour_speed(bike *b, float R, const velocity_frame *frame, f
     return S;
 }
 
+// Rider o's footprint as the rider-ahead rule draws it, from the field's values.
+static void field_footprint(int s, bike *o, float out[4][2], velocity_frame *of, float pos[3])
+{
+    field_position(s, o, pos);
+    field_velocity_frame(s, o, of);
+    const float at[3] = {pos[0], 0, pos[2]};
+    autopilot_footprint(out, at, of, -2, -(4 + field_speed(s, o)), 2, 4);
+}
+
+// Whether rider o, by the rider-ahead rule below, has b ahead of it: their footprints overlap
+// and b is further along o's heading than o is along b's. o then holds back for b, and b giving
+// way to o as well left both standing: side by side or nose to tail on the start straight, the
+// rider behind waited for the one ahead while that one, going second by the course order (the
+// next gate's direction runs across the straight there), waited for it, until the stall handed
+// both to the recovery; a knot of them stood and crept on there for 10 to 18 s.
+static int holds_back_for(bike *b, bike *o)
+{
+    float mine[4][2], theirs[4][2], own[3], pos[3];
+    velocity_frame frame, of;
+    field_footprint(b->rider_slot, b, mine, &frame, own);
+    field_footprint(o->rider_slot, o, theirs, &of, pos);
+    if (!autopilot_footprints_cross(mine, theirs)) return 0;
+    const float to[3] = {own[0] - pos[0], own[1] - pos[1], own[2] - pos[2]};
+    const float from[3] = {-to[0], -to[1], -to[2]};
+    return dot3(to, of.back) < dot3(from, frame.back);
+}
+
 // The nearest overlapping rider ahead of b, or null. Ahead is asked of each rider whose footprint
 // overlaps: asked only of the nearest, a rider close behind (its footprint reaches forward over
 // this one's) hid the riders ahead, and in the pack through the first corner robots rode on at
@@ -358,11 +410,16 @@ static float grip_limit(bike *b, float x, float z, float lean, float theta)
 void autopilot_follow(bike *b)
 {
     int *state = b->robot_state;
+    autopilot_why *why = why_of(b);
     // Held up in a moving queue it follows on, up to queue_patience without an advance.
     const double stalled = (tick_count - state[ROBOT_LAST_ADVANCE]) * tick;
-    if (stalled > 3 && !(stalled <= queue_patience && autopilot_held_in_queue(b))) {
-        state[ROBOT_RECOVERY] = 3;
-        return;
+    if (stalled > 3) {
+        if (!(stalled <= queue_patience && autopilot_held_in_queue(b))) {
+            why->rules |= AUTOPILOT_WHY_STALLED;
+            state[ROBOT_RECOVERY] = 3;
+            return;
+        }
+        why->rules |= AUTOPILOT_WHY_QUEUE;
     }
     // Toppled in a knot of slow riders, the bike on its side with the rider still aboard (no
     // fall), a robot held the throttle open with its rear wheel in the air until the stall above
@@ -379,6 +436,7 @@ void autopilot_follow(bike *b)
     const int i = clampi((int)std::lround(f), 0, count - 1);
     const float si = std::fabs(sample(b, i).speed);
     float S = si + (std::fabs(sample(b, i + 1).speed) - si) * (f - (float)i);
+    why->path_speed = S;
     float X[3];
     frame_position(b, X);
     // Knocked far off its line by another bike, a robot following it steered for the path's
@@ -423,16 +481,29 @@ void autopilot_follow(bike *b)
     float R = -v * v / (32 * G * std::tan(lean));
     if (!std::isfinite(R) || std::fabs(R) > straight) R = lean > 0 ? -straight : straight;
 
+    float was = S;
     if (b->gate_index >= 1) S = off_line_pace(b, i, X, &frame, S);
+    lowered(why, AUTOPILOT_WHY_OFF_LINE, was, S);
 
     bike *ahead = rider_ahead(b, &frame, v);
-    if (ahead) S = autopilot_neighbour_speed(b, R, &frame, v, S, ahead);
+    was = S;
+    if (ahead) S = autopilot_neighbour_speed(b, R, &frame, v, S, ahead), why->ahead = ahead->rider_slot;
+    lowered(why, AUTOPILOT_WHY_AHEAD, was, S);
     // Side by side and touching, two robots rode elbow to elbow for seconds on end: the one that
     // gives way (the rider further on goes first) drops back until they are apart.
     float apart = 0;
     bike *beside = autopilot_rider_in_the_way(b, &apart);
+    was = S;
+    // Not to one that holds back for it, though: the two would wait for each other.
+    if (beside && holds_back_for(b, beside)) beside = nullptr;
     if (beside && apart < 4) S = std::min(S, 0.875f * field_speed(beside->rider_slot, beside));
-    if (bike *level = autopilot_rider_alongside(b)) S = std::min(S, 0.875f * field_speed(level->rider_slot, level));
+    if (beside) why->in_the_way = beside->rider_slot, why->apart = apart;
+    lowered(why, AUTOPILOT_WHY_IN_THE_WAY, was, S);
+    was = S;
+    bike *level = autopilot_rider_alongside(b);
+    if (level && holds_back_for(b, level)) level = nullptr;
+    if (level) S = std::min(S, 0.875f * field_speed(level->rider_slot, level)), why->alongside = level->rider_slot;
+    lowered(why, AUTOPILOT_WHY_ALONGSIDE, was, S);
 
     float A[3], K = lean_gain;
     if (b->gate_index < 1) {
@@ -474,6 +545,7 @@ void autopilot_follow(bike *b)
     const dReal *fv = dBodyGetLinearVel(b->bodies[BODY_FRONT_WHEEL]);
     theta = grip_limit(b, (float)(fp[0] + 0.25 * fv[0]), (float)(fp[2] + 0.25 * fv[2]), lean, theta);
     if (theta != unlimited) {
+        lowered(why, AUTOPILOT_WHY_GRIP, S, std::sqrt(std::tan(std::fabs(theta)) * G * std::fabs(Ra) * 32));
         S = std::min(S, std::sqrt(std::tan(std::fabs(theta)) * G * std::fabs(Ra) * 32));
         b->robot_stamp = tick_count;
     }
@@ -509,6 +581,7 @@ void autopilot_follow(bike *b)
         const float fallen = fallen_on_line(b, f, v, X, fwd);
         if (fallen < straight) {
             held = fallen - down_short;
+            lowered(why, AUTOPILOT_WHY_FALLEN, S, std::sqrt(2 * down_brake * std::max(held, 0.0f)));
             S = std::min(S, std::sqrt(2 * down_brake * std::max(held, 0.0f)));
         }
     }
@@ -527,6 +600,7 @@ void autopilot_follow(bike *b)
         steer = a + (counter_steer(e, (float)w[2]) - a) * clampf((4 - slide) / 4, 0, 1);
     bike_set_steer(b, clampf(steer, -1, 1));
 
+    why->target = S;
     autopilot_speed_control(b, v, S);
     // Stopped short of a fallen bike, or crawling in a queue: a foot down. With both feet up,
     // robots in a queue toppled over against each other.

@@ -65,6 +65,21 @@
 // t_s is when it began to stand; near_ft how far the nearest other frame was, and the controls,
 // gear, lean and which wheels touched the ground, 10 s into the stand.
 //
+// With --trace-robot K (given once for each robot to follow) robot K's ride prints every 0.25 s
+// from the gate drop:
+//
+//   ride robot=K t_s=T entry=E pos=X,Z speed_fps=V path_fps=P target_fps=S rules=R ahead=J in_the_way=J
+//        apart_ft=A alongside=J recovery=C since_advance_s=A down=D near=N near_ft=F
+//
+// path_fps is the speed its path asked for at its last following step and target_fps what it aimed
+// at in the end (-1 both while it was not following its path: at the start, in the recovery);
+// rules the rules that lowered the target, joined by +: off_line (its heading off its line),
+// ahead (a rider ahead in its way), in_the_way (one it gives way to, within 4 ft), alongside (one
+// level with it that goes first), grip, fallen (a rider down on its line), queue (held in a queue
+// past the stall's 3 s), stalled (handed to the recovery then). ahead, in_the_way and alongside
+// are the riders those rules saw (0 for none), apart_ft how far the rider in the way was; near
+// the nearest other rider and near_ft how far its frame was.
+//
 // Every lap a robot rode (or was riding when the race ended) more than 20 s slower than the
 // field's median time for that lap prints, whatever the reason, where the time went:
 //
@@ -83,7 +98,7 @@
 //
 // usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S]
 //                          [--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]
-//                          [--trace-close] [--trace-stands]
+//                          [--trace-close] [--trace-stands] [--trace-robot K]
 // --threads sets the threads the physics steps on (default 1; 0 chooses from the cores): the
 // report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
@@ -147,6 +162,7 @@ struct options {
     bool trace_gates = false;
     bool trace_close = false;
     bool trace_stands = false;
+    std::vector<int> trace_robots;   // robots (1 up) whose ride is traced tick by tick
     int threads = 1;
 };
 
@@ -245,7 +261,7 @@ int usage(const char *why)
     fprintf(stderr, "race_report: %s\n", why);
     fprintf(stderr, "usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S] "
                     "[--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]\n"
-                    "                   [--trace-close] [--trace-stands]\n");
+                    "                   [--trace-close] [--trace-stands] [--trace-robot K]\n");
     return 2;
 }
 
@@ -306,6 +322,10 @@ int parse(int argc, char **argv, options *o)
             else if (s == "amateur" || s == "1") o->skill = SKILL_AMATEUR;
             else if (s == "expert" || s == "2") o->skill = SKILL_EXPERT;
             else return usage("--skill wants novice, amateur or expert");
+        } else if (a == "--trace-robot") {
+            if (!parse_int(v, 1, RIDER_SLOTS, &n))
+                return usage(("--trace-robot wants 1 to " + std::to_string(RIDER_SLOTS)).c_str());
+            o->trace_robots.push_back((int)n);
         } else if (a == "--threads") {
             if (!parse_int(v, 0, WORKER_POOL_MAX, &n)) return usage("--threads wants 0 to 16");
             o->threads = (int)n;
@@ -318,6 +338,8 @@ int parse(int argc, char **argv, options *o)
         }
     }
     if (!o->track) return usage("no track named");
+    for (int r : o->trace_robots)
+        if (r > o->robots) return usage(("--trace-robot " + std::to_string(r) + " is past the race's robots").c_str());
     if (o->max_seconds < 0) o->max_seconds = 600.0 * o->laps + 60;
     return 0;
 }
@@ -366,6 +388,42 @@ void trace_stand(bike *b, int robot, int down, const std::vector<bike *> &field,
              in.throttle, in.clutch, in.front_brake, in.rear_brake, in.steer, in.dab, in.back_up, b->gear,
              bike_get_lean_angle(b->bodies[BODY_FRAME]), b->wheels[WHEEL_FRONT].depth > 0, b->wheels[WHEEL_REAR].depth > 0);
 }
+
+bool rider_down(bike *b);
+
+// Every 0.25 s of the race, how a traced robot rode (see the file's head).
+void trace_robot(bike *b, int robot, const std::vector<bike *> &field)
+{
+    const int since = tick_count - race_start_tick;
+    if (since < 0 || since % (int)std::lround(0.25 / tick) != 0) return;
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    int near = 0;
+    float near_ft = -1;
+    for (std::size_t j = 0; j < field.size(); ++j)
+        if (field[j] && field[j] != b) {
+            const dReal *q = dBodyGetPosition(field[j]->bodies[BODY_FRAME]);
+            const float d = (float)std::hypot(p[0] - q[0], p[2] - q[2]);
+            if (near_ft < 0 || d < near_ft) near = (int)j + 1, near_ft = d;
+        }
+    const autopilot_why *w = autopilot_last_why(b);
+    const bool now = w->tick == tick_count - 1 || w->tick == tick_count;
+    static const char *const names[] = {"off_line", "ahead", "in_the_way", "alongside", "grip", "fallen", "queue", "stalled"};
+    char rules[96] = "-";
+    std::size_t used = 0;
+    for (int k = 0; k < 8; ++k)
+        if (now && (w->rules & (1 << k)))
+            used += (std::size_t)snprintf(rules + used, sizeof rules - used, "%s%s", used ? "+" : "", names[k]);
+    const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    auto who = [&](int slot) { return now && slot >= 0 ? slot + 1 : 0; };
+    printf("ride robot=%d t_s=%.2f entry=%d pos=%.1f,%.1f speed_fps=%.1f path_fps=%.1f target_fps=%.1f rules=%s "
+           "ahead=%d in_the_way=%d apart_ft=%.1f alongside=%d recovery=%d since_advance_s=%.1f down=%d near=%d "
+           "near_ft=%.1f\n",
+           robot, since * tick, bike_get_gate_index(b), p[0], p[2], std::hypot(v[0], v[2]), now ? w->path_speed : -1.0f,
+           now ? w->target : -1.0f, rules, who(w->ahead), who(w->in_the_way), now ? w->apart : 0.0f,
+           who(w->alongside), robot_recovery(b), (tick_count - b->robot_state[ROBOT_LAST_ADVANCE]) * tick, rider_down(b),
+           near, near_ft);
+}
+
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
 
@@ -639,6 +697,8 @@ int main(int argc, char **argv)
                     t.lying_ticks = 0;
                 }
                 if (o.trace_stands) trace_stand(b, i + 1, down, field, &t, bound);
+                for (int r : o.trace_robots)
+                    if (r == i + 1) trace_robot(b, i + 1, field);
                 follow_slow(b, down, o.laps, field, &t);
                 if (o.trace_falls) take_pose(b, &t);
                 if (o.trace_gates) trace_gate(b, i + 1, &t);

@@ -264,6 +264,55 @@ TEST_F(RobotField, BrakesForTheRiderAheadWithOneCloseBehind)
     }
 }
 
+// Two robots touching, one in front of the other or a little ahead beside it, where the course
+// order puts the one behind first (the next gate's direction runs across their way, as at the
+// end of the start straight, and the one behind has the lower slot). The one behind holds back
+// for the one ahead of it; the one ahead rides on rather than giving way to the one behind: the
+// two each waited for the other, came to a stand, and crept on in the recovery.
+TEST_F(RobotField, OfTwoTouchingTheOneAheadRidesOn)
+{
+    struct Case {
+        const char *what;
+        float dx, dz;          // the other's frame from the first's, both heading -z
+        bool first_brakes, other_brakes;
+    };
+    const Case cases[] = {
+        {"the other in front", 0, -3.8f, true, false},
+        {"the other beside, a little ahead", -3.5f, -1.5f, true, false},
+        // Behind, the one going second still gives way.
+        {"the other beside, a little behind", -3.5f, 1.5f, false, true},
+    };
+    bike *b = robot(3, 1, 0, 0), *o = robot(5, 1, 40, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    timing_gate gate = {{at[0], at[1], at[2] - 100}, {1, 0, 0}, 20, 0};
+    int laps[3] = {0, 0, 0};
+    gates = &gate, gate_count = 1;
+    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+    b->gate_index = o->gate_index = 1;
+    race_start_tick = tick_count - 128 * 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const float v[3] = {0, 0, -20}, there[3] = {at[0] + c.dx, at[1], at[2] + c.dz};
+        pose(b, at, v);
+        pose(o, there, v);
+        set_path(b, straight_samples(40, at[0], at[1], at[2] + 8, 4, 30), 10);
+        set_path(o, straight_samples(40, there[0], there[1], there[2] + 8, 4, 30), 10);
+        for (bike *r : {b, o}) {
+            r->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+            r->robot_state[ROBOT_RECOVERY] = 0;
+            r->input = {};
+            autopilot_follow(r);
+            EXPECT_EQ(r->robot_state[ROBOT_RECOVERY], 0);
+        }
+        EXPECT_EQ(b->input.front_brake > 0.5f, c.first_brakes) << "first's front brake " << b->input.front_brake;
+        EXPECT_EQ(o->input.front_brake > 0.5f, c.other_brakes) << "other's front brake " << o->input.front_brake;
+    }
+    gates = nullptr, gate_count = 0;
+    lap_list = nullptr, first_lap_count = 0;
+}
+
 // Divisions by zero of the formulas give finite inputs to the bike: upright at rest with a jump
 // ahead, and a recovery target straight under the frame.
 TEST_F(RobotField, FiniteAtRestAndUnderTheBike)
