@@ -65,6 +65,17 @@
 // t_s is when it began to stand; near_ft how far the nearest other frame was, and the controls,
 // gear, lean and which wheels touched the ground, 10 s into the stand.
 //
+// With --trace-robot-turn K robot K's state prints every 0.25 s from the gate drop, for following
+// a robot tick by tick through a stand or a fall:
+//
+//   turn robot=K t_s=T pos=X,Z speed_fps=V down=D recovery=R since_advance_s=A path=I/N
+//        aim=X,Z aim_ft=F aim_speed=S line_ft=L throttle=.. brakes=F,R steer=.. dab=.. back_up=..
+//        lean=L near=J near_ft=F
+//
+// path is the look-ahead sample's index of the path's samples; aim that sample's place, how far it
+// is and the speed it asks; line_ft how far the frame is from the nearest sample of the 20 about
+// the look-ahead; near the nearest other robot and how far its frame is.
+//
 // Every lap a robot rode (or was riding when the race ended) more than 20 s slower than the
 // field's median time for that lap prints, whatever the reason, where the time went:
 //
@@ -83,7 +94,7 @@
 //
 // usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S]
 //                          [--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]
-//                          [--trace-close] [--trace-stands]
+//                          [--trace-close] [--trace-stands] [--trace-robot-turn K]
 // --threads sets the threads the physics steps on (default 1; 0 chooses from the cores): the
 // report is the same to the byte at any count.
 // The game folder defaults to the build's (<build>/game/, beside this program's folder).
@@ -147,6 +158,7 @@ struct options {
     bool trace_gates = false;
     bool trace_close = false;
     bool trace_stands = false;
+    int trace_robot = 0;   // 1 up; 0 for none
     int threads = 1;
 };
 
@@ -245,7 +257,7 @@ int usage(const char *why)
     fprintf(stderr, "race_report: %s\n", why);
     fprintf(stderr, "usage: race_report TRACK [--robots N] [--laps L] [--skill novice|amateur|expert] [--seed S] "
                     "[--max-seconds T] [--game FOLDER] [--threads N] [--trace-falls] [--trace-gates]\n"
-                    "                   [--trace-close] [--trace-stands]\n");
+                    "                   [--trace-close] [--trace-stands] [--trace-robot-turn K]\n");
     return 2;
 }
 
@@ -309,6 +321,10 @@ int parse(int argc, char **argv, options *o)
         } else if (a == "--threads") {
             if (!parse_int(v, 0, WORKER_POOL_MAX, &n)) return usage("--threads wants 0 to 16");
             o->threads = (int)n;
+        } else if (a == "--trace-robot-turn") {
+            if (!parse_int(v, 1, RIDER_SLOTS, &n))
+                return usage(("--trace-robot-turn wants 1 to " + std::to_string(RIDER_SLOTS)).c_str());
+            o->trace_robot = (int)n;
         } else if (a == "--game") {
             o->game = v;
             if (o->game.empty()) return usage("--game wants a folder");
@@ -365,6 +381,41 @@ void trace_stand(bike *b, int robot, int down, const std::vector<bike *> &field,
              "throttle=%.2f clutch=%.2f brakes=%.2f,%.2f steer=%.2f dab=%.2f back_up=%.2f gear=%d lean=%.2f ground=%d,%d",
              in.throttle, in.clutch, in.front_brake, in.rear_brake, in.steer, in.dab, in.back_up, b->gear,
              bike_get_lean_angle(b->bodies[BODY_FRAME]), b->wheels[WHEEL_FRONT].depth > 0, b->wheels[WHEEL_REAR].depth > 0);
+}
+
+// Robot `robot`'s state this tick, every 0.25 s (see the file's head).
+void trace_robot(bike *b, int robot, int down, const std::vector<bike *> &field)
+{
+    const int every = (int)std::lround(0.25 / tick);
+    if (tick_count < race_start_tick || (tick_count - race_start_tick) % every != 0) return;
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]), *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
+    const line_sample *s = (const line_sample *)b->line_record.items;
+    const int n = b->line_record.count, k = robot_look_ahead(b);
+    float aim[3] = {0, 0, 0}, speed = -1, line = -1;
+    if (n > 0) {
+        const line_sample &a = s[std::clamp(k, 0, n - 1)];
+        aim[0] = a.x, aim[2] = a.z, speed = a.speed;
+        for (int j = std::max(k - 10, 0); j < std::min(k + 10, n); ++j) {
+            const float d = (float)std::hypot(s[j].x - p[0], s[j].z - p[2]);
+            if (line < 0 || d < line) line = d;
+        }
+    }
+    int near = 0;
+    float near_ft = -1;
+    for (std::size_t j = 0; j < field.size(); ++j)
+        if (field[j] && field[j] != b) {
+            const dReal *q = dBodyGetPosition(field[j]->bodies[BODY_FRAME]);
+            const float d = (float)std::hypot(p[0] - q[0], p[2] - q[2]);
+            if (near_ft < 0 || d < near_ft) near = (int)j + 1, near_ft = d;
+        }
+    const bike_inputs &in = b->input;
+    printf("turn robot=%d t_s=%.2f pos=%.1f,%.1f speed_fps=%.1f down=%d recovery=%d since_advance_s=%.1f path=%d/%d "
+           "aim=%.0f,%.0f aim_ft=%.1f aim_speed=%.1f line_ft=%.1f throttle=%.2f brakes=%.2f,%.2f steer=%.2f dab=%.2f "
+           "back_up=%.2f lean=%.2f near=%d near_ft=%.1f\n",
+           robot, (tick_count - race_start_tick) * tick, p[0], p[2], std::hypot(v[0], v[2]), down, robot_recovery(b),
+           (tick_count - robot_last_advance(b)) * tick, k, n, aim[0], aim[2], std::hypot(aim[0] - p[0], aim[2] - p[2]),
+           speed, line, in.throttle, in.front_brake, in.rear_brake, in.steer, in.dab, in.back_up,
+           bike_get_lean_angle(b->bodies[BODY_FRAME]), near, near_ft);
 }
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
@@ -639,6 +690,7 @@ int main(int argc, char **argv)
                     t.lying_ticks = 0;
                 }
                 if (o.trace_stands) trace_stand(b, i + 1, down, field, &t, bound);
+                if (o.trace_robot == i + 1) trace_robot(b, i + 1, down, field);
                 follow_slow(b, down, o.laps, field, &t);
                 if (o.trace_falls) take_pose(b, &t);
                 if (o.trace_gates) trace_gate(b, i + 1, &t);
