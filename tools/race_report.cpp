@@ -66,7 +66,7 @@
 // gear, lean and which wheels touched the ground, 10 s into the stand.
 //
 // With --trace-robot-turn K robot K's state prints every 0.25 s from the gate drop, for following
-// a robot tick by tick through a stand or a fall:
+// a robot tick by tick through a stand or a fall (nothing when the race has fewer robots):
 //
 //   turn robot=K t_s=T pos=X,Z speed_fps=V down=D recovery=R since_advance_s=A path=I/N
 //        aim=X,Z aim_ft=F aim_speed=S line_ft=L throttle=.. brakes=F,R steer=.. dab=.. back_up=..
