@@ -799,13 +799,17 @@ static const float line_back = 4;          // ft from the path
 static const float line_back_speed = 10;   // ft/s it must keep up
 static const float line_back_cos = 0.87f;  // within 30 degrees of the path's way
 static const float line_back_stall = 2;    // s since the path last moved on, at most
-static int back_on_line(bike *b, int n)
+// Nor while its target lies more than 45 degrees off its nose: handed back at the apex of the
+// tight turn after the first corner, the follower opened the throttle and ran wide off the line.
+static int back_on_line(bike *b, int n, const line_sample &target)
 {
     float h[2], X[3];
     if (!frame_heading(b, h)) return 0;
     if (!(frame_speed(b) > line_back_speed)) return 0;
     if (!(std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME])) < free_lean)) return 0;
     frame_position(b, X);
+    const float tx = target.x - X[0], tz = target.z - X[2];
+    if (!(tx * h[0] + tz * h[1] > std::fabs(tz * h[0] - tx * h[1]))) return 0;
     const int count = path_count(b);
     for (int j = std::max(n - 2, 0); j < std::min(n + 6, count - 1); ++j) {
         const line_sample &s = sample(b, j), &t = sample(b, j + 1);
@@ -885,7 +889,7 @@ void autopilot_recover(bike *b)
         // follows the line again. Only while its path moves on: the follower hands a robot stalled
         // for 3 s straight back, and the two would pass it to and fro with nobody riding it.
         if (stuck_s < line_back_stall && !passing && !sent_to_gate && !(k >= n && k <= n + 8) && !touching &&
-            back_on_line(b, n)) {
+            back_on_line(b, n, p)) {
             robot_recovery(b) = 0;
             autopilot_follow(b);
             return;

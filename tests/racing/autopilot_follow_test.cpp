@@ -544,6 +544,34 @@ TEST(AutopilotRide, BackOnItsLineItRidesAtTheLinesPace)
     }
 }
 
+// On its line, moving, the recovery hands the robot back to the follower at once, unless its
+// target lies well off its nose: handed back at the apex of a tight turn, the follower opened
+// the throttle and ran wide off the line.
+TEST_F(RobotField, OnItsLineTheRecoveryHandsBack)
+{
+    struct Case { const char *what; float turn_x; int recovering; };   // ft across per sample after the 4th
+    const Case cases[] = {{"a straight ahead", 0, 0}, {"a tight turn ahead", 5, 3}};
+    bike *b = robot(0, 1, 0, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]}, moving[3] = {0, 0, -15};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pose(b, at, moving);
+        std::vector<line_sample> s = straight_samples(20, at[0], at[1], at[2] + 4, 4, 20);
+        for (int k = 4; k < 20; ++k) {
+            s[(std::size_t)k].x = at[0] + c.turn_x * (float)(k - 3);
+            if (c.turn_x != 0) s[(std::size_t)k].z = s[3].z - 1;
+        }
+        set_path(b, s, 9);   // its target 30 ft on
+        b->gate_index = 1;
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        autopilot_recover(b);
+        EXPECT_EQ(b->robot_state[ROBOT_RECOVERY], c.recovering);
+    }
+}
+
 // A recovering robot wide of its next gate goes through it: riding on along its path it went by
 // untimed, and the gap stayed for the race. Just across the gate's line it comes back; far off
 // (sent on to a stretch of path beyond the gate) it heads for the gate first.
