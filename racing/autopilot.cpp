@@ -790,6 +790,37 @@ static int free_of_help(bike *b, const line_sample &p)
     return !tangled(b);
 }
 
+// Whether a recovering robot is back on its line: upright and rolling, its frame within line_back
+// of one of the path's samples about its place on it, heading along the path there. Held in the
+// recovery until its target lay within 14 degrees of its nose, a robot that had found its line
+// again rode it at the recovery's 15 ft/s where the line asked 25 to 45, through every bend, for
+// 8 to 10 s after a fall at the turn after the first corner.
+static const float line_back = 4;          // ft from the path
+static const float line_back_speed = 10;   // ft/s it must keep up
+static const float line_back_cos = 0.87f;  // within 30 degrees of the path's way
+static const float line_back_stall = 2;    // s since the path last moved on, at most
+// Nor while its target lies more than 45 degrees off its nose: handed back at the apex of the
+// tight turn after the first corner, the follower opened the throttle and ran wide off the line.
+static int back_on_line(bike *b, int n, const line_sample &target)
+{
+    float h[2], X[3];
+    if (!frame_heading(b, h)) return 0;
+    if (!(frame_speed(b) > line_back_speed)) return 0;
+    if (!(std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME])) < free_lean)) return 0;
+    frame_position(b, X);
+    const float tx = target.x - X[0], tz = target.z - X[2];
+    if (!(tx * h[0] + tz * h[1] > std::fabs(tz * h[0] - tx * h[1]))) return 0;
+    const int count = path_count(b);
+    for (int j = std::max(n - 2, 0); j < std::min(n + 6, count - 1); ++j) {
+        const line_sample &s = sample(b, j), &t = sample(b, j + 1);
+        const float dx = s.x - X[0], dz = s.z - X[2];
+        if (!(dx * dx + dz * dz < line_back * line_back)) continue;
+        const float gx = t.x - s.x, gz = t.z - s.z, gl = std::sqrt(gx * gx + gz * gz);
+        if (gl > 1e-3f && gx * h[0] + gz * h[1] > line_back_cos * gl) return 1;
+    }
+    return 0;
+}
+
 void autopilot_recover(bike *b)
 {
     const int count = path_count(b);
@@ -800,7 +831,9 @@ void autopilot_recover(bike *b)
         robot_last_advance(b) = tick_count;
     }
     line_sample p = sample(b, robot_look_ahead(b));
+    const float aim_x = p.x, aim_z = p.z;
     recovery_through_gate(b, &p);
+    const int sent_to_gate = p.x != aim_x || p.z != aim_z;
     const int passing = pass_fallen(b, &p);
     const int n = (int)std::lround(autopilot_path_position(b));
     int k = -1;
@@ -849,6 +882,16 @@ void autopilot_recover(bike *b)
         if (v < walk_backing && std::fabs(lean) > free_lean && !touching) {
             robot_recovery(b) = 3;
             give_way(b, way_touch);
+            return;
+        }
+        // Back on its line, with no jump close ahead (rolled at the recovery's pace, not met at
+        // the line's), no fallen rider to pass and no gate it is being sent back through, it
+        // follows the line again. Only while its path moves on: the follower hands a robot stalled
+        // for 3 s straight back, and the two would pass it to and fro with nobody riding it.
+        if (stuck_s < line_back_stall && !passing && !sent_to_gate && !(k >= n && k <= n + 8) && !touching &&
+            back_on_line(b, n, p)) {
+            robot_recovery(b) = 0;
+            autopilot_follow(b);
             return;
         }
         dVector3 w, r;

@@ -545,6 +545,82 @@ TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
     }
 }
 
+// A robot getting going again on its own line rides the line at its pace, not the recovery's:
+// held in the recovery while its next point lay off its nose, through a run of bends it rode at
+// 15 ft/s where the line asked 26. A jump close ahead is still rolled at the recovery's pace.
+TEST(AutopilotRide, BackOnItsLineItRidesAtTheLinesPace)
+{
+    struct Case { const char *what; bool jump; };
+    const Case cases[] = {{"on its line", false}, {"on its line, a jump ahead", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+        bike *b = robot_in_slot_0(h, 100, 900, true);
+        // Bends of 45 ft radius, a quarter turn each, one way then the other, at 26 ft/s; a
+        // sample every quarter second, as lines are recorded.
+        std::vector<line_sample> s;
+        float x = 100, z = 900, heading = 0;   // heading 0 along -z, positive to the left
+        const float speed = 26, step = speed / 4;
+        for (int bend = 0; bend < 6; ++bend)
+            for (float d = 0; d < 3.14159f / 2 * 45; d += step) {
+                s.push_back({x, 2.2f, z, speed, 0});
+                heading += (bend % 2 ? -step : step) / 45;
+                x -= step * std::sin(heading), z -= step * std::cos(heading);
+            }
+        const int jump_end = 8;   // samples 4 to 7 are in the air
+        if (c.jump)
+            for (int k = 4; k < jump_end; ++k) s[(std::size_t)k].speed = -speed;
+        on_path_after_start(b, s);
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        int ticks = 0, back = -1;
+        float pace = 0, along_at_back = 0;   // pace: mean forward speed from 2 to 3.5 s
+        while (ticks < 128 * 6 && b->line_record.count > 0) {
+            autopilot_step(b);
+            h.tick();
+            ++ticks;
+            if (back < 0 && b->robot_state[ROBOT_RECOVERY] == 0) back = ticks, along_at_back = autopilot_path_position(b);
+            if (ticks > 128 * 2 && ticks <= 128 * 7 / 2) pace += ride_forward_speed(b) / (128 * 3 / 2);
+        }
+        bike_slot_table[0] = nullptr;
+        EXPECT_EQ(b->crash_count, 0);
+        if (c.jump) {
+            EXPECT_TRUE(back < 0 || along_at_back >= (float)jump_end - 2) << "handed back before the jump";
+            continue;
+        }
+        ASSERT_GE(back, 0) << "never handed back to the line";
+        EXPECT_LT(back * tick, 2.0) << "handed back only after " << back * tick << " s";
+        EXPECT_GT(pace, 21.0f) << "still at the recovery's pace";
+    }
+}
+
+// On its line, moving, the recovery hands the robot back to the follower at once, unless its
+// target lies well off its nose: handed back at the apex of a tight turn, the follower opened
+// the throttle and ran wide off the line.
+TEST_F(RobotField, OnItsLineTheRecoveryHandsBack)
+{
+    struct Case { const char *what; float turn_x; int recovering; };   // ft across per sample after the 4th
+    const Case cases[] = {{"a straight ahead", 0, 0}, {"a tight turn ahead", 5, 3}};
+    bike *b = robot(0, 1, 0, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]}, moving[3] = {0, 0, -15};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pose(b, at, moving);
+        std::vector<line_sample> s = straight_samples(20, at[0], at[1], at[2] + 4, 4, 20);
+        for (int k = 4; k < 20; ++k) {
+            s[(std::size_t)k].x = at[0] + c.turn_x * (float)(k - 3);
+            if (c.turn_x != 0) s[(std::size_t)k].z = s[3].z - 1;
+        }
+        set_path(b, s, 9);   // its target 30 ft on
+        b->gate_index = 1;
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        autopilot_recover(b);
+        EXPECT_EQ(b->robot_state[ROBOT_RECOVERY], c.recovering);
+    }
+}
+
 // A recovering robot wide of its next gate goes through it: riding on along its path it went by
 // untimed, and the gap stayed for the race. Just across the gate's line it comes back; far off
 // (sent on to a stretch of path beyond the gate) it heads for the gate first.
