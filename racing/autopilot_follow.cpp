@@ -31,6 +31,8 @@ static const float lying_lean = 1.1f;    // rad of lean beyond which a bike that
 static const float on_line = 2;          // ft off its path within which a robot rides the line's pace
 static const float off_line = 6;         // ft off it from which the heading rule below holds in full
 static const float steering_pace = 12;   // ft/s a bike still turns well at, under its lean command
+static const float lag_heading = 0.82f;    // cos 35 deg: the most a tight turn's heading lags its path
+static const float across_heading = 0.57f; // cos 55 deg: from which the heading rule holds in full on the line
 
 static autopilot_why whys[RIDER_SLOTS] = {};
 static const autopilot_why no_why = {-1, 0, 0, 0, -1, -1, -1, 0};
@@ -381,15 +383,20 @@ static float off_path(bike *b, int i, const float X[3])
 // heading against the path, and so turns back onto the line before it takes the line's speed.
 // Within a couple of feet of the line that heading is only the lag of a tight turn, and at
 // walking pace the bike no longer leans into a turn: the rule fades out for both.
-static float off_line_pace(bike *b, int i, const float X[3], const velocity_frame *frame, float S)
+static float off_line_pace(bike *b, int i, const float X[3], const velocity_frame *frame, float S, int past_start)
 {
-    const float w = clampf((off_path(b, i, X) - on_line) / (off_line - on_line), 0, 1);
-    if (!(w > 0)) return S;
     const line_sample &p = sample(b, i), &q = sample(b, i + 2);
     const float dx = q.x - p.x, dz = q.z - p.z, l = std::sqrt(dx * dx + dz * dz);
     const float hx = -frame->back[0], hz = -frame->back[2], hl = std::sqrt(hx * hx + hz * hz);
     if (!(l > 1e-3f) || !(hl > 1e-3f)) return S;
     const float c = clampf((dx * hx + dz * hz) / (l * hl), 0, 1);
+    // On its line too, a heading far across it is no turn's lag: a robot that had stood in the
+    // knot before the first corner, turned aside, and got going again on its line opened up to
+    // the line's 40 ft/s pointing 60 degrees off it, ran 20 ft wide before it had turned back,
+    // and was handed to the recovery beyond the tuff blocks outside the corner.
+    const float off = past_start ? clampf((off_path(b, i, X) - on_line) / (off_line - on_line), 0, 1) : 0;
+    const float w = std::max(off, clampf((lag_heading - c) / (lag_heading - across_heading), 0, 1));
+    if (!(w > 0)) return S;
     return std::min(S, std::max(S * (1 - w * (1 - c)), steering_pace));
 }
 
@@ -482,7 +489,7 @@ void autopilot_follow(bike *b)
     if (!std::isfinite(R) || std::fabs(R) > straight) R = lean > 0 ? -straight : straight;
 
     float was = S;
-    if (b->gate_index >= 1) S = off_line_pace(b, i, X, &frame, S);
+    S = off_line_pace(b, i, X, &frame, S, b->gate_index >= 1);
     lowered(why, AUTOPILOT_WHY_OFF_LINE, was, S);
 
     bike *ahead = rider_ahead(b, &frame, v);

@@ -510,14 +510,19 @@ namespace {
 // Wide of its line and heading away from it, a robot is placed far on along its path (where the
 // plane across the bike meets it), where the line runs faster than the robot can turn back
 // onto it: it rode on at the line's speed, wider still, over the bank. Off its line it slows,
-// whichever way it heads across it; on its line it keeps the line's pace.
+// whichever way it heads across it; on its line it keeps the line's pace, unless it heads
+// further across the line than a turn's lag (one got going again from the knot before the first
+// corner pointing 60 degrees off its line, at the line's 40 ft/s, and ran 20 ft wide), and so
+// before the first gate too.
 TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
 {
-    struct Case { const char *what; float side, heading; int brakes; };   // ft to the path, rad off it
+    struct Case { const char *what; float side, heading; int gate, slows; };   // ft to the path, rad off it
     const Case cases[] = {
-        {"on its line", 0, 0, 0},
-        {"wide of it, heading away from it", 8, -1.0f, 1},
-        {"wide of it, heading across it toward it", 8, 1.0f, 1},
+        {"on its line", 0, 0, 1, 0},
+        {"on its line, heading 60 degrees across it", 0, 1.05f, 1, 1},
+        {"on its line before the first gate, heading 60 degrees across it", 0, -1.05f, 0, 1},
+        {"wide of it, heading away from it", 8, -1.0f, 1, 1},
+        {"wide of it, heading across it toward it", 8, 1.0f, 1, 1},
     };
     bike *b = robot(0, 1, 0, 0);
     h->run(64);   // settle on the ground
@@ -532,13 +537,14 @@ TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
         bike_translate(b, at[0], 0, at[2]);
         pose(b, at, moving);
         set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 34), 8);
-        b->gate_index = 1;
+        b->gate_index = c.gate;
         b->robot_state[ROBOT_RECOVERY] = 0;
         b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
         b->input = {};
         autopilot_follow(b);
         ASSERT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
-        EXPECT_EQ(b->input.front_brake > 0, c.brakes != 0) << "front brake " << b->input.front_brake;
+        EXPECT_EQ((autopilot_last_why(b)->rules & AUTOPILOT_WHY_OFF_LINE) != 0, c.slows != 0);
+        EXPECT_EQ(b->input.front_brake > 0, c.slows != 0) << "front brake " << b->input.front_brake;
         bike_translate(b, -at[0], 0, -at[2]);
         bike_rotate(b, 0, 1, 0, c.heading);
         bike_translate(b, at[0], 0, at[2]);
