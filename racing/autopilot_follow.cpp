@@ -381,8 +381,8 @@ static float off_path(bike *b, int i, const float X[3])
 // throttle to 30 ft/s and more while still heading 60 degrees off the path, ran on over the
 // bank and fell there. Off its line, a robot rides at the line's pace cut by the cosine of its
 // heading against the path, and so turns back onto the line before it takes the line's speed.
-// Within a couple of feet of the line that heading is only the lag of a tight turn, and at
-// walking pace the bike no longer leans into a turn: the rule fades out for both.
+// Within a couple of feet of the line a heading up to 35 degrees off is only the lag of a tight
+// turn, and at walking pace the bike no longer leans into a turn: the rule fades out for both.
 static float off_line_pace(bike *b, int i, const float X[3], const velocity_frame *frame, float S, int past_start)
 {
     const line_sample &p = sample(b, i), &q = sample(b, i + 2);
