@@ -776,6 +776,13 @@ static void walk_back(bike *b, float turn)
 static const float free_lean = 0.35f;   // rad
 static const float free_speed = 4;      // ft/s
 static const float help_least = 1;      // s of help before the robot is let go
+// Whether p lies within 45 degrees of the nose of a frame at X heading h.
+static int within_nose(const float h[2], const float X[3], const line_sample &p)
+{
+    const float tx = p.x - X[0], tz = p.z - X[2];
+    return tx * h[0] + tz * h[1] > std::fabs(tz * h[0] - tx * h[1]);
+}
+
 static int free_of_help(bike *b, const line_sample &p)
 {
     float h[2], X[3];
@@ -784,9 +791,7 @@ static int free_of_help(bike *b, const line_sample &p)
     const dReal *v = dBodyGetLinearVel(b->bodies[BODY_FRAME]);
     if (!((float)(v[0] * h[0] + v[2] * h[1]) > free_speed)) return 0;
     frame_position(b, X);
-    const float tx = p.x - X[0], tz = p.z - X[2];
-    // Within 45 degrees of the nose.
-    if (!(tx * h[0] + tz * h[1] > std::fabs(tz * h[0] - tx * h[1]))) return 0;
+    if (!within_nose(h, X, p)) return 0;
     return !tangled(b);
 }
 
@@ -808,8 +813,7 @@ static int back_on_line(bike *b, int n, const line_sample &target)
     if (!(frame_speed(b) > line_back_speed)) return 0;
     if (!(std::fabs(bike_get_lean_angle(b->bodies[BODY_FRAME])) < free_lean)) return 0;
     frame_position(b, X);
-    const float tx = target.x - X[0], tz = target.z - X[2];
-    if (!(tx * h[0] + tz * h[1] > std::fabs(tz * h[0] - tx * h[1]))) return 0;
+    if (!within_nose(h, X, target)) return 0;
     const int count = path_count(b);
     for (int j = std::max(n - 2, 0); j < std::min(n + 6, count - 1); ++j) {
         const line_sample &s = sample(b, j), &t = sample(b, j + 1);

@@ -552,8 +552,9 @@ void autopilot_follow(bike *b)
     const dReal *fv = dBodyGetLinearVel(b->bodies[BODY_FRONT_WHEEL]);
     theta = grip_limit(b, (float)(fp[0] + 0.25 * fv[0]), (float)(fp[2] + 0.25 * fv[2]), lean, theta);
     if (theta != unlimited) {
-        lowered(why, AUTOPILOT_WHY_GRIP, S, std::sqrt(std::tan(std::fabs(theta)) * G * std::fabs(Ra) * 32));
-        S = std::min(S, std::sqrt(std::tan(std::fabs(theta)) * G * std::fabs(Ra) * 32));
+        const float grip_pace = std::sqrt(std::tan(std::fabs(theta)) * G * std::fabs(Ra) * 32);
+        lowered(why, AUTOPILOT_WHY_GRIP, S, grip_pace);
+        S = std::min(S, grip_pace);
         b->robot_stamp = tick_count;
     }
 
@@ -588,8 +589,9 @@ void autopilot_follow(bike *b)
         const float fallen = fallen_on_line(b, f, v, X, fwd);
         if (fallen < straight) {
             held = fallen - down_short;
-            lowered(why, AUTOPILOT_WHY_FALLEN, S, std::sqrt(2 * down_brake * std::max(held, 0.0f)));
-            S = std::min(S, std::sqrt(2 * down_brake * std::max(held, 0.0f)));
+            const float stop_pace = std::sqrt(2 * down_brake * std::max(held, 0.0f));
+            lowered(why, AUTOPILOT_WHY_FALLEN, S, stop_pace);
+            S = std::min(S, stop_pace);
         }
     }
 

@@ -356,6 +356,22 @@ std::string build_game_dir()
     return s.substr(0, s.rfind('/') + 1) + "game/";
 }
 
+// The robot (1 up) whose frame is nearest b's across the ground, 0 for none; its distance in *ft
+// (-1 for none).
+int nearest_rider(bike *b, const std::vector<bike *> &field, float *ft)
+{
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    int near = 0;
+    *ft = -1;
+    for (std::size_t j = 0; j < field.size(); ++j)
+        if (field[j] && field[j] != b) {
+            const dReal *q = dBodyGetPosition(field[j]->bodies[BODY_FRAME]);
+            const float d = (float)std::hypot(p[0] - q[0], p[2] - q[2]);
+            if (*ft < 0 || d < *ft) near = (int)j + 1, *ft = d;
+        }
+    return near;
+}
+
 // Follows a robot's standing still and prints a stand that lasted (see the file's head).
 void trace_stand(bike *b, int robot, int down, const std::vector<bike *> &field, robot_tally *t, int race_end)
 {
@@ -375,13 +391,9 @@ void trace_stand(bike *b, int robot, int down, const std::vector<bike *> &field,
         return;
     }
     // 10 s into a stand: who is near now.
-    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    t->stand_near = 1e9f;
-    for (bike *o : field)
-        if (o && o != b) {
-            const dReal *q = dBodyGetPosition(o->bodies[BODY_FRAME]);
-            t->stand_near = std::min(t->stand_near, (float)std::hypot(p[0] - q[0], p[2] - q[2]));
-        }
+    float near_ft;
+    nearest_rider(b, field, &near_ft);
+    t->stand_near = near_ft < 0 ? 1e9f : near_ft;
     const bike_inputs &in = b->input;
     snprintf(t->stand_how, sizeof t->stand_how,
              "throttle=%.2f clutch=%.2f brakes=%.2f,%.2f steer=%.2f dab=%.2f back_up=%.2f gear=%d lean=%.2f ground=%d,%d",
@@ -397,14 +409,8 @@ void trace_robot(bike *b, int robot, const std::vector<bike *> &field)
     const int since = tick_count - race_start_tick;
     if (since < 0 || since % (int)std::lround(0.25 / tick) != 0) return;
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    int near = 0;
-    float near_ft = -1;
-    for (std::size_t j = 0; j < field.size(); ++j)
-        if (field[j] && field[j] != b) {
-            const dReal *q = dBodyGetPosition(field[j]->bodies[BODY_FRAME]);
-            const float d = (float)std::hypot(p[0] - q[0], p[2] - q[2]);
-            if (near_ft < 0 || d < near_ft) near = (int)j + 1, near_ft = d;
-        }
+    float near_ft;
+    const int near = nearest_rider(b, field, &near_ft);
     const autopilot_why *w = autopilot_last_why(b);
     const bool now = w->tick == tick_count - 1 || w->tick == tick_count;
     static const char *const names[] = {"off_line", "ahead", "in_the_way", "alongside", "grip", "fallen", "queue", "stalled"};
@@ -423,7 +429,6 @@ void trace_robot(bike *b, int robot, const std::vector<bike *> &field)
            who(w->alongside), robot_recovery(b), (tick_count - b->robot_state[ROBOT_LAST_ADVANCE]) * tick, rider_down(b),
            near, near_ft);
 }
-
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
 

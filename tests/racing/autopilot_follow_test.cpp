@@ -40,6 +40,15 @@ void on_path_after_start(bike *b, const std::vector<line_sample> &s, int gate_in
     b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
 }
 
+// One following step from a clean slate: following, its path just moved on, no control held.
+void follow_once(bike *b)
+{
+    b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+    b->robot_state[ROBOT_RECOVERY] = 0;
+    b->input = {};
+    autopilot_follow(b);
+}
+
 }   // namespace
 
 namespace {
@@ -255,10 +264,7 @@ TEST_F(RobotField, BrakesForTheRiderAheadWithOneCloseBehind)
         pose(ahead, c.slower_ahead ? in_front : far_off, slow);
         pose(behind, c.close_behind ? close_behind : far_back, v);
         set_path(b, straight_samples(40, at[0], at[1], at[2] + 8, 4, 50), 10);
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
-        b->robot_state[ROBOT_RECOVERY] = 0;
-        b->input = {};
-        autopilot_follow(b);
+        follow_once(b);
         EXPECT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
         EXPECT_EQ(b->input.front_brake > 0.5f, c.brakes) << "front brake " << b->input.front_brake;
     }
@@ -300,10 +306,7 @@ TEST_F(RobotField, OfTwoTouchingTheOneAheadRidesOn)
         set_path(b, straight_samples(40, at[0], at[1], at[2] + 8, 4, 30), 10);
         set_path(o, straight_samples(40, there[0], there[1], there[2] + 8, 4, 30), 10);
         for (bike *r : {b, o}) {
-            r->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
-            r->robot_state[ROBOT_RECOVERY] = 0;
-            r->input = {};
-            autopilot_follow(r);
+            follow_once(r);
             EXPECT_EQ(r->robot_state[ROBOT_RECOVERY], 0);
         }
         EXPECT_EQ(b->input.front_brake > 0.5f, c.first_brakes) << "first's front brake " << b->input.front_brake;
@@ -538,10 +541,7 @@ TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
         pose(b, at, moving);
         set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 34), 8);
         b->gate_index = c.gate;
-        b->robot_state[ROBOT_RECOVERY] = 0;
-        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
-        b->input = {};
-        autopilot_follow(b);
+        follow_once(b);
         ASSERT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
         EXPECT_EQ((autopilot_last_why(b)->rules & AUTOPILOT_WHY_OFF_LINE) != 0, c.slows != 0);
         EXPECT_EQ(b->input.front_brake > 0, c.slows != 0) << "front brake " << b->input.front_brake;
