@@ -360,8 +360,9 @@ static float tile_friction(float x, float z)
     return tile < 0 ? 1 : t->friction[tile][0];
 }
 
-// How far the frame at X lies from the path's segments about sample i, across the ground.
-static float off_path(bike *b, int i, const float X[3])
+// How far the frame at X lies from the path's segments about sample i, across the ground; the
+// nearest segment's way (x, z, not of unit length) in way, when asked, and from it to X in from.
+static float off_path(bike *b, int i, const float X[3], float *way = nullptr, float *from = nullptr)
 {
     const int count = path_count(b);
     float best2 = straight * straight;
@@ -370,9 +371,34 @@ static float off_path(bike *b, int i, const float X[3])
         const float ex = q.x - p.x, ez = q.z - p.z, l2 = ex * ex + ez * ez;
         const float t = l2 > 1e-6f ? clampf(((X[0] - p.x) * ex + (X[2] - p.z) * ez) / l2, 0, 1) : 0;
         const float dx = p.x + t * ex - X[0], dz = p.z + t * ez - X[2];
-        best2 = std::min(best2, dx * dx + dz * dz);
+        if (!(dx * dx + dz * dz < best2)) continue;
+        best2 = dx * dx + dz * dz;
+        if (way) way[0] = ex, way[1] = ez, from[0] = -dx, from[1] = -dz;
     }
     return std::sqrt(best2);
+}
+
+// Heading away from its line, a robot keeps the room to turn back onto it before it is lost to
+// it (lost_line, which hands it to the recovery): turned back at speed v, a bike heading φ off
+// the line runs on across it for r (1 - cos φ), r = v² / a. Robots run wide out of the turn after
+// the first corner headed away from their line at 22-25 ft/s, 50 degrees off it, which the pace
+// cut by the cosine above allowed; they were lost to their line 20 ft out and fell in the
+// recovery's turn back at that speed, beyond the tuff blocks there.
+static const float turn_back_accel = 12;   // ft/s² across the bike: a lean of 0.37 g
+static const float turn_back_margin = 6;   // ft short of lost_line where it has turned back
+static float turn_back_pace(bike *b, int i, const float X[3], float hx, float hz, float S)
+{
+    float u[2] = {0, 0}, o[2] = {0, 0};
+    const float d = off_path(b, i, X, u, o);
+    const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1]), hl = std::sqrt(hx * hx + hz * hz);
+    if (!(ul > 1e-3f) || !(hl > 1e-3f)) return S;
+    const float nx = -u[1] / ul, nz = u[0] / ul;   // across the path
+    const float side = o[0] * nx + o[1] * nz, away = (hx * nx + hz * nz) / hl;
+    if (!(side * away > 0)) return S;
+    const float c = (hx * u[0] + hz * u[1]) / (hl * ul);
+    const float room = lost_line - turn_back_margin - d;
+    const float v = room > 0 ? std::sqrt(turn_back_accel * room / std::max(1 - c, 1e-4f)) : 0;
+    return std::min(S, std::max(v, steering_pace));
 }
 
 // The pace a robot off its line holds. Its place on the path is where the plane across the bike
@@ -396,8 +422,8 @@ static float off_line_pace(bike *b, int i, const float X[3], const velocity_fram
     // and was handed to the recovery beyond the tuff blocks outside the corner.
     const float off = past_start ? clampf((off_path(b, i, X) - on_line) / (off_line - on_line), 0, 1) : 0;
     const float w = std::max(off, clampf((lag_heading - c) / (lag_heading - across_heading), 0, 1));
-    if (!(w > 0)) return S;
-    return std::min(S, std::max(S * (1 - w * (1 - c)), steering_pace));
+    if (w > 0) S = std::min(S, std::max(S * (1 - w * (1 - c)), steering_pace));
+    return past_start ? turn_back_pace(b, i, X, hx, hz, S) : S;
 }
 
 // θ held to what the ground at (x, z) can carry across the bike.

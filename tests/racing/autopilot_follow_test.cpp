@@ -551,6 +551,45 @@ TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
     }
 }
 
+// Heading away from its line, a robot rides no faster than lets it turn back before it is lost to
+// the line 20 ft out: run wide out of a turn at 22-25 ft/s, heading 50 degrees away, robots were
+// handed to the recovery there and fell turning back at that speed. Heading back toward the line,
+// or lagging a turn by a few degrees on it, the pace is the line's cut by the heading alone.
+TEST_F(RobotField, HeadingAwayFromItsLineItKeepsRoomToTurnBack)
+{
+    // least, most: ft/s of the target; none when the heading must not cut the pace at all.
+    struct Case { const char *what; float side, heading, least, most; int cut; };
+    const Case cases[] = {
+        {"10 ft wide, heading 30 degrees away", 10, -0.52f, 12, 21, 1},
+        {"10 ft wide, heading 30 degrees back toward it", 10, 0.52f, 27, 30, 1},
+        {"16 ft wide, heading 15 degrees away", 16, -0.26f, 12, 12.5f, 1},
+        {"2 ft wide, lagging 10 degrees", 2, -0.17f, 0, 34, 0},
+    };
+    bike *b = robot(0, 1, 0, 0);
+    h->run(64);   // settle on the ground
+    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const float moving[3] = {30 * std::sin(c.heading), 0, -30 * std::cos(c.heading)};
+        bike_translate(b, -at[0], 0, -at[2]);
+        bike_rotate(b, 0, 1, 0, -c.heading);
+        bike_translate(b, at[0], 0, at[2]);
+        pose(b, at, moving);
+        set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 34), 8);
+        b->gate_index = 1;
+        follow_once(b);
+        ASSERT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
+        const autopilot_why *why = autopilot_last_why(b);
+        EXPECT_EQ((why->rules & AUTOPILOT_WHY_OFF_LINE) != 0, c.cut != 0) << "rules " << why->rules;
+        EXPECT_GE(why->target, c.least) << "rules " << why->rules;
+        EXPECT_LE(why->target, c.most) << "rules " << why->rules;
+        bike_translate(b, -at[0], 0, -at[2]);
+        bike_rotate(b, 0, 1, 0, c.heading);
+        bike_translate(b, at[0], 0, at[2]);
+    }
+}
+
 // A robot getting going again on its own line rides the line at its pace, not the recovery's:
 // held in the recovery while its next point lay off its nose, through a run of bends it rode at
 // 15 ft/s where the line asked 26. A jump close ahead is still rolled at the recovery's pace.
