@@ -47,6 +47,8 @@ struct course_spec {
     std::vector<feature_kind> wanted;   // features in the order they are tried
     double objects_out = 6.5;           // ft beyond the edge that tuff blocks stand outside a turn
     double blocks_every = 3.4;          // ft along the middle line from one tuff block to the next
+    bool open_wide_start = false;       // no tuff blocks or hay bales outside the widened start
+    std::vector<double> loop_gate_shift;   // ft each loop gate stands on from its even spacing
     double leg_ratio = 0;               // > 0: the loop's legs are graded to this (see grade_legs)
 };
 

@@ -287,7 +287,8 @@ inline void place_gates(track_objects &o, const course &c, const ground &g)
     const int loop_gates = sp.loop_gates > 0 ? sp.loop_gates : std::max(6, (int)std::lround(c.loop_length / 180.0));
     std::vector<double> gate_s;
     for (int i = 0; i < loop_gates; ++i) {
-        double s = std::fmod(sp.finish_s + c.loop_length * i / loop_gates, c.loop_length);
+        const double shift = (std::size_t)i < sp.loop_gate_shift.size() ? sp.loop_gate_shift[(std::size_t)i] : 0;
+        double s = std::fmod(sp.finish_s + c.loop_length * i / loop_gates + shift, c.loop_length);
         if (i > 0) s = gate_off_take_off(c, s, c.loop_length / loop_gates);
         gate_s.push_back(s);
         o.gates.push_back(gate_at(g, c.loop_at(s)));
@@ -373,6 +374,7 @@ inline void place_statues(track_objects &o, const course &c)
         double kappa = std::fabs(k.curvature);
         double out_side = k.curvature > 0 ? -1 : 1;   // the right normal is the outside of a left turn
         double nx = -k.tz * out_side, nz = k.tx * out_side;
+        if (c.spec->open_wide_start && k.half_width > c.spec->half_width + 0.5) continue;
         double off = k.half_width + c.spec->objects_out;
         if (kappa > 1.0 / 70.0 && k.s - last_block >= c.spec->blocks_every) {
             add_statue(o, k.x + nx * off, k.z + nz * off, heading_along(k.tx, k.tz), "tuffblock");

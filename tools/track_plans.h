@@ -147,6 +147,16 @@ inline track_plan practice_track()
     t.course.leg_ratio = 3;
     t.course.objects_out = 11;
     t.course.blocks_every = 9;
+    // The field arrives at the first corner and the turn after it bunched, and a robot pushed
+    // wide there, or coming back from a fall, rode behind the blocks and bales 30 ft out and
+    // stood against them for 10-20 s, lost among them. Outside the widened start the run-off
+    // is left open, and the robots find their way back over the grass.
+    t.course.open_wide_start = true;
+    // The robots' lines all meet at a switch point. Evenly spaced, the second one stood 30 ft
+    // before the turn after the first corner, where the field of the first lap still comes
+    // bunched and brakes for the turn: the three lines ran as one through it, and robots queued
+    // and knotted there. It stands on past the turn, on the straight after it.
+    t.course.loop_gate_shift = {0, 0, 110};
     t.course.spur_join_s = 0;
     t.course.finish_s = 0;
     t.course.sand_from = t.course.sand_to = -1;
