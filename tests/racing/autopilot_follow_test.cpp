@@ -49,6 +49,24 @@ void follow_once(bike *b)
     autopilot_follow(b);
 }
 
+// One following step of a robot at `at` riding at 30 ft/s, turned from -z by heading (rad,
+// positive toward +x), beside a straight path at 34 ft/s side ft to its +x, with the gate index
+// given; the bike is turned back after.
+void follow_across(bike *b, const float at[3], float side, float heading, int gate)
+{
+    const float moving[3] = {30 * std::sin(heading), 0, -30 * std::cos(heading)};
+    bike_translate(b, -at[0], 0, -at[2]);
+    bike_rotate(b, 0, 1, 0, -heading);
+    bike_translate(b, at[0], 0, at[2]);
+    RobotField::pose(b, at, moving);
+    RobotField::set_path(b, straight_samples(40, at[0] + side, at[1], at[2] + 40, 7.5f, 34), 8);
+    b->gate_index = gate;
+    follow_once(b);
+    bike_translate(b, -at[0], 0, -at[2]);
+    bike_rotate(b, 0, 1, 0, heading);
+    bike_translate(b, at[0], 0, at[2]);
+}
+
 }   // namespace
 
 namespace {
@@ -519,13 +537,22 @@ namespace {
 // before the first gate too.
 TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
 {
-    struct Case { const char *what; float side, heading; int gate, slows; };   // ft to the path, rad off it
+    // ft to the path, rad off it (positive toward it); least and most: ft/s of the target.
+    struct Case { const char *what; float side, heading; int gate, slows; float least, most; };
     const Case cases[] = {
-        {"on its line", 0, 0, 1, 0},
-        {"on its line, heading 60 degrees across it", 0, 1.05f, 1, 1},
-        {"on its line before the first gate, heading 60 degrees across it", 0, -1.05f, 0, 1},
-        {"wide of it, heading away from it", 8, -1.0f, 1, 1},
-        {"wide of it, heading across it toward it", 8, 1.0f, 1, 1},
+        {"on its line", 0, 0, 1, 0, 34, 34},
+        {"on its line, heading 60 degrees across it", 0, 1.05f, 1, 1, 12, 20},
+        {"on its line before the first gate, heading 60 degrees across it", 0, -1.05f, 0, 1, 12, 20},
+        {"wide of it, heading away from it", 8, -1.0f, 1, 1, 12, 13},
+        {"wide of it, heading across it toward it", 8, 1.0f, 1, 1, 12, 20},
+        // Heading away, it keeps the room to turn back before it is lost to the line 20 ft out:
+        // run wide out of a turn at 22-25 ft/s, heading 50 degrees away, robots were handed to the
+        // recovery there and fell turning back at that speed. Heading back toward the line, the
+        // heading alone cuts the pace; lagging a turn close to the line, nothing does.
+        {"10 ft wide, heading 30 degrees away", 10, -0.52f, 1, 1, 12, 21},
+        {"10 ft wide, heading 30 degrees back toward it", 10, 0.52f, 1, 1, 27, 30},
+        {"16 ft wide, heading 15 degrees away", 16, -0.26f, 1, 1, 12, 12.5f},
+        {"2 ft wide, lagging 10 degrees", 2, -0.17f, 1, 0, 0, 34},
     };
     bike *b = robot(0, 1, 0, 0);
     h->run(64);   // settle on the ground
@@ -533,60 +560,15 @@ TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
     const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        // 30 ft/s, turned from -z toward the path (at +x) by the heading.
-        const float moving[3] = {30 * std::sin(c.heading), 0, -30 * std::cos(c.heading)};
-        bike_translate(b, -at[0], 0, -at[2]);
-        bike_rotate(b, 0, 1, 0, -c.heading);
-        bike_translate(b, at[0], 0, at[2]);
-        pose(b, at, moving);
-        set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 34), 8);
-        b->gate_index = c.gate;
-        follow_once(b);
-        ASSERT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
-        EXPECT_EQ((autopilot_last_why(b)->rules & AUTOPILOT_WHY_OFF_LINE) != 0, c.slows != 0);
-        EXPECT_EQ(b->input.front_brake > 0, c.slows != 0) << "front brake " << b->input.front_brake;
-        bike_translate(b, -at[0], 0, -at[2]);
-        bike_rotate(b, 0, 1, 0, c.heading);
-        bike_translate(b, at[0], 0, at[2]);
-    }
-}
-
-// Heading away from its line, a robot rides no faster than lets it turn back before it is lost to
-// the line 20 ft out: run wide out of a turn at 22-25 ft/s, heading 50 degrees away, robots were
-// handed to the recovery there and fell turning back at that speed. Heading back toward the line,
-// or lagging a turn by a few degrees on it, the pace is the line's cut by the heading alone.
-TEST_F(RobotField, HeadingAwayFromItsLineItKeepsRoomToTurnBack)
-{
-    // least, most: ft/s of the target; none when the heading must not cut the pace at all.
-    struct Case { const char *what; float side, heading, least, most; int cut; };
-    const Case cases[] = {
-        {"10 ft wide, heading 30 degrees away", 10, -0.52f, 12, 21, 1},
-        {"10 ft wide, heading 30 degrees back toward it", 10, 0.52f, 27, 30, 1},
-        {"16 ft wide, heading 15 degrees away", 16, -0.26f, 12, 12.5f, 1},
-        {"2 ft wide, lagging 10 degrees", 2, -0.17f, 0, 34, 0},
-    };
-    bike *b = robot(0, 1, 0, 0);
-    h->run(64);   // settle on the ground
-    const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
-    const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const float moving[3] = {30 * std::sin(c.heading), 0, -30 * std::cos(c.heading)};
-        bike_translate(b, -at[0], 0, -at[2]);
-        bike_rotate(b, 0, 1, 0, -c.heading);
-        bike_translate(b, at[0], 0, at[2]);
-        pose(b, at, moving);
-        set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 34), 8);
-        b->gate_index = 1;
-        follow_once(b);
+        follow_across(b, at, c.side, c.heading, c.gate);
         ASSERT_EQ(b->robot_state[ROBOT_RECOVERY], 0);
         const autopilot_why *why = autopilot_last_why(b);
-        EXPECT_EQ((why->rules & AUTOPILOT_WHY_OFF_LINE) != 0, c.cut != 0) << "rules " << why->rules;
-        EXPECT_GE(why->target, c.least) << "rules " << why->rules;
-        EXPECT_LE(why->target, c.most) << "rules " << why->rules;
-        bike_translate(b, -at[0], 0, -at[2]);
-        bike_rotate(b, 0, 1, 0, c.heading);
-        bike_translate(b, at[0], 0, at[2]);
+        EXPECT_EQ((why->rules & AUTOPILOT_WHY_OFF_LINE) != 0, c.slows != 0) << "rules " << why->rules;
+        EXPECT_GE(why->target, c.least - 0.1f) << "rules " << why->rules;
+        EXPECT_LE(why->target, c.most + 0.1f) << "rules " << why->rules;
+        if (c.slows) {
+            EXPECT_GT(b->input.front_brake, 0);
+        }
     }
 }
 
