@@ -371,10 +371,10 @@ inline void place_statues(track_objects &o, const course &c)
 {
     double last_block = -1e9, last_bale = -1e9;
     for (const course_sample &k : c.loop) {
+        if (c.spec->open_wide_start && k.half_width > c.spec->half_width + 0.5) continue;
         double kappa = std::fabs(k.curvature);
         double out_side = k.curvature > 0 ? -1 : 1;   // the right normal is the outside of a left turn
         double nx = -k.tz * out_side, nz = k.tx * out_side;
-        if (c.spec->open_wide_start && k.half_width > c.spec->half_width + 0.5) continue;
         double off = k.half_width + c.spec->objects_out;
         if (kappa > 1.0 / 70.0 && k.s - last_block >= c.spec->blocks_every) {
             add_statue(o, k.x + nx * off, k.z + nz * off, heading_along(k.tx, k.tz), "tuffblock");
