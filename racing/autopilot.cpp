@@ -524,6 +524,24 @@ int autopilot_held_in_queue(bike *b)
     return 0;
 }
 
+// The way out of a tangle: the unit from the nearest bike within the tangle distance toward
+// this one's frame, level; 0 with none.
+static int tangle_away(bike *b, float *ux, float *uz)
+{
+    float X[3], dx, dz, best = way_touch * way_touch;
+    frame_position(b, X);
+    int found = 0;
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i) {
+        if (!offset_of(b, slots[i], X, &dx, &dz)) continue;
+        const float d2 = dx * dx + dz * dz;
+        if (!(d2 < best) || !(d2 > 1e-4f)) continue;
+        const float d = std::sqrt(d2);
+        best = d2, *ux = -dx / d, *uz = -dz / d, found = 1;
+    }
+    return found;
+}
+
 // Whether another bike's frame is within the tangle distance of this one's.
 static int tangled(bike *b)
 {
@@ -955,6 +973,14 @@ void autopilot_recover(bike *b)
     dBodyID wheel = b->bodies[BODY_FRONT_WHEEL];
     const dReal *fw = dBodyGetPosition(wheel);
     float d[3] = {p.x - (float)fw[0], p.y - (float)fw[1], p.z - (float)fw[2]};
+    // Tangled, it is pulled away from the other bike as well as on: pulled straight on, one
+    // hooked to a robot giving way to it dragged that one along on its brakes at its side, the
+    // two within 4 ft for 10 s.
+    float ux, uz;
+    if (tangle_away(b, &ux, &uz)) {
+        const float l = std::sqrt(dot3(d, d));
+        if (l > 0) d[0] = d[0] / l + ux, d[1] /= l, d[2] = d[2] / l + uz;
+    }
     const float dl = std::sqrt(dot3(d, d));
     float target[3] = {0, 0, 0};
     if (dl > 0)

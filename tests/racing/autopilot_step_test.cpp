@@ -691,6 +691,36 @@ TEST_F(RobotField, HelpLetsGoOfARollingRobot)
     }
 }
 
+// A stuck robot helped out of a tangle is pulled away from the bike it touches as well as on
+// toward its path: pulled straight on, one hooked to a robot that gave way to it dragged that one
+// along on its brakes at its side, the two within 4 ft for 10 s, and both lost their lap.
+TEST_F(RobotField, HelpPullsOutOfATangle)
+{
+    const robots_before_a_gate t(*this);
+    bike *b = t.b;
+    set_path(b, straight_samples(40, t.X[0], t.X[1], t.X[2] - 40, 4, 15), 0);
+    struct Case { const char *what; float dx, dz; int away; };   // away: the pull's side, -1 toward -x
+    const Case cases[] = {
+        {"touching at its right", 3, 0, -1},
+        {"touching at its left, a little behind", -3, 1.5f, 1},
+        {"6 ft off at its side", 6, 0, 0},
+    };
+    const dBodyID wheel = b->bodies[BODY_FRONT_WHEEL];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const float still[3] = {0, 0, 0};
+        t.place_other(c.dx, c.dz, still);
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - 25 * 128;   // helped, tangled or not
+        dBodySetForce(wheel, 0, 0, 0);
+        autopilot_recover(b);
+        const dReal *f = dBodyGetForce(wheel);
+        EXPECT_LT(f[2], 0) << "pulled on toward its path";
+        if (c.away == 0) EXPECT_LT(std::fabs(f[0]), 0.2 * std::fabs(f[2]));
+        else EXPECT_GT(c.away * f[0], 0.5 * std::fabs(f[2]));
+    }
+}
+
 // Two robots getting going again side by side, the right one turned in toward the left, each
 // heading for a stretch of path past the other's side. Left to push, they rode on welded
 // together, shoving each other off their ways; the one that waits lets them part at once.
