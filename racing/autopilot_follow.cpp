@@ -387,13 +387,16 @@ static float off_path(bike *b, int i, const float X[3], float *way = nullptr, fl
 static const float turn_back_accel = 12;   // ft/s² across the bike: a lean of 0.37 g
 static const float turn_back_margin = 6;   // ft short of lost_line where it has turned back
 // d: the frame's distance from the path, u the nearest segment's way, o from it to the frame.
-static float turn_back_pace(float d, const float u[2], const float o[2], float hx, float hz, float S)
+// Before the start's first gate a robot on its grid place, off its line and heading along the
+// straight, keeps its pace: the rule holds there from a heading start_drift away.
+static const float start_drift = 0.26f;   // sin 15 deg
+static float turn_back_pace(float d, const float u[2], const float o[2], float hx, float hz, float S, float least)
 {
     const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1]), hl = std::sqrt(hx * hx + hz * hz);
     if (!(ul > 1e-3f) || !(hl > 1e-3f)) return S;
     const float nx = -u[1] / ul, nz = u[0] / ul;   // across the path
     const float side = o[0] * nx + o[1] * nz, away = (hx * nx + hz * nz) / hl;
-    if (!(side * away > 0)) return S;
+    if (!(side * away > 0) || !(std::fabs(away) > least)) return S;
     const float c = (hx * u[0] + hz * u[1]) / (hl * ul);
     const float room = lost_line - turn_back_margin - d;
     const float v = room > 0 ? std::sqrt(turn_back_accel * room / std::max(1 - c, 1e-4f)) : 0;
@@ -419,12 +422,15 @@ static float off_line_pace(bike *b, int i, const float X[3], const velocity_fram
     // knot before the first corner, turned aside, and got going again on its line opened up to
     // the line's 40 ft/s pointing 60 degrees off it, ran 20 ft wide before it had turned back,
     // and was handed to the recovery beyond the tuff blocks outside the corner.
+    // Before the first gate too: knocked aside on the start straight and heading 45 degrees
+    // away from its line, a robot opened up to the straight's 40 ft/s, turned back only 60 ft
+    // out, past the first corner, and wandered back to its line for 30 s.
     float u[2] = {0, 0}, o[2] = {0, 0};
-    const float d = past_start ? off_path(b, i, X, u, o) : 0;
+    const float d = off_path(b, i, X, u, o);
     const float off = past_start ? clampf((d - on_line) / (off_line - on_line), 0, 1) : 0;
     const float w = std::max(off, clampf((lag_heading - c) / (lag_heading - across_heading), 0, 1));
     if (w > 0) S = std::min(S, std::max(S * (1 - w * (1 - c)), steering_pace));
-    return past_start ? turn_back_pace(d, u, o, hx, hz, S) : S;
+    return turn_back_pace(d, u, o, hx, hz, S, past_start ? 0 : start_drift);
 }
 
 // θ held to what the ground at (x, z) can carry across the bike.

@@ -553,6 +553,12 @@ TEST_F(RobotField, OffItsLineHeadingAcrossItSlows)
         {"10 ft wide, heading 30 degrees back toward it", 10, 0.52f, 1, 1, 27, 30},
         {"16 ft wide, heading 15 degrees away", 16, -0.26f, 1, 1, 12, 12.5f},
         {"2 ft wide, lagging 10 degrees", 2, -0.17f, 1, 0, 0, 34},
+        // Before the first gate as well, but not on a grid place off the line, heading along the
+        // straight or drifting a little: knocked aside at the start and heading 45 degrees away,
+        // one ran to the straight's 40 ft/s and came back to its line 30 s later.
+        {"10 ft wide before the first gate, heading 45 degrees away", 10, -0.79f, 0, 1, 12, 13},
+        {"16 ft wide before the first gate, heading along it", 16, 0, 0, 0, 0, 34},
+        {"16 ft wide before the first gate, drifting 10 degrees away", 16, -0.17f, 0, 0, 0, 34},
     };
     bike *b = robot(0, 1, 0, 0);
     h->run(64);   // settle on the ground
