@@ -528,7 +528,10 @@ int autopilot_held_in_queue(bike *b)
 // this one's frame, level; 0 with none.
 static int tangle_away(bike *b, float *ux, float *uz)
 {
-    float X[3], dx, dz, best = way_touch * way_touch;
+    // Touching another bike last tick, it is hooked onto one further off too: two bikes hooked
+    // 6 ft apart went on together at walking pace for 45 s.
+    const float reach = b->last_bump_tick >= tick_count - 1 ? way_reach : way_touch;
+    float X[3], dx, dz, best = reach * reach;
     frame_position(b, X);
     int found = 0;
     const int *slots, n = field_slots(&slots);

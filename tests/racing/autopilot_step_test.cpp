@@ -693,23 +693,28 @@ TEST_F(RobotField, HelpLetsGoOfARollingRobot)
 
 // A stuck robot helped out of a tangle is pulled away from the bike it touches as well as on
 // toward its path: pulled straight on, one hooked to a robot that gave way to it dragged that one
-// along on its brakes at its side, the two within 4 ft for 10 s, and both lost their lap.
+// along on its brakes at its side, the two within 4 ft for 10 s, and both lost their lap. So is
+// one in touch with a bike further off (two hooked 6 ft apart went on together for 45 s).
 TEST_F(RobotField, HelpPullsOutOfATangle)
 {
     const robots_before_a_gate t(*this);
     bike *b = t.b;
     set_path(b, straight_samples(40, t.X[0], t.X[1], t.X[2] - 40, 4, 15), 0);
-    struct Case { const char *what; float dx, dz; int away; };   // away: the pull's side, -1 toward -x
+    // away: the pull's side, -1 toward -x; bumped: it touched a bike last tick
+    struct Case { const char *what; float dx, dz; int away; bool bumped; };
     const Case cases[] = {
-        {"touching at its right", 3, 0, -1},
-        {"touching at its left, a little behind", -3, 1.5f, 1},
-        {"6 ft off at its side", 6, 0, 0},
+        {"touching at its right", 3, 0, -1, false},
+        {"touching at its left, a little behind", -3, 1.5f, 1, false},
+        {"6 ft off at its side", 6, 0, 0, false},
+        {"hooked 6 ft off at its side", 6, 0, -1, true},
+        {"hooked, the nearest 10 ft off", 10, 0, 0, true},
     };
     const dBodyID wheel = b->bodies[BODY_FRONT_WHEEL];
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const float still[3] = {0, 0, 0};
         t.place_other(c.dx, c.dz, still);
+        b->last_bump_tick = c.bumped ? tick_count - 1 : -1;
         b->robot_state[ROBOT_RECOVERY] = 3;
         b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - 25 * 128;   // helped, tangled or not
         dBodySetForce(wheel, 0, 0, 0);
