@@ -386,10 +386,10 @@ static float off_path(bike *b, int i, const float X[3], float *way = nullptr, fl
 // recovery's turn back at that speed, beyond the tuff blocks there.
 static const float turn_back_accel = 12;   // ft/s² across the bike: a lean of 0.37 g
 static const float turn_back_margin = 6;   // ft short of lost_line where it has turned back
-// d: the frame's distance from the path, u the nearest segment's way, o from it to the frame.
 // Before the start's first gate a robot on its grid place, off its line and heading along the
-// straight, keeps its pace: the rule holds there from a heading start_drift away.
+// straight, keeps its pace: the rule holds there from a heading start_drift away (least).
 static const float start_drift = 0.26f;   // sin 15 deg
+// d: the frame's distance from the path, u the nearest segment's way, o from it to the frame.
 static float turn_back_pace(float d, const float u[2], const float o[2], float hx, float hz, float S, float least)
 {
     const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1]), hl = std::sqrt(hx * hx + hz * hz);
