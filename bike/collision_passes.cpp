@@ -401,6 +401,40 @@ static int pair_mode(const bike *a, const bike *b)
     return (a->last_bump_tick == tick_count || b->last_bump_tick == tick_count) ? 1 : 0;
 }
 
+// Two bikes can hook together, a part of one caught among the other's: touching on nearly every
+// tick, they go on as one. Two robots so hooked went on together for 40 s, one dragged along on
+// its brakes at the other's side, wide of the course; neither the riders nor the robots' help
+// could part them. A pair hooked for hook_limit is let through each other until their boxes part.
+static const int hook_gap = TICKS_PER_SECOND / 4;    // ticks between touches that still hold a hook
+static const int hook_limit = 6 * TICKS_PER_SECOND;  // ticks of a hook before the two are let through
+
+static void note_hook(bike *x, const bike *y)
+{
+    const int slot = y->rider_slot + 1;
+    if (x->hook_slot != slot || tick_count - x->hook_last > hook_gap) x->hook_slot = slot, x->hook_from = tick_count;
+    x->hook_last = tick_count;
+}
+
+// Whether the meeting pair is let through each other this tick.
+static int let_through(bike *a, bike *b)
+{
+    if (a->hook_slot != b->rider_slot + 1 || b->hook_slot != a->rider_slot + 1) return 0;
+    if (a->let_through && b->let_through) {
+        if (a->let_through_seen >= tick_count - 1) {
+            a->let_through_seen = b->let_through_seen = tick_count;
+            return 1;
+        }
+        // Their boxes parted: they meet as any two bikes again, and a new hook starts afresh.
+        a->let_through = b->let_through = 0;
+        a->hook_slot = b->hook_slot = 0;
+        return 0;
+    }
+    if (tick_count - a->hook_last > hook_gap || a->hook_last - a->hook_from < hook_limit) return 0;
+    a->let_through = b->let_through = 1;
+    a->let_through_seen = b->let_through_seen = tick_count;
+    return 1;
+}
+
 // After the touches of A with B: the count of joined pairs, the bump timers and the marks of the
 // bump.
 static int settle_bump(bike *a, bike *b, int touched, int front, int mode)
@@ -418,6 +452,8 @@ static int settle_bump(bike *a, bike *b, int touched, int front, int mode)
     } else if (touched & FRONT_PARTS) {
         bump_from_behind(b, a);
     }
+    note_hook(a, b);
+    note_hook(b, a);
     for (bike *x : {a, b}) {
         x->last_bump_tick = tick_count;
         memset(x->recent_line_ids, 0, sizeof x->recent_line_ids);
@@ -515,6 +551,10 @@ static void plan_pairs(bike *const *list, int count, const int *at)
     }
     p.pair_count = meeting_pairs(p.bounds, count, p.pairs);
     std::sort(p.pairs, p.pairs + p.pair_count);
+    int kept = 0;
+    for (int k = 0; k < p.pair_count; ++k)
+        if (!let_through(list[p.pairs[k] / LIST_MAX], list[p.pairs[k] % LIST_MAX])) p.pairs[kept++] = p.pairs[k];
+    p.pair_count = kept;
     if (at) return;   // every bike boxed already
     // Boxed only when some pair meets, and then each bike once, whatever pairs it is in.
     static int boxed[LIST_MAX];

@@ -302,6 +302,67 @@ TEST_F(CollisionPasses, ListPassMakesTheContactsOfEveryPair)
     for (bike *b : bikes) bike_destroy(b);
 }
 
+// Two bikes touching on nearly every tick for 6 s are hooked together and let through each other
+// until their boxes part; touching now and then, they never are.
+TEST_F(CollisionPasses, HookedBikesAreLetThroughUntilTheyPart)
+{
+    const float touching = 0.45f, near = 1.0f, far = 40;   // x of the second bike
+    auto place = [](bike *b, float x) {
+        const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
+        bike_translate(b, x - (float)p[0], 0, 0);
+    };
+    // One tick of the list pass with the second bike at x: whether the two touched.
+    auto step = [&](bike *a, bike *b, float x) {
+        place(b, x);
+        ++tick_count;
+        bike *list[] = {a, b};
+        bike_collide_list(list, 2);
+        dJointGroupEmpty(contact_group);
+        return b->last_bump_tick == tick_count && a->last_bump_tick == tick_count;
+    };
+    {
+        // The spots: "near" has the boxes meeting with no touch, so a pair held there has not parted.
+        bike *a = bike_at(0, 0), *b = bike_at(far, 0);
+        place(b, near);
+        bike_bounds ba, bb;
+        bike_bounds_of(a, &ba);
+        bike_bounds_of(b, &bb);
+        ASSERT_FALSE(bike_bounds_apart(&ba, &bb));
+        ASSERT_FALSE(step(a, b, near));
+        ASSERT_TRUE(step(a, b, touching));
+        bike_destroy(a);
+        bike_destroy(b);
+    }
+    struct Case { const char *what; int every; bool let_through; };
+    const Case cases[] = {
+        {"touching on every tick", 1, true},
+        {"touching on every 16th tick", 16, true},
+        {"touching on every 64th tick", 64, false},
+    };
+    const int second = 128, hooked = 6 * second;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bike *a = bike_at(0, 0), *b = bike_at(far, 0);
+        int last_touch = -1;
+        for (int t = 0; t < hooked + 3 * second; ++t)
+            if (step(a, b, t % c.every == 0 ? touching : near)) last_touch = t;
+        if (c.let_through) {
+            EXPECT_GE(last_touch, hooked - c.every);
+            EXPECT_LE(last_touch, hooked + c.every);
+            // Parted for a tick, they meet again at once, and are let through only after a new hook.
+            EXPECT_FALSE(step(a, b, far));
+            EXPECT_TRUE(step(a, b, touching));
+            int touches = 1;
+            for (int t = 1; t < hooked - c.every; ++t) touches += step(a, b, t % c.every == 0 ? touching : near);
+            EXPECT_EQ(touches, (hooked - c.every - 1) / c.every + 1);
+        } else {
+            EXPECT_GE(last_touch, hooked + 3 * second - c.every);
+        }
+        bike_destroy(a);
+        bike_destroy(b);
+    }
+}
+
 }  // namespace
 
 // The pairs of a pile of bikes found side by side on the pool, then made on one thread, must make
