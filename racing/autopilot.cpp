@@ -935,11 +935,12 @@ void autopilot_recover(bike *b)
         float l;
         if (std::fabs(rx) <= -rz) l = rz < 0 ? clampf(0.5f * rx / rz, -a, a) : 0;   // straight under the bike: upright
         else l = rx >= 0 ? -a : a;
-        // A point near and off to the side lies inside the turning circle at 15 ft/s: the robot
-        // rode round it 20 to 40 ft wide, past the gate it headed for. At walking pace it turns
-        // onto it.
+        // A point more than 45 degrees off the nose is turned onto at walking pace. Near, it lies
+        // inside the turning circle at 15 ft/s: the robot rode round it 20 to 40 ft wide, past the
+        // gate it headed for. Further off, a robot that turned at 15 ft/s toward a point 50 ft
+        // away ran 20 ft wide of the bend there and stood against a tuff block outside it for 15 s.
         // Closing on an object ahead, it slows to turn as at walking pace.
-        if ((std::fabs(rx) > -rz && rx * rx + rz * rz < 30 * 30) || passing || object_ahead(b, 6 + v))
+        if (std::fabs(rx) > -rz || passing || object_ahead(b, 6 + v))
             target = 5;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
         float steer = clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1);

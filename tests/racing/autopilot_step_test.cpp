@@ -726,6 +726,37 @@ TEST_F(RobotField, HelpPullsOutOfATangle)
     }
 }
 
+// A robot finding its way back turns at walking pace toward a point more than 45 degrees off its
+// nose, however far off: turning at 15 ft/s toward a point 50 ft off, one ran 20 ft wide of the
+// bend there into a tuff block outside it and stood against it for 15 s.
+TEST_F(RobotField, RecoveryTurnsAtWalkingPaceTowardAPointOffItsNose)
+{
+    bike *b = robot(3, 1, 60, 60);
+    h->run(64);   // settle on the ground
+    const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
+    const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
+    // The point from the frame (the bike heads -z); slows: it brakes toward walking pace.
+    struct Case { const char *what; float dx, dz; bool slows; };
+    const Case cases[] = {
+        {"20 ft off at its side", 20, 0, true},
+        {"46 ft off at its side, a little behind", 45, 10, true},
+        {"60 ft off, 60 degrees off its nose", -52, -30, true},
+        {"50 ft ahead, 20 degrees off its nose", 17, -47, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const float v[3] = {0, 0, -12};
+        pose(b, X, v);
+        set_path(b, straight_samples(40, X[0] + c.dx, X[1], X[2] + c.dz, 4, 15), 0);
+        b->robot_state[ROBOT_RECOVERY] = 3;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
+        b->input = {};
+        autopilot_recover(b);
+        EXPECT_EQ(b->input.throttle == 0, c.slows) << "throttle " << b->input.throttle;
+        EXPECT_EQ(b->input.front_brake > 0, c.slows) << "front brake " << b->input.front_brake;
+    }
+}
+
 // Two robots getting going again side by side, the right one turned in toward the left, each
 // heading for a stretch of path past the other's side. Left to push, they rode on welded
 // together, shoving each other off their ways; the one that waits lets them part at once.
