@@ -449,7 +449,7 @@ void bike_reset_pose(bike *b)
     b->crash_counter = b->crash_count = 0;
     b->finished = 0;
     b->bump_timer = 0;
-    b->hook_slot = b->let_through = 0;
+    b->hook_slot = b->through_slot = 0;
     b->steer_state = 0;
     b->simulated_weight = 1;
     b->last_hit = -1;

@@ -155,10 +155,10 @@ struct bike {
     unsigned char option_flags2;       // OPTION2_*
     int last_bump_tick;                // tick of the last bike-bike contact
     // Hooked onto another bike: the slot + 1 of the bike this one has touched on nearly every tick
-    // since hook_from (0: none) and the tick of their last touch; whether the two are let through
-    // each other, and the last tick their boxes met while they were.
+    // since hook_from (0: none) and the tick of their last touch; the slot + 1 of the bike it is
+    // let through (0: none), and the last tick their boxes met while it was.
     int hook_slot, hook_from, hook_last;
-    int let_through, let_through_seen;
+    int through_slot, through_seen;
 
     dWorldID world;                    // where the bodies live (bike/bike_worlds.h)
     dJointGroupID contacts;            // the tick's contacts of a world of its own; null in physics_world

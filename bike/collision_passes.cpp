@@ -415,23 +415,27 @@ static void note_hook(bike *x, const bike *y)
     x->hook_last = tick_count;
 }
 
-// Whether the meeting pair is let through each other this tick.
+// Whether the meeting pair is let through each other this tick. The pair is kept apart from the
+// hooks: let through, neither bike touches the other, and a touch of a third bike must not end it
+// with the two still inside each other.
 static int let_through(bike *a, bike *b)
 {
-    if (a->hook_slot != b->rider_slot + 1 || b->hook_slot != a->rider_slot + 1) return 0;
-    if (a->let_through && b->let_through) {
-        if (a->let_through_seen >= tick_count - 1) {
-            a->let_through_seen = b->let_through_seen = tick_count;
+    const int sa = a->rider_slot + 1, sb = b->rider_slot + 1;
+    if (a->through_slot == sb && b->through_slot == sa) {
+        if (a->through_seen >= tick_count - 1) {
+            a->through_seen = b->through_seen = tick_count;
             return 1;
         }
         // Their boxes parted: they meet as any two bikes again, and a new hook starts afresh.
-        a->let_through = b->let_through = 0;
-        a->hook_slot = b->hook_slot = 0;
+        a->through_slot = b->through_slot = 0;
+        if (a->hook_slot == sb) a->hook_slot = 0;
+        if (b->hook_slot == sa) b->hook_slot = 0;
         return 0;
     }
+    if (a->hook_slot != sb || b->hook_slot != sa) return 0;
     if (tick_count - a->hook_last > hook_gap || a->hook_last - a->hook_from < hook_limit) return 0;
-    a->let_through = b->let_through = 1;
-    a->let_through_seen = b->let_through_seen = tick_count;
+    a->through_slot = sb, b->through_slot = sa;
+    a->through_seen = b->through_seen = tick_count;
     return 1;
 }
 

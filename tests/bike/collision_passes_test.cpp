@@ -361,6 +361,24 @@ TEST_F(CollisionPasses, HookedBikesAreLetThroughUntilTheyPart)
         bike_destroy(a);
         bike_destroy(b);
     }
+    // A third bike touching one of a pair let through leaves the two let through: met again inside
+    // each other, they would be thrown apart.
+    bike *a = bike_at(0, 0), *b = bike_at(far, 0), *c = bike_at(-far, 0);
+    b->rider_slot = 1, c->rider_slot = 2;   // as in a race, each bike in a slot of its own
+    for (int t = 0; t <= hooked + 1; ++t) step(a, b, touching);
+    ASSERT_NE(b->last_bump_tick, tick_count);
+    for (int t = 0; t < second; ++t) {
+        place(c, t % 2 ? -far : -touching);
+        ++tick_count;
+        bike *list[] = {a, b, c};
+        bike_collide_list(list, 3);
+        dJointGroupEmpty(contact_group);
+        EXPECT_EQ(c->last_bump_tick == tick_count, t % 2 == 0) << t;
+        EXPECT_NE(b->last_bump_tick, tick_count) << t;
+    }
+    bike_destroy(a);
+    bike_destroy(b);
+    bike_destroy(c);
 }
 
 }  // namespace
