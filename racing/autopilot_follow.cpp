@@ -447,19 +447,45 @@ static float grip_limit(bike *b, float x, float z, float lean, float theta)
     return clampf(theta, lean - phi - psi, lean - phi + psi);
 }
 
+// Whether the robot rolls on along its line: at a pace it still steers well at, near the path
+// about its place and heading along it. Through a turn its look-ahead sample, 60 ft on and round
+// the turn, comes no nearer for 3 s at a slow queue's pace, or lies back across its heading: robots
+// crawling round the turn after the first corner behind the bunched field of the first lap were
+// handed to the recovery at 10 to 15 ft/s, which brakes to walking pace for a target round a turn,
+// and the field behind stood and knotted behind them.
+static const float rolling_pace = 8;      // ft/s
+static const float rolling_off = 6;       // ft from the path at most
+static const float rolling_cos = 0.71f;   // heading within 45 degrees of the path's way
+static int rolling_on_line(bike *b, float v)
+{
+    if (!(v > rolling_pace)) return 0;
+    const int count = path_count(b);
+    if (count < 2) return 0;
+    const int i = clampi((int)std::lround(autopilot_path_position(b)), 0, count - 1);
+    float X[3], way[2] = {0, 0}, from[2] = {0, 0};
+    frame_position(b, X);
+    if (!(off_path(b, i, X, way, from) < rolling_off)) return 0;
+    const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+    const float hx = (float)-r[2], hz = (float)-r[10];
+    const float wl = std::sqrt(way[0] * way[0] + way[1] * way[1]), hl = std::sqrt(hx * hx + hz * hz);
+    return wl > 1e-3f && hl > 1e-3f && hx * way[0] + hz * way[1] > rolling_cos * wl * hl;
+}
+
 void autopilot_follow(bike *b)
 {
     int *state = b->robot_state;
     autopilot_why *why = why_of(b);
-    // Held up in a moving queue it follows on, up to queue_patience without an advance.
+    // Held up in a moving queue, or rolling on along its line, it follows on, up to queue_patience
+    // without an advance.
     const double stalled = (tick_count - state[ROBOT_LAST_ADVANCE]) * tick;
     if (stalled > 3) {
-        if (!(stalled <= queue_patience && autopilot_held_in_queue(b))) {
+        const int queued = autopilot_held_in_queue(b);
+        if (!(stalled <= queue_patience && (queued || rolling_on_line(b, frame_speed(b))))) {
             why->rules |= AUTOPILOT_WHY_STALLED;
             state[ROBOT_RECOVERY] = 3;
             return;
         }
-        why->rules |= AUTOPILOT_WHY_QUEUE;
+        if (queued) why->rules |= AUTOPILOT_WHY_QUEUE;
     }
     // Toppled in a knot of slow riders, the bike on its side with the rider still aboard (no
     // fall), a robot held the throttle open with its rear wheel in the air until the stall above

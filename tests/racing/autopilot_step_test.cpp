@@ -516,6 +516,38 @@ TEST_F(RobotField, HeldInAMovingQueueItKeepsFollowing)
     }
 }
 
+// Round a turn, a robot's look-ahead sample 60 ft on can come no nearer for 3 s while the robot
+// rolls on along its line at a slow queue's pace. Handed to the recovery for it at 10 to 15 ft/s,
+// robots braked to walking pace in the turn after the first corner, and the bunched field of the
+// first lap stood behind them. Rolling on along its line it keeps following; standing, run off its
+// line or gone nowhere for long it goes into recovery as before.
+TEST_F(RobotField, RollingOnItsLineItKeepsFollowing)
+{
+    const robots_before_a_gate t(*this);
+    bike *b = t.b;
+    const float still[3] = {0, 0, 0};
+    t.place_other(40, 40, still);   // nobody in its way
+    struct Case { const char *what; float off, speed, stalled; bool recovers; };
+    const Case cases[] = {
+        {"rolling on its line at 12 ft/s", 0, 12, 4, false},
+        {"rolling 3 ft off its line", 3, 12, 4, false},
+        {"standing on its line", 0, 0, 4, true},
+        {"crawling on its line at 5 ft/s", 0, 5, 4, true},
+        {"rolling 10 ft off its line", 10, 12, 4, true},
+        {"rolling on its line, stalled long", 0, 12, 13, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_path(b, straight_samples(40, t.X[0] + c.off, t.X[1], t.X[2] + 40, 4, 30), 25);   // 60 ft on
+        const float v[3] = {0, 0, -c.speed};   // along its heading
+        pose(b, t.X, v);
+        b->robot_state[ROBOT_RECOVERY] = 0;
+        b->robot_state[ROBOT_LAST_ADVANCE] = tick_count - (int)(c.stalled * 128);
+        autopilot_follow(b);
+        EXPECT_EQ(b->robot_state[ROBOT_RECOVERY] != 0, c.recovers);
+    }
+}
+
 // A recovering robot touching an upright rider that goes first. Helped on after 5 s toward the
 // point both were heading for, as any tangled robot is, it was dragged along at the side of one
 // riding away at walking pace: pairs stayed within 3 ft of each other for 5 to 9 s on the
