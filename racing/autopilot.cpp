@@ -942,6 +942,10 @@ void autopilot_recover(bike *b)
         // Closing on an object ahead, it slows to turn as at walking pace.
         if (std::fabs(rx) > -rz || passing || object_ahead(b, 6 + v))
             target = 5;
+        // A point behind the bike is turned onto from a standstill, walking backward with the
+        // bars over: ridden round at walking pace, robots handed to the recovery at the turn after
+        // the first corner circled 20 ft out onto the bank outside it and stood there for 10 s.
+        if (rz > 0 && !passing) target = 0;
         if (-rz < 4 * std::fabs(rx) || (k >= n && k <= n + 8)) robot_recovery(b) = 3;
         float steer = clampf(2 * ((float)w[2] - clampf(4 * (l - lean), -4, 4)), -1, 1);
         if (v < walk_backing) {

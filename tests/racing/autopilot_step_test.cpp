@@ -760,7 +760,9 @@ TEST_F(RobotField, HelpPullsOutOfATangle)
 
 // A robot finding its way back turns at walking pace toward a point more than 45 degrees off its
 // nose, however far off: turning at 15 ft/s toward a point 50 ft off, one ran 20 ft wide of the
-// bend there into a tuff block outside it and stood against it for 15 s.
+// bend there into a tuff block outside it and stood against it for 15 s. Toward a point behind it
+// it stops, to turn from a standstill: ridden round at walking pace, robots circled 20 ft out onto
+// the bank outside a turn and stood there.
 TEST_F(RobotField, RecoveryTurnsAtWalkingPaceTowardAPointOffItsNose)
 {
     bike *b = robot(3, 1, 60, 60);
@@ -768,16 +770,19 @@ TEST_F(RobotField, RecoveryTurnsAtWalkingPaceTowardAPointOffItsNose)
     const dReal *at = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const float X[3] = {(float)at[0], (float)at[1], (float)at[2]};
     // The point from the frame (the bike heads -z); slows: it brakes toward walking pace.
-    struct Case { const char *what; float dx, dz; bool slows; };
+    struct Case { const char *what; float dx, dz, speed; bool slows; };
     const Case cases[] = {
-        {"20 ft off at its side", 20, 0, true},
-        {"46 ft off at its side, a little behind", 45, 10, true},
-        {"60 ft off, 60 degrees off its nose", -52, -30, true},
-        {"50 ft ahead, 20 degrees off its nose", 17, -47, false},
+        {"20 ft off at its side", 20, 0, 12, true},
+        {"46 ft off at its side, a little behind", 45, 10, 12, true},
+        {"60 ft off, 60 degrees off its nose", -52, -30, 12, true},
+        {"50 ft ahead, 20 degrees off its nose", 17, -47, 12, false},
+        {"60 degrees off its nose, at 4 ft/s", -52, -30, 4, false},
+        {"behind it, at 4 ft/s", 10, 30, 4, true},
+        {"at its side, a little behind, at 4 ft/s", 45, 10, 4, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const float v[3] = {0, 0, -12};
+        const float v[3] = {0, 0, -c.speed};
         pose(b, X, v);
         set_path(b, straight_samples(40, X[0] + c.dx, X[1], X[2] + c.dz, 4, 15), 0);
         b->robot_state[ROBOT_RECOVERY] = 3;
