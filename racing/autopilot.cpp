@@ -38,24 +38,6 @@ static float race_seconds(int ticks) { return (float)(ticks * tick); }
 // A uniform number in 0..1 from the game's one generator.
 static float uniform(void) { return (float)((random_next() & 0x7FFFFFFFu) / 2147483648.0); }
 
-// The frame's forward axis in world terms (the bike faces -z in its own coordinates).
-static void frame_forward(bike *b, float out[3])
-{
-    const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
-    out[0] = (float)-r[2], out[1] = (float)-r[6], out[2] = (float)-r[10];
-}
-
-// The horizontal unit heading of the frame; 0 when the frame stands on its nose or tail.
-static int frame_heading(bike *b, float out[2])
-{
-    float f[3];
-    frame_forward(b, f);
-    const float l = std::sqrt(f[0] * f[0] + f[2] * f[2]);
-    if (!(l > 1e-3f)) return 0;
-    out[0] = f[0] / l, out[1] = f[2] / l;
-    return 1;
-}
-
 // Rider slot s's frame offset (dx, dz) from X; 0 for an empty slot or b itself.
 static int offset_of(bike *b, int s, const float X[3], float *dx, float *dz)
 {

@@ -462,13 +462,11 @@ static int rolling_on_line(bike *b, float v)
     const int count = path_count(b);
     if (count < 2) return 0;
     const int i = clampi((int)std::lround(autopilot_path_position(b)), 0, count - 1);
-    float X[3], way[2] = {0, 0}, from[2] = {0, 0};
+    float X[3], h[2], way[2] = {0, 0}, from[2] = {0, 0};
     frame_position(b, X);
-    if (!(off_path(b, i, X, way, from) < rolling_off)) return 0;
-    const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
-    const float hx = (float)-r[2], hz = (float)-r[10];
-    const float wl = std::sqrt(way[0] * way[0] + way[1] * way[1]), hl = std::sqrt(hx * hx + hz * hz);
-    return wl > 1e-3f && hl > 1e-3f && hx * way[0] + hz * way[1] > rolling_cos * wl * hl;
+    if (!frame_heading(b, h) || !(off_path(b, i, X, way, from) < rolling_off)) return 0;
+    const float wl = std::sqrt(way[0] * way[0] + way[1] * way[1]);
+    return wl > 1e-3f && h[0] * way[0] + h[1] * way[1] > rolling_cos * wl;
 }
 
 void autopilot_follow(bike *b)

@@ -21,6 +21,24 @@ inline float frame_speed(bike *b)
     return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
+// The frame's forward axis in world terms (the bike faces -z in its own coordinates).
+inline void frame_forward(bike *b, float out[3])
+{
+    const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+    out[0] = (float)-r[2], out[1] = (float)-r[6], out[2] = (float)-r[10];
+}
+
+// The horizontal unit heading of the frame; 0 when the frame stands on its nose or tail.
+inline int frame_heading(bike *b, float out[2])
+{
+    float f[3];
+    frame_forward(b, f);
+    const float l = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+    if (!(l > 1e-3f)) return 0;
+    out[0] = f[0] / l, out[1] = f[2] / l;
+    return 1;
+}
+
 // Rider o's frame position, speed and velocity, as autopilot_field_take read them when it is
 // the rider of slot s, else from its bodies. Side by side, another rider's bodies sit in the
 // cache of the thread that stepped its world: a robot reading them for every rider near it paid
