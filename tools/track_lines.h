@@ -8,7 +8,8 @@
 // first-lap sections and the lap sections. Section 0 holds one line from each start gate,
 // merging into the course's middle before the first switch point, and on a track that asks for
 // it (lines_pace::start_stagger) the lines from the gates listed later ride the start straight
-// slower, so the field arrives there strung out; every other section holds
+// slower, so the field arrives there strung out; on one that asks for lanes (start_lane) they
+// spread again into three lanes through the section's last turns; every other section holds
 // the middle line and two that swing a few feet to either side between its ends, so any line
 // of a section continues into any line of the next. All lines are untested.
 #pragma once
@@ -299,6 +300,15 @@ inline bool plan_lines_join(const plan_line &a, const plan_line &b)
            d0 <= r + 2.5 && std::fabs(d0 - d1) <= 2;
 }
 
+// The lane of a start line side ft across the straight, the widest widest: the outer third of
+// the grid takes the lane lane ft to its side, the inner third the other, the rest the middle.
+inline double start_lane_of(double side, double widest, double lane)
+{
+    if (!(lane > 0) || !(widest > 0)) return 0;
+    const double u = side / widest;
+    return u < -1.0 / 3 ? -lane : u > 1.0 / 3 ? lane : 0;
+}
+
 struct plan_lines {
     int first_sections = 0, lap_sections = 0;
     std::vector<std::vector<plan_line>> sections;
@@ -528,11 +538,18 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
                 }
                 // A staggered start's positions are written from the middle outward, or from one
                 // side (place_start): a line is held back by its gate's place in that order.
+                double widest = 0;
+                for (double side : sides) widest = std::max(widest, std::fabs(side));
+                const double open = count - pace.start_lane_open, close = count - 20 - pace.start_lane_close;
                 for (std::size_t rank = 0; rank < sides.size(); ++rank) {
                     const double side = sides[rank];
                     const double held = sides.size() > 1 ? pace.start_stagger * (double)rank / (double)(sides.size() - 1) : 0;
+                    const double lane = start_lane_of(side, widest, pace.start_lane);
                     std::vector<double> off((std::size_t)count);
-                    for (int i = 0; i < count; ++i) off[(std::size_t)i] = side * (1 - smoothstep(10, merge, i));
+                    for (int i = 0; i < count; ++i) {
+                        off[(std::size_t)i] = side * (1 - smoothstep(10, merge, i));
+                        if (lane != 0) off[(std::size_t)i] += lane * smoothstep(open, open + 50, i) * (1 - smoothstep(close, count - 20, i));
+                    }
                     lines.push_back(make_line(k, off, 0, TOP_SPEED / (1 + held)));
                 }
                 continue;

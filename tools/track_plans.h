@@ -24,6 +24,16 @@ struct lines_pace {
     // The start positions of a staggered start are listed, and the lines held back, from the
     // middle outward; else from one side, in the order an unstaggered start lists them.
     bool stagger_from_middle = true;
+    // Lanes across the first section's last turns (0: none). The start lines merge into the
+    // course's middle, and a field of twenty on one line went through the turns after the start
+    // nose to tail, each robot held 20 ft behind the one ahead: the last of the field lost up to
+    // half a minute there on the first lap. Each start line opens into the lane on its own side
+    // of the straight, start_lane to either side of the middle, start_lane_open before the
+    // section's end (over 50 ft), and closes onto the middle again over start_lane_close,
+    // 20 ft before the switch point, where every line of the next section starts.
+    double start_lane = 0;          // ft
+    double start_lane_open = 0;     // ft before the section's end
+    double start_lane_close = 0;    // ft
 };
 
 enum { LINES_NOVICE, LINES_AMATEUR, LINES_EXPERT };
@@ -178,6 +188,11 @@ inline track_plan practice_track()
     // side: a newcomer riding alone still starts from the outermost.
     t.lines.start_stagger = 2.0;
     t.lines.stagger_from_middle = false;
+    // The lanes run from the first corner's exit through the turn after it: three abreast, the
+    // field of the first lap goes round it in a third of the time.
+    t.lines.start_lane = 6;
+    t.lines.start_lane_open = 170;
+    t.lines.start_lane_close = 30;
     return t;
 }
 
