@@ -261,6 +261,39 @@ TEST_F(GeneratedLines, GatesFilledFirstHaveTheLinesThatArriveFirst)
     }
 }
 
+// On one line the practice loop's first-lap field went round the turn after the first corner
+// nose to tail, each robot 20 ft behind the one ahead, and the last of twenty lost up to half a
+// minute there. The start lines come into it in three lanes, each wider apart than a robot's
+// 4 ft view of the rider ahead: where they cross z = 235 ft on the way in, three groups of
+// lines at least 5 ft apart (the joins into the next section are checked above).
+TEST_F(GeneratedLines, PracticeStartLinesTakeTheTurnAfterTheFirstCornerInThreeLanes)
+{
+    use("ridgeback-practice");
+    for (int skill = 0; skill < 3; ++skill) {
+        SCOPED_TRACE(files[skill]);
+        lines_load(skill);
+        std::vector<float> across;
+        for (int i = 0; i < LINE_SLOTS_PER_SECTION; ++i) {
+            const learned_line *l = line_slot(0, i);
+            for (int k = 1; k < l->sample_count; ++k) {
+                const line_sample &a = l->samples[k - 1], &b = l->samples[k];
+                if (a.x > 400 && a.z < 235 && b.z >= 235) {
+                    across.push_back(a.x + (b.x - a.x) * (235 - a.z) / (b.z - a.z));
+                    break;
+                }
+            }
+        }
+        ASSERT_EQ((int)across.size(), start_count);
+        std::sort(across.begin(), across.end());
+        int lanes = 1;
+        for (std::size_t i = 1; i < across.size(); ++i) {
+            EXPECT_TRUE(across[i] - across[i - 1] < 1.5f || across[i] - across[i - 1] > 5) << across[i - 1] << " " << across[i];
+            lanes += across[i] - across[i - 1] > 5;
+        }
+        EXPECT_EQ(lanes, 3);
+    }
+}
+
 TEST_F(GeneratedLines, ChainsFollowedTakeEveryGateInOrder)
 {
     race_laps = race_laps_chosen = 10;
