@@ -90,7 +90,13 @@ inline double fbm(double x, double y, int octaves, std::uint32_t seed, int perio
 }
 
 inline double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-inline double smoothstep(double a, double b, double v) { double t = clamp01((v - a) / (b - a)); return t * t * (3 - 2 * t); }
+// Rises from 0 at a to 1 at b; a step at b when the two meet (no division by a zero span).
+inline double smoothstep(double a, double b, double v)
+{
+    if (!(b > a)) return v >= b ? 1 : 0;
+    double t = clamp01((v - a) / (b - a));
+    return t * t * (3 - 2 * t);
+}
 inline double mix(double a, double b, double t) { return a + (b - a) * t; }
 
 // ---- canvas ----

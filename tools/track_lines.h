@@ -548,7 +548,7 @@ inline plan_lines plan_track_lines(const course &c, const track_objects &o, cons
                     std::vector<double> off((std::size_t)count);
                     for (int i = 0; i < count; ++i) {
                         off[(std::size_t)i] = side * (1 - smoothstep(10, merge, i));
-                        if (lane != 0) off[(std::size_t)i] += lane * smoothstep(open, open + 50, i) * (1 - smoothstep(close, count - 20, i));
+                        off[(std::size_t)i] += lane * smoothstep(open, open + 50, i) * (1 - smoothstep(close, count - 20, i));
                     }
                     lines.push_back(make_line(k, off, 0, TOP_SPEED / (1 + held)));
                 }
