@@ -5,6 +5,16 @@
 // events handed to the system's event queue otherwise.
 #include "race_fixture.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -140,21 +150,87 @@ TEST_F(MouseSteering, MotionSteersTheLocalBike)
     EXPECT_GT(moved, 2.0f);
 }
 
+// An X server of the test's own. On the X server the other drawing tests share, their windows
+// open over this one and take the pointer's motion, and each new window takes the input focus.
+struct OwnXServer {
+    pid_t       pid = -1;
+    std::string display;   // ":N", or "" when no server started
+    std::string saved;     // DISPLAY before
+
+    // Starts Xvfb and waits until it says which display it took (at most a minute).
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);
+        const char *argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
+                              "-nolisten", "tcp", "-noreset", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, (char **)argv, environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (pid < 0) { close(fds[0]); return false; }
+        std::string number;
+        pollfd p = {fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        display = ":" + number;
+        if (const char *d = getenv("DISPLAY")) saved = d;
+        setenv("DISPLAY", display.c_str(), 1);
+        return true;
+    }
+    void stop()
+    {
+        if (!display.empty()) {
+            if (saved.empty()) unsetenv("DISPLAY");
+            else setenv("DISPLAY", saved.c_str(), 1);
+        }
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+        display.clear();
+    }
+};
+
 // The same bindings with the pointer moved by the X server: the window's own motion events, as
 // a pointer moved by a tool, a remote desktop or a hand would send them.
 struct RealPointerSteering : MouseSteering {
+    OwnXServer  server;
     std::string window;
     void SetUp() override
     {
         if (!getenv("DISPLAY") || xdotool("version").empty()) GTEST_SKIP() << "no X server or no xdotool";
+        if (!server.start()) {
+            server.stop();
+            GTEST_SKIP() << "no Xvfb to start";
+        }
         windowed = true;
         MouseSteering::SetUp();
-        window = xdotool("search --sync --name '^Rutline mouse steering$'");
-        ASSERT_FALSE(window.empty());
+        if (HasFatalFailure()) return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo((SDL_Window *)g_display->window, &info)) << SDL_GetError();
+        ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+        ASSERT_EQ(std::string(XDisplayString(info.info.x11.display)), server.display)
+            << "the window opened on another X server";
+        window = std::to_string((unsigned long)info.info.x11.window);
         // Into the window, at its left; the first motion over it moves nothing.
         ASSERT_FALSE(xdotool("mousemove --sync --window " + window + " 20 100").empty());
         ASSERT_FALSE(xdotool("mousemove_relative --sync -- 1 0").empty());
         for (int i = 0; i < 4; ++i) tick_with_motion(0);
+    }
+    void TearDown() override
+    {
+        MouseSteering::TearDown();
+        server.stop();
     }
     // Moves the pointer by dx and runs ticks until one steers (the X server's event may arrive a
     // pump later than the move returned); at most 200 ticks.
