@@ -14,12 +14,14 @@
 #include "bike/small_ops.h"
 #include "bike/steering.h"
 #include "racing/autopilot_internal.h"
+#include "racing/gate_passing.h"
 #include "racing/lines.h"
 #include "racing/race.h"
 #include "racing/race_state.h"
 #include "shell/globals.h"
 #include "shell/run_records.h"
 #include "terrain/field.h"
+#include "terrain/timing_gates.h"
 
 using namespace autopilot_detail;
 
@@ -469,6 +471,24 @@ static int rolling_on_line(bike *b, float v)
     return wl > 1e-3f && h[0] * way[0] + h[1] * way[1] > rolling_cos * wl;
 }
 
+// Whether the robot has left the start behind: its first gate passed, or its frame well beyond
+// that gate's line wide of it. Knocked wide on the start straight, robots rode on past the
+// first gate outside it (one in thirty races of a field of twenty) and kept the start's rules
+// until they came to the next gate: nothing handed them to the recovery, which leads a robot
+// back through a gate it went past, and one rode round 40 ft outside the first corner and the
+// turn after it and stood on the bank there for 18 s. Every one of them went on with that gate
+// untimed.
+static const float start_missed_by = 10;   // ft beyond the first gate's line
+static int past_start(bike *b, const float X[3])
+{
+    if (b->gate_index >= 1) return 1;
+    if (!lap_list || first_lap_count + normal_lap_count <= 0) return 0;
+    const timing_gate *g = sequence_gate(0);
+    if (!g) return 0;
+    const float a = g->direction[0], c = g->direction[2], l = std::sqrt(a * a + c * c);
+    return l > 0 && (X[0] - g->centre[0]) * a + (X[2] - g->centre[2]) * c > start_missed_by * l;
+}
+
 void autopilot_follow(bike *b)
 {
     int *state = b->robot_state;
@@ -503,10 +523,11 @@ void autopilot_follow(bike *b)
     why->path_speed = S;
     float X[3];
     frame_position(b, X);
+    const int started = past_start(b, X);
     // Knocked far off its line by another bike, a robot following it steered for the path's
     // point abeam, crossed the line at right angles, and circled back round it 30 to 50 ft wide,
     // past the gate there. Away from the start it finds its way back as after a fall.
-    if (b->gate_index >= 1) {
+    if (started) {
         float off2 = straight;
         for (int j = std::max(i - 4, 0); j <= std::min(i + 8, count - 1); ++j) {
             const float dx = sample(b, j).x - X[0], dz = sample(b, j).z - X[2];
@@ -546,7 +567,7 @@ void autopilot_follow(bike *b)
     if (!std::isfinite(R) || std::fabs(R) > straight) R = lean > 0 ? -straight : straight;
 
     float was = S;
-    S = off_line_pace(b, i, X, &frame, S, b->gate_index >= 1);
+    S = off_line_pace(b, i, X, &frame, S, started);
     lowered(why, AUTOPILOT_WHY_OFF_LINE, was, S);
 
     bike *ahead = rider_ahead(b, &frame, v);
@@ -570,7 +591,7 @@ void autopilot_follow(bike *b)
     lowered(why, AUTOPILOT_WHY_ALONGSIDE, was, S);
 
     float A[3], K = lean_gain;
-    if (b->gate_index < 1) {
+    if (!started) {
         path_point(b, f + 4, A);
     } else {
         // Samples nearly straight ahead: the more there are, the gentler the lean command.

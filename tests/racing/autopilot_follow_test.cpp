@@ -498,28 +498,40 @@ TEST(AutopilotRide, ToppledWithTheRiderAboardItStandsUpAndRidesOn)
 namespace {
 
 // A robot following its path hands over to the recovery when it is far off its line (knocked
-// off by another bike), but not when it is merely wide, nor in the bunch off the start.
+// off by another bike), but not when it is merely wide, nor in the bunch off the start. Knocked
+// wide of the first gate and on past its line, it has left the start behind.
 TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
 {
-    struct Case { const char *what; float side; int gate_index, recovering; };
+    // first_gate: how far the first gate's line lies behind the bike (negative: ahead of it);
+    // its centre is on the path.
+    struct Case { const char *what; float side; int gate_index; float first_gate; int recovering; };
     const Case cases[] = {
-        {"on its line", 0, 1, 0},
-        {"wide of it", 12, 1, 0},
-        {"knocked far off it", 30, 1, 1},
-        {"far off it in the start's bunch", 30, 0, 0},
+        {"on its line", 0, 1, 0, 0},
+        {"wide of it", 12, 1, 0, 0},
+        {"knocked far off it", 30, 1, 0, 1},
+        {"far off it in the start's bunch", 30, 0, -40, 0},
+        {"far off it just over the first gate's line", 30, 0, 5, 0},
+        {"far off it, past the first gate wide of it", 30, 0, 20, 1},
     };
     bike *b = robot(0, 1, 0, 0);
     h->run(64);   // settle on the ground
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const float at[3] = {(float)p[0], (float)p[1], (float)p[2]}, moving[3] = {0, 0, -30};
+    timing_gate gate = {{0, at[1], 0}, {0, 0, -1}, 21, 0};
+    int laps[2] = {0, 0};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         pose(b, at, moving);
         set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 30), 8);
+        gate.centre[0] = at[0] + c.side, gate.centre[2] = at[2] + c.first_gate;
+        gates = &gate, gate_count = 1;
+        lap_list = laps, first_lap_count = 2, normal_lap_count = 0;
         b->gate_index = c.gate_index;
         b->robot_state[ROBOT_RECOVERY] = 0;
         b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
         autopilot_follow(b);
+        gates = nullptr, gate_count = 0;
+        lap_list = nullptr, first_lap_count = 0;
         EXPECT_EQ(b->robot_state[ROBOT_RECOVERY] != 0, c.recovering != 0);
     }
 }
@@ -696,6 +708,37 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
         EXPECT_TRUE(through) << "rode on wide of the gate";
         EXPECT_EQ(b->crash_count, 0);
     }
+}
+
+// Knocked 40 ft wide of its line just before the first gate, a robot rides on past the gate's
+// line outside it, is handed to the recovery there and comes back through the gate: kept on the
+// start's rules, robots rode on with the gate untimed, one round the outside of the next two
+// turns.
+TEST(AutopilotRide, KnockedWideOfTheFirstGateItComesBackThroughIt)
+{
+    ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
+    bike *b = robot_in_slot_0(h, 240, 600, true);
+    timing_gate gate = {{200, 2, 595}, {0, 0, -1}, 21, 0};
+    int laps[3] = {0, 0, 0};
+    gates = &gate, gate_count = 1;
+    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+    // The path runs straight on through the gate's centre, 40 ft to the robot's left.
+    std::vector<line_sample> s;
+    for (int k = 0; k < 80; ++k) s.push_back({200, 2.2f, 590 - 4 * (float)k, 15, 0});
+    on_path_after_start(b, s, 0);
+    bool through = false;
+    for (int ticks = 0; ticks < 128 * 15 && !through; ++ticks) {
+        autopilot_step(b);
+        h.tick();
+        const dReal *w = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+        const float dx = (float)w[0] - gate.centre[0], dz = (float)w[2] - gate.centre[2];
+        through = dx * dx + dz * dz <= 21 * 21 && -dz >= 0;
+    }
+    gates = nullptr, gate_count = 0;
+    lap_list = nullptr, first_lap_count = 0;
+    bike_slot_table[0] = nullptr;
+    EXPECT_TRUE(through) << "rode on with the first gate untimed";
+    EXPECT_EQ(b->crash_count, 0);
 }
 
 }   // namespace
