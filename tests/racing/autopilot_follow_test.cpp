@@ -666,6 +666,29 @@ TEST_F(RobotField, OnItsLineTheRecoveryHandsBack)
     }
 }
 
+// The robot in slot 0 ridden on the path for up to `seconds` with the gate as its race's only
+// one, its gate index given: whether its front wheel passed the gate (radius 21, facing -z).
+bool rides_through_gate(ride_harness &h, bike *b, timing_gate gate, const std::vector<line_sample> &s,
+                        int gate_index, float seconds)
+{
+    int laps[3] = {0, 0, 0};
+    gates = &gate, gate_count = 1;
+    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
+    on_path_after_start(b, s, gate_index);
+    bool through = false;
+    for (int ticks = 0; ticks < 128 * seconds && !through; ++ticks) {
+        autopilot_step(b);
+        h.tick();
+        const dReal *w = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
+        const float dx = (float)w[0] - gate.centre[0], dz = (float)w[2] - gate.centre[2];
+        through = dx * dx + dz * dz <= 21 * 21 && -dz >= 0;
+    }
+    gates = nullptr, gate_count = 0;
+    lap_list = nullptr, first_lap_count = 0;
+    bike_slot_table[0] = nullptr;
+    return through;
+}
+
 // A recovering robot wide of its next gate goes through it: riding on along its path it went by
 // untimed, and the gap stayed for the race. Just across the gate's line it comes back; far off
 // (sent on to a stretch of path beyond the gate) it heads for the gate first.
@@ -685,27 +708,12 @@ TEST(AutopilotRide, RecoveryWideOfItsGateComesBackThroughIt)
         SCOPED_TRACE(c.name);
         ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
         bike *b = robot_in_slot_0(h, 200, 600, true);
-        timing_gate gate = {{200 + c.side, 2, 600 + c.line}, {0, 0, -1}, 21, 0};
-        int laps[3] = {0, 0, 0};
-        gates = &gate, gate_count = 1;
-        lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
         // The path runs on straight ahead, past the gate.
         std::vector<line_sample> s;
         for (int k = 0; k < 60; ++k) s.push_back({200, 2.2f, 600 - c.path - 4 * (float)k, 15, 0});
-        on_path_after_start(b, s, 0);
         b->robot_state[ROBOT_RECOVERY] = 3;
-        bool through = false;
-        for (int ticks = 0; ticks < 128 * 10 && !through; ++ticks) {
-            autopilot_step(b);
-            h.tick();
-            const dReal *w = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
-            const float dx = (float)w[0] - gate.centre[0], dz = (float)w[2] - gate.centre[2];
-            through = dx * dx + dz * dz <= 21 * 21 && -dz >= 0;
-        }
-        gates = nullptr, gate_count = 0;
-        lap_list = nullptr, first_lap_count = 0;
-        bike_slot_table[0] = nullptr;
-        EXPECT_TRUE(through) << "rode on wide of the gate";
+        const timing_gate gate = {{200 + c.side, 2, 600 + c.line}, {0, 0, -1}, 21, 0};
+        EXPECT_TRUE(rides_through_gate(h, b, gate, s, 0, 10)) << "rode on wide of the gate";
         EXPECT_EQ(b->crash_count, 0);
     }
 }
@@ -718,26 +726,11 @@ TEST(AutopilotRide, KnockedWideOfTheFirstGateItComesBackThroughIt)
 {
     ride_harness h(7, 4.0f, [](int, int) { return 0.0f; });
     bike *b = robot_in_slot_0(h, 240, 600, true);
-    timing_gate gate = {{200, 2, 595}, {0, 0, -1}, 21, 0};
-    int laps[3] = {0, 0, 0};
-    gates = &gate, gate_count = 1;
-    lap_list = laps, first_lap_count = 3, normal_lap_count = 0;
     // The path runs straight on through the gate's centre, 40 ft to the robot's left.
     std::vector<line_sample> s;
     for (int k = 0; k < 80; ++k) s.push_back({200, 2.2f, 590 - 4 * (float)k, 15, 0});
-    on_path_after_start(b, s, 0);
-    bool through = false;
-    for (int ticks = 0; ticks < 128 * 15 && !through; ++ticks) {
-        autopilot_step(b);
-        h.tick();
-        const dReal *w = dBodyGetPosition(b->bodies[BODY_FRONT_WHEEL]);
-        const float dx = (float)w[0] - gate.centre[0], dz = (float)w[2] - gate.centre[2];
-        through = dx * dx + dz * dz <= 21 * 21 && -dz >= 0;
-    }
-    gates = nullptr, gate_count = 0;
-    lap_list = nullptr, first_lap_count = 0;
-    bike_slot_table[0] = nullptr;
-    EXPECT_TRUE(through) << "rode on with the first gate untimed";
+    const timing_gate gate = {{200, 2, 595}, {0, 0, -1}, 21, 0};
+    EXPECT_TRUE(rides_through_gate(h, b, gate, s, 0, 15)) << "rode on with the first gate untimed";
     EXPECT_EQ(b->crash_count, 0);
 }
 
