@@ -10,6 +10,9 @@
 #include "data/paths.h"
 #include "data/stream.h"
 #include "platform/log.h"
+#include <unistd.h>
+
+#include <atomic>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -482,16 +485,19 @@ static int encode(data_stream *s, png_bytep *rows, int width, int height, int de
 }
 
 // Writes to a temporary name beside the target and renames it over the target only when the
-// whole picture went out, so a failed save leaves the old file as it was.
+// whole picture went out, so a failed save leaves the old file as it was. The temporary name is
+// this save's own: two writers of one picture at once (two games on one home, two test programs
+// on one build) shared "<name>.tmp", the second truncating it under the first, which renamed
+// a half-written mix over the picture while the second's save failed.
+static std::atomic<unsigned> picture_saves;
 static int write_picture(const char *name, png_bytep *rows, int width, int height, int depth,
                          int colour, int transforms)
 {
     char *path = write_path(name);
     if (!path) return 0;
-    std::size_t n = strlen(path);
-    char *temp = (char *)alloc_or_die(n + 5);
-    memcpy(temp, path, n);
-    memcpy(temp + n, ".tmp", 5);
+    std::size_t n = strlen(path) + 32;
+    char *temp = (char *)alloc_or_die(n);
+    snprintf(temp, n, "%s.%ld-%u.tmp", path, (long)getpid(), ++picture_saves);
     int ok = 0;
     if (data_stream *s = data_open(temp, "wb")) {
         ok = encode(s, rows, width, height, depth, colour, transforms) && data_flush(s) == 0;

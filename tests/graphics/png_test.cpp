@@ -7,7 +7,16 @@
 #include "fixtures/fixtures.h"
 #include "graphics/image_fixtures.h"
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <zlib.h>
 
@@ -369,17 +378,76 @@ TEST(PngWrite, RgbRowsGoInBottomToTopAndComeOutUpright)
     mem_free(pixels);
 }
 
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(PngWrite, AFailedSaveLeavesTheOldFile)
 {
     std::string dir = fixture_temp_dir("pngkeep");
     std::string path = dir + "shot.png";
     fixture_write_file(path, "old picture");
-    mkdir((path + ".tmp").c_str(), 0777);   // the temporary name cannot be written
     const unsigned char frame[3] = {1, 2, 3};
-    EXPECT_EQ(image_write_png_rgb(path.c_str(), frame, 1, 1), 0);
+    {
+        // The disk takes no more than 16 bytes of the new picture, as a full one would.
+        rlimit was;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = was;
+        small.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int saved = image_write_png_rgb(path.c_str(), frame, 1, 1);
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, handler);
+        EXPECT_EQ(saved, 0);
+    }
     EXPECT_EQ(fixture_read_file(path), "old picture");
     EXPECT_EQ(image_write_png_rgb(path.c_str(), frame, 0, 1), 0);
     EXPECT_EQ(fixture_read_file(path), "old picture");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"shot.png"}) << "a temporary file was left";
+}
+
+// Two writers of one picture at once each save whole: the picture is always one of theirs.
+TEST(PngWrite, TwoWritersOfOnePictureAtOnceEachSaveWhole)
+{
+    std::string dir = fixture_temp_dir("pngtwo");
+    const std::string path = dir + "shot.png";
+    const int W = 64, H = 64;
+    std::vector<unsigned char> frames[2] = {std::vector<unsigned char>(W * H * 3),
+                                            std::vector<unsigned char>(W * H * 3)};
+    for (int i = 0; i < W * H * 3; ++i) frames[0][(size_t)i] = (unsigned char)(i * 7), frames[1][(size_t)i] = (unsigned char)(i * 13 + 1);
+    std::atomic<int> failed{0};
+    auto writer = [&](int k) {
+        for (int n = 0; n < 40; ++n)
+            if (image_write_png_rgb(path.c_str(), frames[k].data(), W, H) != 1) ++failed;
+    };
+    std::thread a(writer, 0), b(writer, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(failed.load(), 0);
+    unsigned char *pixels = nullptr;
+    char *text = nullptr;
+    int w = 0, h = 0, ch = 0;
+    ASSERT_EQ(image_read_png(path.c_str(), &pixels, &w, &h, &ch, &text), 1);
+    ASSERT_EQ(w * h * ch, W * H * 3);
+    // Read upright, written bottom row first: compare row by row.
+    bool ours[2] = {true, true};
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < H; ++y)
+            ours[k] = ours[k] && !memcmp(pixels + (size_t)y * W * 3, frames[k].data() + (size_t)(H - 1 - y) * W * 3, W * 3);
+    EXPECT_TRUE(ours[0] || ours[1]) << "the picture is a mix of the two";
+    mem_free(pixels);
+    mem_free(text);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"shot.png"}) << "a temporary file was left";
 }
 
 TEST(PngFont, RgbGetsOpaqueAlphaAndK6FallsBack)
