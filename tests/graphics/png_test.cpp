@@ -316,6 +316,19 @@ TEST_F(PngRead, FailuresNameTheFileAndTheCause)
             << text;
 }
 
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(PngWrite, Grey16RoundTrips)
 {
     std::string dir = fixture_temp_dir("png16");
@@ -323,7 +336,7 @@ TEST(PngWrite, Grey16RoundTrips)
     unsigned short samples[w * h];
     for (int i = 0; i < w * h; ++i) samples[i] = (unsigned short)(i * 4369 + 1);
     ASSERT_EQ(image_write_png_grey16((dir + "terrain.png").c_str(), samples, w, h), 1);
-    EXPECT_FALSE(fixture_file_exists(dir + "terrain.png.tmp"));
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"terrain.png"}) << "a temporary file was left";
     unsigned short *back = nullptr;
     int bw, bh;
     ASSERT_EQ(image_read_png_grey16((dir + "terrain.png").c_str(), &back, &bw, &bh), 1);
@@ -376,19 +389,6 @@ TEST(PngWrite, RgbRowsGoInBottomToTopAndComeOutUpright)
     const unsigned char upright[18] = {5, 5, 5, 6, 6, 6, 3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2};
     EXPECT_EQ(0, memcmp(pixels, upright, sizeof upright));
     mem_free(pixels);
-}
-
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(PngWrite, AFailedSaveLeavesTheOldFile)
