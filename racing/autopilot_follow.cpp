@@ -479,6 +479,7 @@ static int rolling_on_line(bike *b, float v)
 // turn after it and stood on the bank there for 18 s. Every one of them went on with that gate
 // untimed.
 static const float start_missed_by = 10;   // ft beyond the first gate's line
+static const float start_alone = 8;        // ft from the nearest rider, before the first gate
 static int past_start(bike *b, const float X[3])
 {
     if (b->gate_index >= 1) return 1;
@@ -487,6 +488,21 @@ static int past_start(bike *b, const float X[3])
     if (!g) return 0;
     const float a = g->direction[0], c = g->direction[2], l = std::sqrt(a * a + c * c);
     return l > 0 && (X[0] - g->centre[0]) * a + (X[2] - g->centre[2]) * c > start_missed_by * l;
+}
+
+// Whether another rider's frame is within r ft of X.
+static int rider_within(bike *b, const float X[3], float r)
+{
+    const int *slots, n = field_slots(&slots);
+    for (int k = 0; k < n; ++k) {
+        bike *o = bike_slot_table[slots[k]];
+        if (!o || o == b) continue;
+        float Y[3];
+        field_position(slots[k], o, Y);
+        const float dx = Y[0] - X[0], dz = Y[2] - X[2];
+        if (dx * dx + dz * dz < r * r) return 1;
+    }
+    return 0;
 }
 
 void autopilot_follow(bike *b)
@@ -527,7 +543,10 @@ void autopilot_follow(bike *b)
     // Knocked far off its line by another bike, a robot following it steered for the path's
     // point abeam, crossed the line at right angles, and circled back round it 30 to 50 ft wide,
     // past the gate there. Away from the start it finds its way back as after a fall.
-    if (started) {
+    // Before the first gate too, once the start's first seconds are over and no other rider is
+    // close: knocked off its line in a tangle on the start straight, a robot rode on at the
+    // off-line pace heading away from its line for 6 s, out onto the bank 45 ft from it.
+    if (started || (!autopilot_starting() && !rider_within(b, X, start_alone))) {
         float off2 = straight;
         for (int j = std::max(i - 4, 0); j <= std::min(i + 8, count - 1); ++j) {
             const float dx = sample(b, j).x - X[0], dz = sample(b, j).z - X[2];

@@ -498,22 +498,33 @@ TEST(AutopilotRide, ToppledWithTheRiderAboardItStandsUpAndRidesOn)
 namespace {
 
 // A robot following its path hands over to the recovery when it is far off its line (knocked
-// off by another bike), but not when it is merely wide, nor in the bunch off the start. Knocked
-// wide of the first gate and on past its line, it has left the start behind.
+// off by another bike), but not when it is merely wide, nor in the start's first seconds, nor
+// before the first gate with another rider beside it. Knocked wide of the first gate and on
+// past its line, it has left the start behind.
 TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
 {
     // first_gate: how far the first gate's line lies behind the bike (negative: ahead of it);
-    // its centre is on the path.
-    struct Case { const char *what; float side; int gate_index; float first_gate; int recovering; };
+    // its centre is on the path. since_start: s since the gate dropped. beside: ft to another
+    // rider across the bike (0: none near).
+    struct Case {
+        const char *what;
+        float side;
+        int gate_index;
+        float first_gate, since_start, beside;
+        int recovering;
+    };
     const Case cases[] = {
-        {"on its line", 0, 1, 0, 0},
-        {"wide of it", 12, 1, 0, 0},
-        {"knocked far off it", 30, 1, 0, 1},
-        {"far off it in the start's bunch", 30, 0, -40, 0},
-        {"far off it just over the first gate's line", 30, 0, 5, 0},
-        {"far off it, past the first gate wide of it", 30, 0, 20, 1},
+        {"on its line", 0, 1, 0, 10, 0, 0},
+        {"wide of it", 12, 1, 0, 10, 0, 0},
+        {"knocked far off it", 30, 1, 0, 10, 0, 1},
+        {"far off it in the start's first seconds", 30, 0, -40, 2, 0, 0},
+        {"far off it before the first gate, a rider beside it", 30, 0, -40, 10, 5, 0},
+        {"far off it before the first gate, alone", 30, 0, -40, 10, 0, 1},
+        {"far off it just over the first gate's line", 30, 0, 5, 2, 0, 0},
+        {"far off it, past the first gate wide of it", 30, 0, 20, 2, 0, 1},
     };
     bike *b = robot(0, 1, 0, 0);
+    bike *other = robot(1, 1, 500, 0);
     h->run(64);   // settle on the ground
     const dReal *p = dBodyGetPosition(b->bodies[BODY_FRAME]);
     const float at[3] = {(float)p[0], (float)p[1], (float)p[2]}, moving[3] = {0, 0, -30};
@@ -522,10 +533,13 @@ TEST_F(RobotField, FarOffItsLineItFindsItsWayBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         pose(b, at, moving);
+        const float there[3] = {at[0] + (c.beside > 0 ? -c.beside : 500), at[1], at[2]};
+        pose(other, there, moving);
         set_path(b, straight_samples(40, at[0] + c.side, at[1], at[2] + 40, 7.5f, 30), 8);
         gate.centre[0] = at[0] + c.side, gate.centre[2] = at[2] + c.first_gate;
         gates = &gate, gate_count = 1;
         lap_list = laps, first_lap_count = 2, normal_lap_count = 0;
+        race_start_tick = tick_count - (int)std::lround(c.since_start * 128);
         b->gate_index = c.gate_index;
         b->robot_state[ROBOT_RECOVERY] = 0;
         b->robot_state[ROBOT_LAST_ADVANCE] = tick_count;
