@@ -495,7 +495,7 @@ static int write_picture(const char *name, png_bytep *rows, int width, int heigh
 {
     char *path = write_path(name);
     if (!path) return 0;
-    std::size_t n = strlen(path) + 32;
+    std::size_t n = strlen(path) + 48;   // ".", a pid, "-", a count, ".tmp"
     char *temp = (char *)alloc_or_die(n);
     snprintf(temp, n, "%s.%ld-%u.tmp", path, (long)getpid(), ++picture_saves);
     int ok = 0;

@@ -527,15 +527,21 @@ static int tangle_away(bike *b, float *ux, float *uz)
     return found;
 }
 
+int autopilot_detail::rider_within(bike *b, const float X[3], float r)
+{
+    float dx, dz;
+    const int *slots, n = field_slots(&slots);
+    for (int i = 0; i < n; ++i)
+        if (offset_of(b, slots[i], X, &dx, &dz) && dx * dx + dz * dz < r * r) return 1;
+    return 0;
+}
+
 // Whether another bike's frame is within the tangle distance of this one's.
 static int tangled(bike *b)
 {
-    float X[3], dx, dz;
+    float X[3];
     frame_position(b, X);
-    const int *slots, n = field_slots(&slots);
-    for (int i = 0; i < n; ++i)
-        if (offset_of(b, slots[i], X, &dx, &dz) && dx * dx + dz * dz < way_touch * way_touch) return 1;
-    return 0;
+    return rider_within(b, X, way_touch);
 }
 
 // Waiting for the rider in the way: first gear, clutch out, bars straight and a foot down;

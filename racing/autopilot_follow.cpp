@@ -479,7 +479,6 @@ static int rolling_on_line(bike *b, float v)
 // turn after it and stood on the bank there for 18 s. Every one of them went on with that gate
 // untimed.
 static const float start_missed_by = 10;   // ft beyond the first gate's line
-static const float start_alone = 8;        // ft from the nearest rider, before the first gate
 static int past_start(bike *b, const float X[3])
 {
     if (b->gate_index >= 1) return 1;
@@ -490,20 +489,7 @@ static int past_start(bike *b, const float X[3])
     return l > 0 && (X[0] - g->centre[0]) * a + (X[2] - g->centre[2]) * c > start_missed_by * l;
 }
 
-// Whether another rider's frame is within r ft of X.
-static int rider_within(bike *b, const float X[3], float r)
-{
-    const int *slots, n = field_slots(&slots);
-    for (int k = 0; k < n; ++k) {
-        bike *o = bike_slot_table[slots[k]];
-        if (!o || o == b) continue;
-        float Y[3];
-        field_position(slots[k], o, Y);
-        const float dx = Y[0] - X[0], dz = Y[2] - X[2];
-        if (dx * dx + dz * dz < r * r) return 1;
-    }
-    return 0;
-}
+static const float start_alone = 8;   // ft from the nearest rider, before the first gate
 
 void autopilot_follow(bike *b)
 {
@@ -546,13 +532,13 @@ void autopilot_follow(bike *b)
     // Before the first gate too, once the start's first seconds are over and no other rider is
     // close: knocked off its line in a tangle on the start straight, a robot rode on at the
     // off-line pace heading away from its line for 6 s, out onto the bank 45 ft from it.
-    if (started || (!autopilot_starting() && !rider_within(b, X, start_alone))) {
+    if (started || !autopilot_starting()) {
         float off2 = straight;
         for (int j = std::max(i - 4, 0); j <= std::min(i + 8, count - 1); ++j) {
             const float dx = sample(b, j).x - X[0], dz = sample(b, j).z - X[2];
             off2 = std::min(off2, dx * dx + dz * dz);
         }
-        if (off2 > lost_line * lost_line) {
+        if (off2 > lost_line * lost_line && (started || !rider_within(b, X, start_alone))) {
             state[ROBOT_RECOVERY] = 3;
             return;
         }

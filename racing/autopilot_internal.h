@@ -58,6 +58,9 @@ int field_finished(const bike *self, int s, bike *o);
 int field_down(const bike *self, int s, bike *o);
 int field_gate_index(const bike *self, int s, bike *o);
 
+// Whether another rider's frame is within r ft of X (level).
+int rider_within(bike *b, const float X[3], float r);
+
 inline line_sample *path(bike *b) { return (line_sample *)b->line_record.items; }
 inline int path_count(const bike *b) { return b->line_record.count; }
 
